@@ -1,0 +1,96 @@
+#pragma once
+// Components: behaviour attached to a scene object, called by the world at fixed points.
+//
+// Lifecycle, as the world calls it:
+// - OnCreate: once, the first time the object is active in the hierarchy (also when the
+//   component itself is disabled).
+// - OnEnable / OnDisable: each time the component becomes live (enabled and its object active
+//   in the hierarchy, including through an ancestor) and each time it stops being live.
+// - OnStart: once, before the component's first OnUpdate, in the frame after it became live
+//   (or in the first frame of a loaded scene).
+// - OnUpdate: once per frame while live.
+// - OnTriggerEnter / Exit / Stay: from the physics step, for trigger volumes.
+// - OnFocus: when the app gains or loses focus.
+// - OnDestroy: once, before the component is freed (only if OnCreate ran).
+// Within one pass components run by execution order (lower first), then by creation sequence.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/routine.h"
+
+namespace cf {
+
+class SceneObject;
+class World;
+class Collider;
+
+class Component {
+ public:
+  Component() = default;
+  virtual ~Component();
+  /// Copies the fields; the copy starts a fresh lifecycle and runs no routines.
+  Component(const Component& other);
+  Component& operator=(const Component&) = delete;
+
+  virtual void OnCreate() {}
+  virtual void OnEnable() {}
+  virtual void OnDisable() {}
+  virtual void OnStart() {}
+  virtual void OnUpdate() {}
+  virtual void OnTriggerEnter(Collider&) {}
+  virtual void OnTriggerExit(Collider&) {}
+  virtual void OnTriggerStay(Collider&) {}
+  virtual void OnFocus(bool /*hasFocus*/) {}
+  virtual void OnDestroy() {}
+
+  /// Lower runs first. The stage event hub uses a very low order so it exists before the rest.
+  virtual int executionOrder() const { return 0; }
+  /// A copy of this component with the same fields, for copying template objects.
+  virtual std::unique_ptr<Component> clone() const = 0;
+
+  SceneObject& object() const { return *object_; }
+  World& world() const;
+
+  bool enabled() const { return enabled_; }
+  void setEnabled(bool enabled);
+  /// Enabled and its object active in the hierarchy: receives per-frame calls.
+  bool live() const { return live_; }
+
+  /// Starts a timed routine. It runs at once up to its first wait.
+  RoutineHandle startRoutine(Routine routine, std::string name = {});
+  /// Stops every running routine started under `name`.
+  void stopRoutine(std::string_view name);
+  void stopRoutine(RoutineHandle handle);
+  void stopAllRoutines();
+  bool isRoutineRunning(std::string_view name) const;
+
+ private:
+  friend class SceneObject;
+  friend class World;
+  friend class RoutineRunner;
+
+  SceneObject* object_ = nullptr;
+  std::uint64_t sequence_ = 0;  // creation order, the tie-break of the execution order
+  bool enabled_ = true;
+  bool created_ = false;
+  bool live_ = false;
+  bool started_ = false;
+  bool startQueued_ = false;
+  bool updateListed_ = false;
+  bool destroyed_ = false;
+};
+
+/// Base for concrete components: gives clone() through the copy constructor.
+template <class Derived>
+class ComponentOf : public Component {
+ public:
+  std::unique_ptr<Component> clone() const override {
+    return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+  }
+};
+
+}  // namespace cf

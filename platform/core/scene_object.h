@@ -1,0 +1,196 @@
+#pragma once
+// A scene object: a node of the world's tree with a name, a tag, a physics layer, an active
+// flag, a transform relative to its parent and an ordered list of components.
+//
+// Objects are made by World::create (or World::copy) and freed by World::destroy at the end of
+// the frame; pointers to them stay valid until then.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/math.h"
+
+namespace cf {
+
+class World;
+
+class SceneObject {
+ public:
+  SceneObject(const SceneObject&) = delete;
+  SceneObject& operator=(const SceneObject&) = delete;
+  ~SceneObject();
+
+  World& world() const { return *world_; }
+  std::uint64_t id() const { return id_; }
+
+  const std::string& name() const { return name_; }
+  void setName(std::string name) { name_ = std::move(name); }
+  const std::string& tag() const { return tag_; }
+  void setTag(std::string tag) { tag_ = std::move(tag); }
+  bool hasTag(std::string_view tag) const { return tag_ == tag; }
+  /// Physics layer, 0 to 31.
+  int layer() const { return layer_; }
+  void setLayer(int layer);
+
+  // --- activation ---
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const { return activeInHierarchy_; }
+  /// Activates or deactivates this object; components below it are enabled or disabled in
+  /// execution order. Deactivation ends the routines of every component that stops being live.
+  void setActive(bool active);
+
+  // --- hierarchy ---
+  SceneObject* parent() const { return parent_; }
+  /// Moves this object under `parent` (nullptr: a root), appended as the last child. With
+  /// `keepWorld` the world position, rotation and scale stay where they are.
+  void setParent(SceneObject* parent, bool keepWorld = true);
+  int childCount() const { return static_cast<int>(children_.size()); }
+  /// The child at `index`, or nullptr when out of range.
+  SceneObject* child(int index) const;
+  const std::vector<SceneObject*>& children() const { return children_; }
+  int siblingIndex() const;
+  void setSiblingIndex(int index);
+  /// The first child with this name, or nullptr.
+  SceneObject* findChild(std::string_view name) const;
+  /// A descendant by a path of child names separated by '/', or nullptr.
+  SceneObject* findPath(std::string_view path) const;
+  /// Names from the root down, joined by '/'.
+  std::string path() const;
+  bool isDescendantOf(const SceneObject& ancestor) const;
+
+  // --- transform ---
+  Vec3 localPosition() const { return localPosition_; }
+  void setLocalPosition(Vec3 p);
+  Quat localRotation() const { return localRotation_; }
+  void setLocalRotation(Quat r);
+  Vec3 localScale() const { return localScale_; }
+  void setLocalScale(Vec3 s);
+  Vec3 localEulerAngles() const { return localRotation_.eulerAngles(); }
+  void setLocalEulerAngles(Vec3 degrees) { setLocalRotation(Quat::euler(degrees)); }
+
+  Vec3 position() const;
+  void setPosition(Vec3 p);
+  Quat rotation() const;
+  void setRotation(Quat r);
+  Vec3 eulerAngles() const { return rotation().eulerAngles(); }
+  void setEulerAngles(Vec3 degrees) { setRotation(Quat::euler(degrees)); }
+  /// World scale, assuming no skew.
+  Vec3 lossyScale() const;
+  void setPositionAndRotation(Vec3 p, Quat r);
+
+  Mat4 localToWorld() const;
+  Mat4 worldToLocal() const { return localToWorld().inverseAffine(); }
+  Vec3 transformPoint(Vec3 local) const { return localToWorld().transformPoint(local); }
+  Vec3 inverseTransformPoint(Vec3 world) const { return worldToLocal().transformPoint(world); }
+  /// Rotates a local direction into world space (scale ignored).
+  Vec3 transformDirection(Vec3 local) const { return rotation() * local; }
+  /// Grows whenever this object's or an ancestor's transform changes: lets the physics layer
+  /// notice that game code moved an object.
+  std::uint64_t transformVersion() const;
+
+  // --- components ---
+  template <class T, class... Args>
+  T& addComponent(Args&&... args);
+  template <class T>
+  T* getComponent() const;
+  template <class T>
+  void getComponents(std::vector<T*>& out) const;
+  /// This object first, then its descendants depth first.
+  template <class T>
+  T* getComponentInChildren(bool includeInactive = false) const;
+  template <class T>
+  void getComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
+  /// This object first, then its ancestors.
+  template <class T>
+  T* getComponentInParent() const;
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  /// Removes a component at the end of the frame (disabled at once).
+  void removeComponent(Component& component);
+
+ private:
+  friend class World;
+  friend class Component;
+  SceneObject(World& world, std::uint64_t id, std::string name);
+
+  Component& attach(std::unique_ptr<Component> component);
+  void touchTransform() { ++localVersion_; }
+  void refreshActive();
+
+  World* world_;
+  std::uint64_t id_;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  int layer_ = 0;
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = false;
+  bool destroyed_ = false;
+  bool persistent_ = false;
+  int sceneId_ = 0;
+  std::size_t slot_ = 0;  // index in the world's object list
+
+  SceneObject* parent_ = nullptr;
+  std::vector<SceneObject*> children_;
+
+  Vec3 localPosition_{};
+  Quat localRotation_{};
+  Vec3 localScale_{1, 1, 1};
+  std::uint64_t localVersion_ = 1;
+
+  std::vector<std::unique_ptr<Component>> components_;
+};
+
+template <class T, class... Args>
+T& SceneObject::addComponent(Args&&... args) {
+  static_assert(std::is_base_of_v<Component, T>);
+  return static_cast<T&>(attach(std::make_unique<T>(std::forward<Args>(args)...)));
+}
+
+template <class T>
+T* SceneObject::getComponent() const {
+  for (const auto& c : components_) {
+    if (c->destroyed_) continue;
+    if (auto* t = dynamic_cast<T*>(c.get())) return t;
+  }
+  return nullptr;
+}
+
+template <class T>
+void SceneObject::getComponents(std::vector<T*>& out) const {
+  for (const auto& c : components_) {
+    if (c->destroyed_) continue;
+    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+  }
+}
+
+template <class T>
+T* SceneObject::getComponentInChildren(bool includeInactive) const {
+  if (!includeInactive && !activeInHierarchy_) return nullptr;
+  if (T* t = getComponent<T>()) return t;
+  for (SceneObject* c : children_) {
+    if (T* t = c->getComponentInChildren<T>(includeInactive)) return t;
+  }
+  return nullptr;
+}
+
+template <class T>
+void SceneObject::getComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
+  if (!includeInactive && !activeInHierarchy_) return;
+  getComponents<T>(out);
+  for (SceneObject* c : children_)
+    c->getComponentsInChildren<T>(out, includeInactive);
+}
+
+template <class T>
+T* SceneObject::getComponentInParent() const {
+  for (const SceneObject* o = this; o; o = o->parent_) {
+    if (T* t = o->getComponent<T>()) return t;
+  }
+  return nullptr;
+}
+
+}  // namespace cf
