@@ -391,7 +391,19 @@ void World::performSceneLoad() {
     pendingLoadBuilt_ = true;
     heldSceneId_ = nextSceneId_++;
     buildingSceneId_ = heldSceneId_;
-    it->second.builder(*this);
+    try {
+      it->second.builder(*this);
+    } catch (...) {
+      // A scene that fails to build leaves nothing behind; the caller reports the error.
+      for (SceneObject* root : roots()) {
+        if (root->sceneId_ == heldSceneId_) destroy(*root);
+      }
+      freeDestroyed();
+      buildingSceneId_ = -1;
+      heldSceneId_ = -1;
+      pendingLoad_.reset();
+      throw;
+    }
     buildingSceneId_ = -1;
     load->progress = 0.9f;
   }

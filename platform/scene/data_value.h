@@ -1,0 +1,61 @@
+#pragma once
+// A parsed data document (JSON text): null, bool, number, text, array or object.
+// Data files are read through this type so that no JSON library reaches game code.
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace cf {
+
+/// A data file is wrong: the message names the file, where in it, and what was wrong.
+class DataError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class DataValue {
+ public:
+  using Array = std::vector<DataValue>;
+  /// Keys keep their order of appearance (the order of fields can matter to readers).
+  using Object = std::vector<std::pair<std::string, DataValue>>;
+
+  DataValue() = default;
+  static DataValue boolean(bool b);
+  static DataValue number(double d);
+  static DataValue text(std::string s);
+  static DataValue array(Array a);
+  static DataValue object(Object o);
+
+  bool isNull() const { return std::holds_alternative<std::monostate>(v_); }
+  bool isBool() const { return std::holds_alternative<bool>(v_); }
+  bool isNumber() const { return std::holds_alternative<double>(v_); }
+  bool isText() const { return std::holds_alternative<std::string>(v_); }
+  bool isArray() const { return std::holds_alternative<Array>(v_); }
+  bool isObject() const { return std::holds_alternative<Object>(v_); }
+
+  bool asBool() const { return std::get<bool>(v_); }
+  double asNumber() const { return std::get<double>(v_); }
+  const std::string& asText() const { return std::get<std::string>(v_); }
+  const Array& asArray() const { return std::get<Array>(v_); }
+  const Object& asObject() const { return std::get<Object>(v_); }
+  Object& asObject() { return std::get<Object>(v_); }
+
+  /// The member `key` of an object, or nullptr.
+  const DataValue* find(const std::string& key) const;
+  /// "number", "text", ... for messages.
+  std::string kindName() const;
+
+ private:
+  std::variant<std::monostate, bool, double, std::string, Array, Object> v_;
+};
+
+/// Parses JSON text; throws DataError naming `sourceName` and the byte where parsing failed.
+DataValue parseData(const std::string& text, const std::string& sourceName);
+/// Reads and parses a file; throws DataError when it cannot be read or parsed.
+DataValue loadDataFile(const std::string& path);
+
+}  // namespace cf
