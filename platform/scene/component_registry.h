@@ -155,6 +155,15 @@ class TypeBinder {
     return *this;
   }
 
+  /// A field read by hand (for values that need the world, like shared resources by name).
+  TypeBinder& custom(const std::string& name,
+                     std::function<void(T&, const DataValue&, LoadContext&)> reader) {
+    type_.fields[name] = [reader](Component& c, const DataValue& v, LoadContext& ctx) {
+      reader(static_cast<T&>(c), v, ctx);
+    };
+    return *this;
+  }
+
   TypeBinder& validate(std::function<void(T&, LoadContext&)> check) {
     type_.validate = [check](Component& c, LoadContext& ctx) { check(static_cast<T&>(c), ctx); };
     return *this;
@@ -176,8 +185,19 @@ class ComponentRegistry {
   const ComponentType* find(const std::string& name) const;
   std::vector<std::string> names() const;
 
+  /// A top-level section of scene files (e.g. "materials"), read before the objects.
+  using SectionReader = std::function<void(const DataValue&, LoadContext&)>;
+  void addSection(const std::string& name, SectionReader reader) {
+    sections_[name] = std::move(reader);
+  }
+  const SectionReader* findSection(const std::string& name) const {
+    auto it = sections_.find(name);
+    return it == sections_.end() ? nullptr : &it->second;
+  }
+
  private:
   std::map<std::string, ComponentType> types_;
+  std::map<std::string, SectionReader> sections_;
 };
 
 }  // namespace cf

@@ -125,6 +125,7 @@ class Builder {
     if (!doc.isObject()) top.fail("the file must hold an object");
     checkHeader(doc, top);
     readLayers(doc, top);
+    readSections(doc, top);
     if (const DataValue* t = doc.find("templates")) {
       if (!t->isObject()) top.fail("\"templates\" must be an object");
       for (const auto& [name, value] : t->asObject())
@@ -175,6 +176,19 @@ class Builder {
       readValue(value, n, c);
       if (n < 0 || n > 31) c.fail("a layer is a number from 0 to 31");
       scene_.layers[name] = n;
+    }
+  }
+
+  void readSections(const DataValue& doc, LoadContext& ctx) {
+    static const std::set<std::string> kKnown = {"format",    "version", "layers",
+                                                 "templates", "objects", "comment"};
+    for (const auto& [key, value] : doc.asObject()) {
+      if (kKnown.count(key)) continue;
+      const ComponentRegistry::SectionReader* reader = registry_.findSection(key);
+      if (!reader) ctx.fail("unknown section \"" + key + "\"");
+      LoadContext c = ctx;
+      c.field = key;
+      (*reader)(value, c);
     }
   }
 
@@ -343,6 +357,14 @@ class Builder {
     Component& component = type->add(o);
     for (const auto& [key, value] : c.asObject()) {
       if (key == "type" || key == "comment") continue;
+      if (key == "enabled") {
+        LoadContext fieldCtx = ctx;
+        fieldCtx.field = key;
+        bool enabled = true;
+        readValue(value, enabled, fieldCtx);
+        component.setEnabled(enabled);
+        continue;
+      }
       LoadContext fieldCtx = ctx;
       fieldCtx.field = key;
       auto reader = type->fields.find(key);

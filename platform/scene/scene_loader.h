@@ -5,6 +5,7 @@
 //     "format": "cupfall-scene", "version": 1,
 //     "layers": {"Ball": 13},                     // layer names the file may use
 //     "templates": {"Brick": { ...object... }},   // reused by "use"
+//     "materials": {...},                         // sections the registry knows, read first
 //     "objects": [ ...objects... ]
 //   }
 //

@@ -269,11 +269,11 @@ std::int32_t KeyValueStore::getInt(const std::string& key, std::int32_t fallback
 void KeyValueStore::setInt(const std::string& key, std::int32_t value) {
   auto [it, inserted] = values_.try_emplace(key, value);
   if (inserted) {
-    dirty_ = true;
+    markChanged(key);
   } else if (const auto* number = std::get_if<std::int32_t>(&it->second);
              !number || *number != value) {
     it->second = value;
-    dirty_ = true;
+    markChanged(key);
   }
 }
 
@@ -287,10 +287,10 @@ std::string KeyValueStore::getString(const std::string& key, const std::string& 
 void KeyValueStore::setString(const std::string& key, const std::string& value) {
   auto [it, inserted] = values_.try_emplace(key, value);
   if (inserted) {
-    dirty_ = true;
+    markChanged(key);
   } else if (const auto* text = std::get_if<std::string>(&it->second); !text || *text != value) {
     it->second = value;
-    dirty_ = true;
+    markChanged(key);
   }
 }
 
@@ -300,14 +300,29 @@ bool KeyValueStore::hasKey(const std::string& key) const {
 
 void KeyValueStore::deleteAll() {
   if (values_.empty()) return;
+  for (const auto& [key, value] : values_)
+    changed_.insert(key);
   values_.clear();
   dirty_ = true;
+}
+
+void KeyValueStore::markChanged(const std::string& key) {
+  dirty_ = true;
+  changed_.insert(key);
+}
+
+bool KeyValueStore::save() {
+  bool ok = write();
+  std::vector<std::string> keys(changed_.begin(), changed_.end());
+  if (ok) changed_.clear();
+  if (onSave) onSave(keys, ok);
+  return ok;
 }
 
 // A save is atomic: the content goes to a temporary file in the same directory, reaches the
 // disk (fsync), and only then replaces the old file by rename, which the file system does in
 // one step. A process killed at any moment leaves the old file or the new one, never a mix.
-bool KeyValueStore::save() {
+bool KeyValueStore::write() {
   if (file_.empty()) {
     dirty_ = false;
     return true;

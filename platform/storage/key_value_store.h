@@ -8,10 +8,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace cf {
 
@@ -35,6 +38,9 @@ class KeyValueStore {
   bool save();
   /// True when values changed since the last save or load.
   bool dirty() const { return dirty_; }
+  /// Called after every save with the keys changed since the last successful save (sorted)
+  /// and whether the save worked; for the run trace.
+  std::function<void(const std::vector<std::string>& keys, bool ok)> onSave;
 
   const std::filesystem::path& file() const { return file_; }
   /// Keys in sorted order, for traces and tools.
@@ -44,10 +50,13 @@ class KeyValueStore {
 
  private:
   void load();
+  bool write();
+  void markChanged(const std::string& key);
 
   std::filesystem::path file_;
   std::map<std::string, std::variant<std::int32_t, std::string>> values_;
   bool dirty_ = false;
+  std::set<std::string> changed_;
 };
 
 /// The directory saved state lives in: `override` when not empty, else $CUPFALL_DATA_DIR,

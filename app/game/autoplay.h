@@ -1,0 +1,31 @@
+#pragma once
+// A bot that plays like a sensible player, through the same pointer input as a person: it
+// takes hold of the cup when it is ready, drags it to a chosen spot, lets go, and presses
+// retry and next when those buttons show.
+
+#include "platform/core/random.h"
+#include "platform/input/input.h"
+
+namespace cupfall {
+
+class AutoplayInput : public cf::InputSource {
+ public:
+  explicit AutoplayInput(std::uint64_t seed, cf::Vec2 screen = {540, 960});
+  void poll(const cf::World& world, std::vector<cf::PointerEvent>& out) override;
+  cf::Vec2 screenSize() const override { return screen_; }
+
+ private:
+  enum class Phase { Idle, Dragging, Released };
+  void pressButton(const cf::SceneObject* button, std::vector<cf::PointerEvent>& out);
+  void dragCup(const cf::World& world, std::vector<cf::PointerEvent>& out);
+
+  cf::Vec2 screen_;
+  cf::Random random_;
+  Phase phase_ = Phase::Idle;
+  float targetX_ = 0;
+  cf::Vec2 pointer_{};
+  int holdFrames_ = 0;
+  int cooldown_ = 0;  // frames to wait between button presses
+};
+
+}  // namespace cupfall

@@ -1,0 +1,138 @@
+#include "app/game/game_session.h"
+
+#include "platform/camera/virtual_camera.h"
+#include "platform/core/log.h"
+#include "platform/physics/physics_world.h"
+#include "platform/render/trail.h"
+#include "platform/scene/scene_loader.h"
+#include "platform/sdk/ad_mediation.h"
+#include "platform/ui/canvas.h"
+#include "stage/game_components.h"
+#include "stage/game_event_manager.h"
+#include "stage/stage_manager.h"
+#include "ui/ui_manager.h"
+
+namespace cupfall {
+
+namespace {
+constexpr const char* kStoreFile = "prefs.json";
+
+std::string joined(const std::vector<std::string>& keys) {
+  std::string out;
+  for (const auto& k : keys)
+    out += (out.empty() ? "" : ",") + k;
+  return out;
+}
+
+// The physics the game is tuned for: layers and which of them touch.
+void setUpPhysics(cf::PhysicsWorld& physics) {
+  physics.setLayerName(10, "Merge");
+  physics.setLayerName(13, "Ball");
+  physics.setGravity({0, -19.62f, 0});
+}
+}  // namespace
+
+std::filesystem::path GameSession::findScene(const std::filesystem::path& hint) {
+  if (!hint.empty()) return hint;
+  if (const char* env = std::getenv("CUPFALL_ASSETS")) {
+    return std::filesystem::path(env) / "scenes" / "game.json";
+  }
+  // Run from the source tree or a build folder inside it.
+  for (std::filesystem::path dir = std::filesystem::current_path(); !dir.empty();
+       dir = dir.parent_path()) {
+    auto candidate = dir / "assets" / "scenes" / "game.json";
+    if (std::filesystem::exists(candidate)) return candidate;
+    if (dir == dir.parent_path()) break;
+  }
+  return "assets/scenes/game.json";
+}
+
+GameSession::GameSession(SessionOptions options, std::unique_ptr<cf::InputSource> input)
+    : options_(std::move(options)) {
+  world_.random().setSeed(options_.seed);
+
+  // Saved state.
+  if (options_.persistent) {
+    store_ = std::make_unique<cf::KeyValueStore>(cf::dataDirectory(options_.dataDir.string()) /
+                                                 kStoreFile);
+  } else {
+    store_ = std::make_unique<cf::KeyValueStore>();
+  }
+  world_.provide(store_.get());
+
+  // The run trace.
+  std::ostream* out = nullptr;
+  if (!options_.tracePath.empty()) {
+    traceFile_.open(options_.tracePath, std::ios::binary | std::ios::trunc);
+    if (!traceFile_) cf::log::error("cannot write the trace file " + options_.tracePath.string());
+    out = &traceFile_;
+  }
+  if (out || options_.keepTrace) {
+    trace_ = std::make_unique<cf::Trace>(world_, out, options_.keepTrace);
+    world_.provide(trace_.get());
+    store_->onSave = [this](const std::vector<std::string>& keys, bool ok) {
+      trace_->event("save", {{"keys", joined(keys)}, {"ok", ok}});
+    };
+  }
+
+  // Engine systems, in frame order.
+  if (!input) input = std::make_unique<cf::ScriptedInput>(options_.screen);
+  input_ = &world_.addSystem<cf::Input>(world_, std::move(input));
+  world_.addSystem<cf::UiSystem>(world_);
+  setUpPhysics(world_.addSystem<cf::PhysicsWorld>(world_));
+  world_.addSystem<cf::CameraSystem>(world_);
+  world_.addSystem<cf::TrailSystem>(world_);
+  world_.emplaceService<cf::AdMediationSdk>();
+
+  // The game scene.
+  std::filesystem::path scene = findScene(options_.scenePath);
+  world_.registerScene(0, "game", [scene](cf::World& w) {
+    cf::ComponentRegistry registry;
+    registerGameComponents(registry);
+    cf::loadSceneFile(w, scene.string(), registry);
+  });
+  world_.loadSceneNow(0);
+  watchStageEnds();
+}
+
+GameSession::~GameSession() {
+  shutdown();
+}
+
+void GameSession::watchStageEnds() {
+  if (UIManager::instance) {
+    UIManager::instance->onStageEnd = [this](bool cleared) {
+      if (attemptEnded_) return;  // the fail screen may be asked for more than once
+      attemptEnded_ = true;
+      StageEnd end;
+      end.stage = StageManager::instance ? StageManager::instance->stageLevel + 1 : 0;
+      end.cleared = cleared;
+      end.goalBalls = UIManager::instance->fillCnt;
+      end.ballCount = UIManager::instance->count;
+      end.time = world_.time().time;
+      ends_.push_back(end);
+      if (trace_) {
+        trace_->event("stage_end", {{"stage", end.stage},
+                                    {"result", std::string(cleared ? "clear" : "fail")},
+                                    {"goal", end.goalBalls},
+                                    {"balls", end.ballCount}});
+      }
+    };
+  }
+  if (GameEventManager::instance) {
+    GameEventManager::instance->resetStage.subscribe([this] { attemptEnded_ = false; }, this);
+  }
+}
+
+void GameSession::step(float seconds) {
+  world_.step(seconds);
+}
+
+void GameSession::shutdown() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  // Values written since the last explicit save reach the disk on a clean exit.
+  if (store_ && store_->dirty()) store_->save();
+}
+
+}  // namespace cupfall

@@ -1,0 +1,74 @@
+#pragma once
+// One run of the game: the world with its engine systems, the saved state, the trace and the
+// game scene. The executable drives it headless or in a window; scenario tests drive it frame
+// by frame.
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/trace.h"
+#include "platform/core/world.h"
+#include "platform/input/input.h"
+#include "platform/storage/key_value_store.h"
+
+namespace cupfall {
+
+struct SessionOptions {
+  std::uint64_t seed = 1;
+  std::filesystem::path dataDir;    // saved state; empty: the user's data directory
+  std::filesystem::path scenePath;  // empty: assets/scenes/game.json found from the binary
+  std::filesystem::path tracePath;  // empty: no trace file
+  bool keepTrace = false;           // keep trace lines in memory (tests)
+  bool persistent = true;           // false: the store lives in memory only
+  cf::Vec2 screen{540, 960};        // screen size in pixels (headless)
+};
+
+/// How one stage attempt ended, as the headless run reports it.
+struct StageEnd {
+  int stage = 0;  // shown stage number
+  bool cleared = false;
+  int goalBalls = 0;  // balls counted into the goal cup
+  int ballCount = 0;  // the HUD's ball count at the end
+  double time = 0;    // game seconds
+};
+
+class GameSession {
+ public:
+  /// Builds the world and loads the game scene; throws cf::DataError on a bad scene file.
+  explicit GameSession(SessionOptions options, std::unique_ptr<cf::InputSource> input = nullptr);
+  ~GameSession();
+
+  cf::World& world() { return world_; }
+  cf::KeyValueStore& store() { return *store_; }
+  cf::Trace* trace() { return trace_.get(); }
+  cf::Input& input() { return *input_; }
+
+  /// One frame of `seconds`.
+  void step(float seconds = 1.0f / 60.0f);
+  /// Stage ends seen so far, oldest first.
+  const std::vector<StageEnd>& stageEnds() const { return ends_; }
+  /// Writes the store on a clean exit.
+  void shutdown();
+
+  /// The game scene next to the executable or in the source tree.
+  static std::filesystem::path findScene(const std::filesystem::path& hint = {});
+
+ private:
+  void watchStageEnds();
+
+  SessionOptions options_;
+  cf::World world_;
+  std::unique_ptr<cf::KeyValueStore> store_;
+  std::ofstream traceFile_;
+  std::unique_ptr<cf::Trace> trace_;
+  cf::Input* input_ = nullptr;
+  std::vector<StageEnd> ends_;
+  bool attemptEnded_ = false;
+  bool shutDown_ = false;
+};
+
+}  // namespace cupfall

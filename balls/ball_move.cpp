@@ -1,0 +1,131 @@
+#include "balls/ball_move.h"
+
+#include "balls/ball_controller.h"
+#include "balls/ball_pool.h"
+#include "course/goal_check.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/trace.h"
+#include "platform/core/tween.h"
+#include "platform/core/world.h"
+#include "platform/input/input.h"
+#include "platform/input/touch_drag.h"
+#include "platform/physics/rigid_body.h"
+#include "presentation/camera_manager.h"
+#include "stage/game_event_manager.h"
+#include "stage/stage_manager.h"
+#include "ui/tutorial_manager.h"
+#include "ui/ui_manager.h"
+
+namespace cupfall {
+
+void BallMove::OnCreate() {
+  claimInstance();
+  lean = object().getComponent<cf::SidewaysDrag>();
+  multiSet = object().getComponent<cf::FingerGesture>();
+}
+
+void BallMove::OnStart() {
+  startRoutine(ArmAfter(startWait), "ArmAfter");
+  if (GameEventManager::instance) {
+    GameEventManager::instance->resetStage.subscribe([this] { ResetBall(); }, this);
+  }
+  StartBallSet();
+  startRoutine(CustomUpdate(), "CustomUpdate");
+}
+
+cf::Routine BallMove::ArmAfter(cf::Wait delay) {
+  co_await delay;
+  isFirstTouch = true;
+}
+
+void BallMove::StartBallSet() {
+  int n = world().random().range(5, 9);
+  myBall.assign(static_cast<std::size_t>(n), nullptr);
+  BallState* first = nullptr;
+  for (int i = 0; i < n; ++i) {
+    BallState* ball =
+        BallPoolingManager::instance ? BallPoolingManager::instance->GetBall() : nullptr;
+    if (!ball) continue;  // the pool always holds far more than a set
+    if (!first) first = ball;
+    myBall[static_cast<std::size_t>(i)] = ball->myRb;
+    if (ball->myRb) ball->myRb->setKinematic(true);
+    ball->object().setLocalPosition(startBallPos[static_cast<std::size_t>(i)]);
+    ball->object().setActive(true);
+  }
+  if (CameraManager::instance && first) CameraManager::instance->SetFollowBody(&first->object());
+  if (UIManager::instance) UIManager::instance->SetBallCount(n);
+  cf::trace(world(), "cup_filled", {{"balls", n}});
+}
+
+cf::Routine BallMove::CustomUpdate() {
+  for (;;) {
+    const cf::Input* input = world().system<cf::Input>();
+    if (input) {
+      if (input->pointerDown() && isFirstTouch && multiSet && multiSet->fingerPresent()) TakeHold();
+      if (input->pointerUp() && !isMove) LetGo();
+    }
+    co_await cf::nextFrame;
+  }
+}
+
+void BallMove::TakeHold() {
+  isFirstTouch = false;
+  if (lean) lean->setEnabled(true);
+  isMove = false;
+  if (TutorialManager::instance) TutorialManager::instance->FirstTutorialOff();
+  if (UIManager::instance) UIManager::instance->OffStartUI();
+  cf::trace(world(), "cup_held");
+}
+
+void BallMove::LetGo() {
+  if (lean) lean->setEnabled(false);
+  isMove = true;
+  // The opening swings over towards the centre line from either side.
+  rotDir = object().position().x >= 0 ? 180.0f : -180.0f;
+  cf::trace(
+      world(), "cup_released",
+      {{"x", static_cast<double>(object().position().x)}, {"turn", static_cast<int>(rotDir)}});
+  cf::rotateTo(object(), {0, 0, rotDir}, kTurnSeconds, cf::RotateMode::Given)
+      .setEase(cf::Ease::Linear)
+      .onComplete([this] { ReleaseBalls(); });
+}
+
+void BallMove::ReleaseBalls() {
+  int stage = StageManager::instance ? StageManager::instance->stageLevel : 0;
+  if (stage != 0 && BallController::instance) BallController::instance->StartBall();
+  for (cf::RigidBody* rb : myBall) {
+    if (rb) rb->setKinematic(false);
+  }
+  if (GoalCheck::instance) GoalCheck::instance->StartStallWatch();
+}
+
+void BallMove::ResetBall() {
+  object().setPosition(startPos);
+  object().setRotation(cf::Quat{});
+  cf::SceneObject& cup = object();
+  for (int i = 1; i < cup.childCount(); ++i) {
+    cf::SceneObject* child = cup.child(i);
+    if (!child->activeSelf()) continue;
+    if (BallState* ball = child->getComponent<BallState>()) {
+      if (BallPoolingManager::instance) BallPoolingManager::instance->ReturnBall(ball);
+      child->setActive(false);
+    }
+  }
+  StartBallSet();
+  startRoutine(ArmAfter(wait), "ArmAfter");
+}
+
+void BallMove::SetBallLayers(int layer) {
+  cf::SceneObject& cup = object();
+  for (int i = 1; i < cup.childCount(); ++i)
+    cup.child(i)->setLayer(layer);
+}
+
+void BallMove::MergeBall() {
+  SetBallLayers(kMergeLayer);
+}
+void BallMove::DefaultBall() {
+  SetBallLayers(kBallLayer);
+}
+
+}  // namespace cupfall

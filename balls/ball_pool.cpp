@@ -1,0 +1,94 @@
+#include "balls/ball_pool.h"
+
+#include "platform/core/scene_object.h"
+#include "platform/core/world.h"
+#include "platform/physics/box_collider.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/physics/sphere_collider.h"
+#include "platform/render/render_scene.h"
+#include "platform/render/trail.h"
+
+namespace cupfall {
+
+// ---------------------------------------------------------------- BallState
+
+void BallState::OnCreate() {
+  myCol = object().getComponent<cf::SphereCollider>();
+  myRb = object().getComponent<cf::RigidBody>();
+  myTrail = object().getComponent<cf::Trail>();
+}
+
+void BallState::OnEnable() {
+  startRoutine(Grow(), "Grow");
+}
+
+cf::Routine BallState::Grow() {
+  for (int i = 0; i < kGrowSteps; ++i) {
+    if (myCol) myCol->setRadius(myCol->radius() + kGrowStep);
+    co_await wait;
+  }
+}
+
+void BallState::OnDisable() {
+  stopAllRoutines();
+  if (myRb) {
+    myRb->setLocks(cf::AxisLock::PositionZ);
+    myRb->setVelocity({0, 0, 0});
+  }
+  if (myCol) myCol->setRadius(kRestRadius);
+  isGoal = false;
+  calcLevel = 0;
+  if (myTrail) myTrail->clear();
+}
+
+void BallState::FreeConstraints() {
+  if (myRb) myRb->setLocks(cf::AxisLock::None);
+}
+
+void BallState::FallingForce() {
+  if (myRb) myRb->setVelocity({0, -world().random().range(0.2f, 0.4f), 0});
+}
+
+// ---------------------------------------------------------------- BallPoolingManager
+
+void BallPoolingManager::OnCreate() {
+  // 1. Global settings, made here once.
+  world().setTargetFrameRate(60);
+  cf::RenderScene::of(world()).settings.fog.enabled = true;
+  // 2.
+  claimInstance();
+  // 3. The template is inactive, so the copies start inactive.
+  if (!playerBall) return;
+  for (int i = 0; i < poolSize; ++i) {
+    cf::SceneObject& copy = world().copy(playerBall->object(), ballParent, {0, 0, 0}, cf::Quat{});
+    myBall.push_back(copy.getComponent<BallState>());
+  }
+}
+
+BallState* BallPoolingManager::GetBall() {
+  if (myBall.empty()) return nullptr;
+  BallState* ball = myBall.front();
+  myBall.pop_front();
+  return ball;
+}
+
+void BallPoolingManager::ReturnBall(BallState* ball) {
+  if (!ball) return;
+  ball->object().setLayer(kBallLayer);
+  myBall.push_back(ball);
+}
+
+// ---------------------------------------------------------------- BallCatcher
+
+void BallCatcher::OnTriggerEnter(cf::Collider& other) {
+  cf::SceneObject& o = other.object();
+  if (!isLast && o.layer() != kMergeLayer) return;
+  BallState* ball = o.getComponent<BallState>();
+  if (!ball || !BallPoolingManager::instance) return;
+  BallPoolingManager::instance->ReturnBall(ball);
+  o.setActive(false);
+}
+
+}  // namespace cupfall

@@ -1,0 +1,77 @@
+#pragma once
+// The ball pool and the per-ball state. All 4000 balls exist from start-up; takers activate
+// the balls they get, returners deactivate them; nothing creates or destroys a ball later.
+
+#include <deque>
+
+#include "platform/core/component.h"
+#include "platform/core/routine.h"
+#include "platform/core/single_instance.h"
+
+namespace cf {
+class SphereCollider;
+class RigidBody;
+class Trail;
+class Collider;
+}  // namespace cf
+
+namespace cupfall {
+
+/// Physics layers and tags that mark balls.
+inline constexpr int kBallLayer = 13;   // the normal ball layer
+inline constexpr int kMergeLayer = 10;  // balls under the launch cup while a relay cup collects
+inline constexpr const char* kBallTag = "Ball";
+
+class BallState : public cf::ComponentOf<BallState> {
+ public:
+  cf::SphereCollider* myCol = nullptr;  // found when created
+  cf::RigidBody* myRb = nullptr;        // found when created
+  cf::Trail* myTrail = nullptr;         // found when created
+  cf::Wait wait{0.05f};                 // the step of the radius growth
+  int calcLevel = 0;
+  bool isGoal = false;
+
+  /// The collider starts small after each activation and grows to full size.
+  static constexpr float kRestRadius = 0.1f;
+  static constexpr float kGrowStep = 0.05f;
+  static constexpr int kGrowSteps = 8;
+
+  void OnCreate() override;
+  void OnEnable() override;
+  void OnDisable() override;
+
+  int GetCalcLevel() const { return calcLevel; }
+  void SetCalcLevel(int _level) { calcLevel = _level; }
+  bool GetIsGoal() const { return isGoal; }
+  void GoalInBall() { isGoal = true; }
+  /// Unlocks the rigid body in every axis.
+  void FreeConstraints();
+  /// A small straight-down speed for a freshly poured ball.
+  void FallingForce();
+  cf::Routine Grow();
+};
+
+class BallPoolingManager : public cf::ComponentOf<BallPoolingManager>,
+                           public cf::SingleInstance<BallPoolingManager> {
+ public:
+  std::deque<BallState*> myBall;          // free balls, first in first out
+  BallState* playerBall = nullptr;        // the template (inactive)
+  cf::SceneObject* ballParent = nullptr;  // the launch cup: parent of every ball
+  int poolSize = 4000;
+
+  void OnCreate() override;
+  /// The next free ball, or nullptr when the pool is empty.
+  BallState* GetBall();
+  /// Puts the ball on the normal layer and at the end of the queue (no duplicate check).
+  void ReturnBall(BallState* ball);
+  cf::SceneObject* GetBallParent() const { return ballParent; }
+};
+
+/// A trigger volume that takes back balls leaving the play area.
+class BallCatcher : public cf::ComponentOf<BallCatcher> {
+ public:
+  bool isLast = true;  // true: takes back every ball; false: only balls on the merge layer
+  void OnTriggerEnter(cf::Collider& other) override;
+};
+
+}  // namespace cupfall

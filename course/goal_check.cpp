@@ -1,0 +1,210 @@
+#include "course/goal_check.h"
+
+#include <vector>
+
+#include "balls/ball_pool.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/trace.h"
+#include "platform/core/tween.h"
+#include "platform/core/world.h"
+#include "platform/physics/box_collider.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics_types.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/physics/sphere_collider.h"
+#include "stage/game_event_manager.h"
+#include "stage/stage_manager.h"
+#include "ui/audio_manager.h"
+#include "ui/ui_manager.h"
+
+namespace cupfall {
+
+namespace {
+int ballCount() {
+  return UIManager::instance ? UIManager::instance->GetBallCount() : 0;
+}
+void haptic(int strength) {
+  if (HapticManager::instance) HapticManager::instance->HapticPoint(strength);
+}
+}  // namespace
+
+void GoalCheck::OnCreate() {
+  claimInstance();
+  cf::SceneObject& cup = object();
+  if (cup.childCount() > 0) clearEffectSet = cup.child(cup.childCount() - 1);
+}
+
+void GoalCheck::OnStart() {
+  if (GameEventManager::instance) {
+    GameEventManager::instance->resetStage.subscribe([this] { ResetGoalCheck(); }, this);
+  }
+  targetCnt = 150;
+}
+
+void GoalCheck::OnTriggerEnter(cf::Collider& other) {
+  BallState* ball = other.object().getComponent<BallState>();
+  if (!ball || isClear || ball->GetIsGoal()) return;
+  // 1. The first arrival of the attempt.
+  if (isFirst) {
+    isFirst = false;
+    if (StageManager::instance) StageManager::instance->OffOtherStageList();
+    if (AudioManager::instance) AudioManager::instance->OnStartVolumeDelay();
+    if (UIManager::instance) UIManager::instance->GoalUIOn();
+  }
+  // 2-4.
+  if (AudioManager::instance) AudioManager::instance->OnGoalSound();
+  GoalHaptic();
+  currentCnt += 1;
+  ball->GoalInBall();
+  if (UIManager::instance) UIManager::instance->AddFillCount();
+  ball->FreeConstraints();
+  // 5-6.
+  if (currentCnt < targetCnt) {
+    cf::Vec3 p = object().position();
+    p.y -= kSinkPerBall;
+    object().setPosition(p);
+  } else if (currentCnt == targetCnt) {
+    ReachTarget();
+    return;
+  }
+  // 7.
+  if (currentCnt == ballCount()) ClearActionTest();
+}
+
+void GoalCheck::ReachTarget() {
+  haptic(2);
+  float y = object().position().y - 5;
+  cf::moveYTo(object(), y, 1.0f).setEase(cf::Ease::OutBounce).onComplete([this] {
+    if (ballCount() >= 700) world().setFixedDeltaTime(0.03f);
+  });
+  if (auto* physics = world().system<cf::PhysicsWorld>())
+    physics->setGravity(physics->gravity() * 1.8f);
+  cf::trace(world(), "goal_target", {{"arrivals", currentCnt}});
+  startRoutine(ClearCheckLoop(), "ClearCheckLoop");
+}
+
+void GoalCheck::GoalHaptic() {
+  if (!isHaptic) return;
+  isHaptic = false;
+  startRoutine(GoalHapticDelay(), "GoalHapticDelay");
+  haptic(1);
+}
+
+cf::Routine GoalCheck::GoalHapticDelay() {
+  co_await hapticWait;
+  isHaptic = true;
+}
+
+void GoalCheck::ClearActionTest() {
+  world().setFixedDeltaTime(0.02f);
+  isClear = true;
+  cf::trace(world(), "clear_action", {{"arrivals", currentCnt}, {"balls", ballCount()}});
+  if (currentCnt < kClearMinimum) {
+    if (UIManager::instance) UIManager::instance->OnRetryBtn();
+    return;
+  }
+  if (AudioManager::instance) AudioManager::instance->OnClearSound();
+  if (clearEffectSet) clearEffectSet->setActive(true);
+  if (currentCnt >= kBurstMinimum) {
+    haptic(2);
+    Burst();
+  } else {
+    haptic(1);
+  }
+  startRoutine(ClearDelay(), "ClearDelay");
+}
+
+// Throws the balls in the cup out with an explosion.
+void GoalCheck::Burst() {
+  auto* physics = world().system<cf::PhysicsWorld>();
+  if (!physics) return;
+  cf::Vec3 center = object().position();
+  cf::Vec3 blast = center + cf::Vec3{0, 0, 1} * 2.0f + cf::Vec3{-1, 0, 0} * 0.5f;
+  std::vector<cf::Collider*> near;
+  physics->overlapSphere(center, 5, ~0u, near);
+  for (cf::Collider* c : near) {
+    if (!c->object().hasTag(kBallTag)) continue;
+    if (auto* rb = c->object().getComponent<cf::RigidBody>()) {
+      rb->addExplosionForce(4000, blast, 10, 2, cf::ForceKind::Continuous);
+    }
+  }
+}
+
+cf::Routine GoalCheck::ClearDelay() {
+  co_await clearWait;
+  if (GameEventManager::instance)
+    GameEventManager::instance->raise(GameEventManager::instance->clearStage, "clearStage");
+}
+
+cf::Routine GoalCheck::ClearCheckLoop() {
+  auto* physics = world().system<cf::PhysicsWorld>();
+  std::vector<cf::Collider*> falling;
+  for (;;) {
+    if (isClear) co_return;
+    co_await checkWait;
+    if (isClear) co_return;
+    falling.clear();
+    cf::Vec3 box = object().position() + cf::Vec3{0, kCheckHeight, 0};
+    if (physics)
+      physics->overlapBox(box, kCheckHalfExtents, cf::layerBit(kBallLayer), falling,
+                          cf::TriggerQuery::Ignore);
+    if (falling.empty()) {
+      if (UIManager::instance) UIManager::instance->SetNewBallCount(currentCnt);
+      ClearActionTest();
+      co_return;
+    }
+  }
+}
+
+void GoalCheck::StartStallWatch() {
+  stopRoutine("StallWatch");
+  startRoutine(StallWatch(), "StallWatch");
+}
+
+bool GoalCheck::AnyBallMoving() const {
+  const cf::SceneObject* parent =
+      BallPoolingManager::instance ? BallPoolingManager::instance->GetBallParent() : nullptr;
+  if (!parent) return false;
+  for (int i = 1; i < parent->childCount(); ++i) {
+    const cf::SceneObject* o = parent->child(i);
+    if (!o->activeSelf()) continue;
+    const BallState* ball = o->getComponent<BallState>();
+    if (!ball || ball->GetIsGoal() || !ball->myRb) continue;
+    if (ball->myRb->velocity().length() > 0.3f) return true;
+  }
+  return false;
+}
+
+cf::Routine GoalCheck::StallWatch() {
+  cf::Wait tick{0.5f};
+  float still = 0;
+  int lastCount = currentCnt;
+  while (!isClear) {
+    co_await tick;
+    if (isClear) co_return;
+    if (AnyBallMoving() || currentCnt != lastCount) {
+      still = 0;
+      lastCount = currentCnt;
+      continue;
+    }
+    still += tick.seconds;
+    if (still >= kStallSeconds) {
+      cf::trace(world(), "stall", {{"arrivals", currentCnt}, {"balls", ballCount()}});
+      if (UIManager::instance) UIManager::instance->SetNewBallCount(currentCnt);
+      ClearActionTest();
+      co_return;
+    }
+  }
+}
+
+void GoalCheck::ResetGoalCheck() {
+  stopRoutine("StallWatch");
+  isFirst = true;
+  isClear = false;
+  object().setLocalPosition({0, 0, 0});
+  currentCnt = 0;
+  if (clearEffectSet) clearEffectSet->setActive(false);
+}
+
+}  // namespace cupfall

@@ -1,0 +1,55 @@
+#pragma once
+// The goal cup: counts every arriving ball once, sinks a little with each, and decides how the
+// stage ends: a fail below 50 arrivals, otherwise the clear notification 2 s after the clear
+// action. At its target of 150 it drops 5 units and gravity grows by 1.8.
+
+#include "platform/core/component.h"
+#include "platform/core/math.h"
+#include "platform/core/routine.h"
+#include "platform/core/single_instance.h"
+
+namespace cupfall {
+
+class GoalCheck : public cf::ComponentOf<GoalCheck>, public cf::SingleInstance<GoalCheck> {
+ public:
+  bool isClear = false;
+  bool isFirst = true;
+  bool isHaptic = true;
+  cf::SceneObject* clearEffectSet = nullptr;  // the cup's last child, found when created
+  int targetCnt = 150;
+  int currentCnt = 0;
+  cf::Wait clearWait{2.0f};
+  cf::Wait checkWait{0.3f};
+  cf::Wait hapticWait{0.04f};
+
+  static constexpr int kClearMinimum = 50;
+  static constexpr int kBurstMinimum = 300;
+  static constexpr float kSinkPerBall = 0.05f;
+  static constexpr cf::Vec3 kCheckHalfExtents{5, 15, 3};
+  static constexpr float kCheckHeight = 21;
+
+  void OnCreate() override;
+  void OnStart() override;
+  void OnTriggerEnter(cf::Collider& other) override;
+
+  /// Watches a released attempt for a stall: when no ball in play has moved for a while and
+  /// no new ball arrived, the balls that arrived decide the stage (a stuck ball or a ball lost
+  /// from the course would otherwise hold the stage open for ever).
+  void StartStallWatch();
+  cf::Routine StallWatch();
+  static constexpr float kStallSeconds = 4;
+
+  void ResetGoalCheck();
+  void ClearActionTest();
+  void GoalHaptic();
+  cf::Routine ClearCheckLoop();
+  cf::Routine ClearDelay();
+  cf::Routine GoalHapticDelay();
+
+ private:
+  void ReachTarget();
+  void Burst();
+  bool AnyBallMoving() const;
+};
+
+}  // namespace cupfall

@@ -1,0 +1,306 @@
+#include "stage/game_components.h"
+
+#include "balls/ball_controller.h"
+#include "balls/ball_move.h"
+#include "balls/ball_pool.h"
+#include "course/calc_brick.h"
+#include "course/goal_check.h"
+#include "platform/camera/virtual_camera.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/world.h"
+#include "platform/input/touch_drag.h"
+#include "platform/physics/box_collider.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/physics/sphere_collider.h"
+#include "platform/render/camera.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/text_label.h"
+#include "platform/render/trail.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/rect.h"
+#include "platform/ui/widgets.h"
+#include "presentation/cam_change.h"
+#include "presentation/camera_manager.h"
+#include "services/ads_manager.h"
+#include "services/custom_review_manager.h"
+#include "services/events_manager.h"
+#include "stage/game_event_manager.h"
+#include "stage/stage_manager.h"
+#include "ui/audio_manager.h"
+#include "ui/button_action.h"
+#include "ui/ranking_manager.h"
+#include "ui/tutorial_manager.h"
+#include "ui/ui_manager.h"
+
+namespace cupfall {
+
+cf::MaterialRef MaterialLibrary::find(const std::string& name) const {
+  auto it = materials.find(name);
+  return it == materials.end() ? nullptr : it->second;
+}
+
+namespace {
+
+using cf::DataValue;
+using cf::LoadContext;
+
+MaterialLibrary& libraryOf(LoadContext& ctx) {
+  if (auto* lib = ctx.world->service<MaterialLibrary>()) return *lib;
+  return ctx.world->emplaceService<MaterialLibrary>();
+}
+
+cf::MaterialRef materialByName(const DataValue& v, LoadContext& ctx) {
+  std::string name;
+  cf::readValue(v, name, ctx);
+  cf::MaterialRef m = libraryOf(ctx).find(name);
+  if (!m) ctx.fail("no material named \"" + name + "\" in \"materials\"");
+  return m;
+}
+
+// "materials": {"Ball": {"_Color": "#4C5BFF", "_EmissionColor": [0, 0, 0], "shading": "lit",
+//                        "blend": "opaque"}}
+void readMaterials(const DataValue& section, LoadContext& ctx) {
+  if (!section.isObject()) ctx.fail("expected an object of materials");
+  MaterialLibrary& lib = libraryOf(ctx);
+  for (const auto& [name, def] : section.asObject()) {
+    LoadContext c = ctx;
+    c.field = "materials." + name;
+    if (!def.isObject()) c.fail("a material is an object of colours and settings");
+    auto material = cf::makeMaterial(name);
+    for (const auto& [key, value] : def.asObject()) {
+      LoadContext f = c;
+      f.field = c.field + "." + key;
+      if (key == "shading") {
+        std::string s;
+        cf::readValue(value, s, f);
+        if (s != "lit" && s != "unlit") f.fail("expected lit or unlit");
+        material->shading = s == "lit" ? cf::Shading::Lit : cf::Shading::Unlit;
+      } else if (key == "blend") {
+        std::string s;
+        cf::readValue(value, s, f);
+        if (s == "opaque") {
+          material->blend = cf::BlendMode::Opaque;
+        } else if (s == "alpha") {
+          material->blend = cf::BlendMode::Alpha;
+        } else if (s == "additive") {
+          material->blend = cf::BlendMode::Additive;
+        } else {
+          f.fail("expected opaque, alpha or additive");
+        }
+      } else if (!key.empty() && key[0] == '_') {
+        cf::Color color;
+        cf::readValue(value, color, f);
+        material->setColor(key, color);
+      } else {
+        f.fail("unknown material setting");
+      }
+    }
+    lib.materials[name] = material;
+  }
+}
+
+void registerPhysics(cf::ComponentRegistry& r) {
+  r.add<cf::RigidBody>("RigidBody")
+      .property<float>("mass", [](cf::RigidBody& b, const float& v) { b.setMass(v); })
+      .property<float>("drag", [](cf::RigidBody& b, const float& v) { b.setDrag(v); })
+      .property<bool>("isKinematic", [](cf::RigidBody& b, const bool& v) { b.setKinematic(v); })
+      .property<bool>("lockZ", [](cf::RigidBody& b, const bool& v) {
+        b.setLocks(v ? cf::AxisLock::PositionZ : cf::AxisLock::None);
+      });
+  r.add<cf::SphereCollider>("SphereCollider")
+      .property<float>("radius", [](cf::SphereCollider& c, const float& v) { c.setRadius(v); })
+      .property<cf::Vec3>("center",
+                          [](cf::SphereCollider& c, const cf::Vec3& v) { c.setCenter(v); })
+      .property<bool>("isTrigger", [](cf::SphereCollider& c, const bool& v) { c.setTrigger(v); });
+  r.add<cf::BoxCollider>("BoxCollider")
+      .property<cf::Vec3>("size", [](cf::BoxCollider& c, const cf::Vec3& v) { c.setSize(v); })
+      .property<cf::Vec3>("center", [](cf::BoxCollider& c, const cf::Vec3& v) { c.setCenter(v); })
+      .property<bool>("isTrigger", [](cf::BoxCollider& c, const bool& v) { c.setTrigger(v); });
+}
+
+void registerRender(cf::ComponentRegistry& r) {
+  r.add<cf::MeshRenderer>("MeshRenderer")
+      .enumField<cf::PrimitiveMesh>("mesh", &cf::MeshRenderer::mesh,
+                                    {{"sphere", cf::PrimitiveMesh::Sphere},
+                                     {"box", cf::PrimitiveMesh::Box},
+                                     {"cylinder", cf::PrimitiveMesh::Cylinder},
+                                     {"cup", cf::PrimitiveMesh::Cup},
+                                     {"quad", cf::PrimitiveMesh::Quad}})
+      .custom("material", [](cf::MeshRenderer& m, const DataValue& v, LoadContext& ctx) {
+        m.material = materialByName(v, ctx);
+      });
+  r.add<cf::Trail>("Trail")
+      .field("time", &cf::Trail::time)
+      .field("startWidth", &cf::Trail::startWidth)
+      .field("endWidth", &cf::Trail::endWidth)
+      .field("startColor", &cf::Trail::startColor)
+      .field("endColor", &cf::Trail::endColor)
+      .custom("material", [](cf::Trail& t, const DataValue& v, LoadContext& ctx) {
+        t.material = materialByName(v, ctx);
+      });
+  r.add<cf::TextLabel>("TextLabel")
+      .field("text", &cf::TextLabel::text)
+      .field("fontSize", &cf::TextLabel::fontSize)
+      .field("color", &cf::TextLabel::color);
+  r.add<cf::Camera>("Camera")
+      .field("backgroundColor", &cf::Camera::backgroundColor)
+      .field("fieldOfView", &cf::Camera::fieldOfView)
+      .field("farClip", &cf::Camera::farClip);
+  r.add<cf::VirtualCamera>("VirtualCamera")
+      .field("priority", &cf::VirtualCamera::priority)
+      .field("verticalFov", &cf::VirtualCamera::verticalFov)
+      .field("follow", &cf::VirtualCamera::follow)
+      .field("followOffset", &cf::VirtualCamera::followOffset)
+      .field("followDamping", &cf::VirtualCamera::followDamping);
+  r.add<cf::CameraBrain>("CameraBrain").field("defaultBlend", &cf::CameraBrain::defaultBlend);
+}
+
+void registerUi(cf::ComponentRegistry& r) {
+  r.add<cf::UiCanvas>("UiCanvas")
+      .field("referenceResolution", &cf::UiCanvas::referenceResolution)
+      .field("matchHeight", &cf::UiCanvas::matchHeight)
+      .field("sortOrder", &cf::UiCanvas::sortOrder);
+  r.add<cf::UiRect>("UiRect")
+      .property<cf::Vec2>("anchorMin",
+                          [](cf::UiRect& u, const cf::Vec2& v) { u.setAnchors(v, u.anchorMax()); })
+      .property<cf::Vec2>("anchorMax",
+                          [](cf::UiRect& u, const cf::Vec2& v) { u.setAnchors(u.anchorMin(), v); })
+      .property<cf::Vec2>("pivot", [](cf::UiRect& u, const cf::Vec2& v) { u.setPivot(v); })
+      .property<cf::Vec2>("sizeDelta", [](cf::UiRect& u, const cf::Vec2& v) { u.setSizeDelta(v); })
+      .property<cf::Vec2>("anchoredPosition",
+                          [](cf::UiRect& u, const cf::Vec2& v) { u.setAnchoredPosition(v); });
+  r.add<cf::UiImage>("UiImage")
+      .field("picture", &cf::UiImage::picture)
+      .field("color", &cf::UiImage::color)
+      .field("filled", &cf::UiImage::filled)
+      .field("catchesPointer", &cf::UiImage::catchesPointer)
+      .property<float>("fillAmount", [](cf::UiImage& i, const float& v) { i.setFillAmount(v); });
+  r.add<cf::UiText>("UiText")
+      .field("text", &cf::UiText::text)
+      .field("fontSize", &cf::UiText::fontSize)
+      .field("color", &cf::UiText::color)
+      .field("bold", &cf::UiText::bold);
+  r.add<cf::UiButton>("UiButton").field("interactable", &cf::UiButton::interactable);
+  r.add<cf::UiAlphaGroup>("UiAlphaGroup")
+      .property<float>("alpha", [](cf::UiAlphaGroup& g, const float& v) { g.setAlpha(v); });
+  r.add<cf::FingerGesture>("FingerGesture")
+      .field("ignoreStartedOverUi", &cf::FingerGesture::ignoreStartedOverUi)
+      .field("camera", &cf::FingerGesture::camera)
+      .field("verticalFovDegrees", &cf::FingerGesture::verticalFovDegrees)
+      .field("depth", &cf::FingerGesture::depth)
+      .field("scale", &cf::FingerGesture::scale);
+  r.add<cf::SidewaysDrag>("SidewaysDrag")
+      .field("axis", &cf::SidewaysDrag::axis)
+      .field("multiplier", &cf::SidewaysDrag::multiplier)
+      .field("damping", &cf::SidewaysDrag::damping)
+      .field("limit", &cf::SidewaysDrag::limit)
+      .field("maxStep", &cf::SidewaysDrag::maxStep);
+}
+
+void registerStage(cf::ComponentRegistry& r) {
+  r.add<GameEventManager>("GameEventManager");
+  r.add<StageManager>("StageManager")
+      .field("stageList", &StageManager::stageList)
+      .field("goal", &StageManager::goal)
+      .field("isTest", &StageManager::isTest)
+      .field("testStageNum", &StageManager::testStageNum)
+      .validate([](StageManager& s, LoadContext& ctx) {
+        if (static_cast<int>(s.stageList.size()) != StageManager::kSectionCount) {
+          ctx.field = "stageList";
+          ctx.fail("expected " + std::to_string(StageManager::kSectionCount) + " sections, got " +
+                   std::to_string(s.stageList.size()));
+        }
+      });
+  r.add<StageListController>("StageListController")
+      .validate([](StageListController& s, LoadContext& ctx) {
+        int need = 2 + StageManager::kPatternCount;
+        int have = s.object().childCount();
+        if (have < need) {
+          ctx.fail("a course section needs at least " + std::to_string(need) +
+                   " children (two fixed parts and " + std::to_string(StageManager::kPatternCount) +
+                   " patterns), has " + std::to_string(have));
+        }
+        for (int i = 2; i < have; ++i) {
+          if (s.object().child(i)->childCount() == 0) {
+            ctx.fail("pattern " + s.object().child(i)->name() + " has no brick row (child 0)");
+          }
+        }
+      });
+  r.add<GoalSet>("GoalSet").field("lengthPosY", &GoalSet::lengthPosY);
+  r.add<StageNameSet>("StageNameSet");
+}
+
+void registerGame(cf::ComponentRegistry& r) {
+  r.add<BallPoolingManager>("BallPoolingManager")
+      .field("playerBall", &BallPoolingManager::playerBall)
+      .field("ballParent", &BallPoolingManager::ballParent)
+      .field("poolSize", &BallPoolingManager::poolSize)
+      .validate([](BallPoolingManager& p, LoadContext& ctx) {
+        if (p.playerBall && p.playerBall->object().activeSelf()) {
+          ctx.field = "playerBall";
+          ctx.fail("the ball template must be inactive, or its copies start active");
+        }
+      });
+  r.add<BallState>("BallState");
+  r.add<BallCatcher>("BallCatcher").field("isLast", &BallCatcher::isLast);
+  r.add<BallMove>("BallMove").field("startPos", &BallMove::startPos);
+  r.add<BallController>("BallController");
+  r.add<GoalCheck>("GoalCheck");
+  r.add<CalcBrick>("CalcBrick").field("calcValue", &CalcBrick::calcValue);
+  r.add<CamChange>("CamChange");
+  r.add<CameraManager>("CameraManager").field("followCam", &CameraManager::followCam);
+  r.add<UIManager>("UIManager")
+      .field("blackBG", &UIManager::blackBG)
+      .field("settingBtn", &UIManager::settingBtn)
+      .field("reStartBtn", &UIManager::reStartBtn)
+      .field("settingPanel", &UIManager::settingPanel)
+      .field("settingBtns", &UIManager::settingBtns)
+      .field("stateImage", &UIManager::stateImage)
+      .field("coinUI", &UIManager::coinUI)
+      .field("endingSet", &UIManager::endingSet)
+      .field("stageText", &UIManager::stageText)
+      .field("nextBtn", &UIManager::nextBtn)
+      .field("retryBtn", &UIManager::retryBtn)
+      .field("countFill", &UIManager::countFill)
+      .field("countFillBG", &UIManager::countFillBG)
+      .field("countFillText", &UIManager::countFillText)
+      .field("effectCoin", &UIManager::effectCoin)
+      .field("effectCoinText", &UIManager::effectCoinText)
+      .field("rvGetBtn", &UIManager::rvGetBtn)
+      .field("actionCoinSet", &UIManager::actionCoinSet)
+      .field("actionCoinLineEffect", &UIManager::actionCoinLineEffect)
+      .field("cpUI", &UIManager::cpUI)
+      .field("testStageText", &UIManager::testStageText);
+  r.add<AudioManager>("AudioManager");
+  r.add<HapticManager>("HapticManager");
+  r.add<TutorialManager>("TutorialManager").field("firstTutorial", &TutorialManager::firstTutorial);
+  r.add<RankingManager>("RankingManager");
+  r.add<RVManager>("RVManager");
+  r.add<ButtonAction>("ButtonAction")
+      .field("action", &ButtonAction::action)
+      .validate([](ButtonAction& b, LoadContext& ctx) {
+        const auto& known = ButtonAction::knownActions();
+        if (std::find(known.begin(), known.end(), b.action) == known.end()) {
+          ctx.field = "action";
+          ctx.fail("unknown action \"" + b.action + "\"");
+        }
+      });
+  r.add<Vantora::EventsManager>("EventsManager");
+  r.add<Vantora::CustomReviewManager>("CustomReviewManager");
+  r.add<Vantora::AdsManager>("AdsManager");
+  r.add<Vantora::TimeInterstitialShower>("TimeInterstitialShower");
+}
+
+}  // namespace
+
+void registerGameComponents(cf::ComponentRegistry& registry) {
+  registry.addSection("materials", readMaterials);
+  registerPhysics(registry);
+  registerRender(registry);
+  registerUi(registry);
+  registerStage(registry);
+  registerGame(registry);
+}
+
+}  // namespace cupfall

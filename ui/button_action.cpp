@@ -1,0 +1,50 @@
+#include "ui/button_action.h"
+
+#include "platform/core/scene_object.h"
+#include "platform/core/trace.h"
+#include "platform/core/world.h"
+#include "platform/ui/widgets.h"
+#include "stage/game_event_manager.h"
+#include "ui/ui_manager.h"
+
+namespace cupfall {
+
+const std::vector<std::string>& ButtonAction::knownActions() {
+  static const std::vector<std::string> names = {"OnOffSettingPanel", "OnOffAudioBtn",
+                                                 "OnOffHapticBtn",    "OnNextBtn",
+                                                 "ReLoadSceneBtn",    "OnFailStage"};
+  return names;
+}
+
+void ButtonAction::OnEnable() {
+  if (auto* button = object().getComponent<cf::UiButton>()) {
+    token_ = button->onClick.subscribe([this] { Run(); }, this);
+  }
+}
+
+void ButtonAction::OnDisable() {
+  if (auto* button = object().getComponent<cf::UiButton>()) button->onClick.unsubscribe(token_);
+  token_ = 0;
+}
+
+void ButtonAction::Run() {
+  cf::trace(world(), "button", {{"action", action}, {"object", object().name()}});
+  UIManager* ui = UIManager::instance;
+  if (action == "OnFailStage") {
+    if (GameEventManager::instance) GameEventManager::instance->OnFailStage(&object());
+  } else if (!ui) {
+    return;
+  } else if (action == "OnOffSettingPanel") {
+    ui->OnOffSettingPanel();
+  } else if (action == "OnOffAudioBtn") {
+    ui->OnOffAudioBtn();
+  } else if (action == "OnOffHapticBtn") {
+    ui->OnOffHapticBtn();
+  } else if (action == "OnNextBtn") {
+    ui->OnNextBtn();
+  } else if (action == "ReLoadSceneBtn") {
+    ui->ReLoadSceneBtn();
+  }
+}
+
+}  // namespace cupfall

@@ -1,0 +1,30 @@
+#pragma once
+// Binds a button to one of the game's operations, by name, as the scene sets it:
+// "OnOffSettingPanel", "OnOffAudioBtn", "OnOffHapticBtn", "OnNextBtn", "ReLoadSceneBtn" (the
+// HUD's) and "OnFailStage" (the stage event hub's retry, with this button as its argument).
+
+#include <string>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/notification.h"
+
+namespace cupfall {
+
+class ButtonAction : public cf::ComponentOf<ButtonAction> {
+ public:
+  std::string action;
+
+  /// The operation names a scene may bind.
+  static const std::vector<std::string>& knownActions();
+
+  void OnEnable() override;
+  void OnDisable() override;
+  /// Runs the bound operation.
+  void Run();
+
+ private:
+  cf::Notification::Token token_ = 0;
+};
+
+}  // namespace cupfall

@@ -1,0 +1,35 @@
+#pragma once
+// The ranking board of simulated players. Here a clear's score is taken and the reward choice
+// opened at once; the board, its rank-up animation and the saved ranking values arrive with
+// the ranking work.
+
+#include "platform/core/component.h"
+#include "platform/core/single_instance.h"
+
+namespace cupfall {
+
+class RankingManager : public cf::ComponentOf<RankingManager>,
+                       public cf::SingleInstance<RankingManager> {
+ public:
+  int lastScore = 0;
+
+  void OnCreate() override { claimInstance(); }
+  /// Takes the score of a clear (the ball count) and, when its display starts, opens the
+  /// reward choice.
+  void SetScore(int newScore);
+};
+
+/// The rewarded-video multiplier gauge. Here it keeps its multiplier at 2 and shows nothing;
+/// the swinging arrow and the video arrive with the reward work.
+class RVManager : public cf::ComponentOf<RVManager>, public cf::SingleInstance<RVManager> {
+ public:
+  int coinMulValue = 2;
+  int gaugeNum = 0;
+  bool isClick = false;
+
+  void OnCreate() override;
+  void RVMove() {}
+  void ResetRV();
+};
+
+}  // namespace cupfall
