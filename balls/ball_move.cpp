@@ -47,8 +47,10 @@ void BallMove::StartBallSet() {
         BallPoolingManager::instance ? BallPoolingManager::instance->GetBall() : nullptr;
     if (!ball) continue;  // the pool always holds far more than a set
     if (!first) first = ball;
-    myBall[static_cast<std::size_t>(i)] = ball->myRb;
-    if (ball->myRb) ball->myRb->setKinematic(true);
+    // The ball's own lookups run at its first activation, so ask the object for the body.
+    cf::RigidBody* body = ball->object().getComponent<cf::RigidBody>();
+    myBall[static_cast<std::size_t>(i)] = body;
+    if (body) body->setKinematic(true);
     ball->object().setLocalPosition(startBallPos[static_cast<std::size_t>(i)]);
     ball->object().setActive(true);
   }

@@ -46,12 +46,13 @@ def ramp(name, x_outer, y_outer, x_inner, y_inner):
 
 def pattern(section, index):
     """Pattern `index` (1..21) of a section: pegs that scatter, a funnel that gathers."""
-    shift = ((index % 3) - 1) * 0.7
-    pegs = []
-    # Gaps between pegs (spacing less the peg's 1.56 diagonal) stay wider than a ball.
-    spacing = 3.2 if index % 2 else 3.6
-    count = 4 if index % 2 else 3
+    # Gaps between pegs, and between the outer pegs and the rails, stay wider than two balls
+    # (a peg's diagonal is 1.56), so falling balls cannot wedge or arch across them.
+    count = 3 if index % 2 else 2
+    spacing = 4.2 if count == 3 else 4.6
+    shift = ((index % 3) - 1) * 0.5
     first = -spacing * (count - 1) / 2 + shift
+    pegs = []
     for k in range(count):
         x = round(first + k * spacing, 3)
         pegs.append(box(f"Peg {k + 1}", [x, 2.0, 0], [1.1, 1.1, DEPTH], 45, "Peg"))

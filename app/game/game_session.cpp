@@ -59,6 +59,7 @@ GameSession::GameSession(SessionOptions options, std::unique_ptr<cf::InputSource
     store_ = std::make_unique<cf::KeyValueStore>();
   }
   world_.provide(store_.get());
+  if (options_.beforeLoad) options_.beforeLoad(*store_);
 
   // The run trace.
   std::ostream* out = nullptr;

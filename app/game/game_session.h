@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,8 @@ struct SessionOptions {
   bool keepTrace = false;           // keep trace lines in memory (tests)
   bool persistent = true;           // false: the store lives in memory only
   cf::Vec2 screen{540, 960};        // screen size in pixels (headless)
+  /// Runs on the store before the scene loads (tests set up saved state here).
+  std::function<void(cf::KeyValueStore&)> beforeLoad;
 };
 
 /// How one stage attempt ended, as the headless run reports it.

@@ -1,0 +1,95 @@
+#pragma once
+// Scenario tests on the real game scene, headless: a session with a memory store, a scripted
+// pointer and the trace kept in memory.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/game/game_session.h"
+#include "balls/ball_move.h"
+#include "balls/ball_pool.h"
+#include "course/goal_check.h"
+#include "platform/core/scene_object.h"
+#include "platform/input/input.h"
+#include "platform/physics/sphere_collider.h"
+#include "platform/ui/rect.h"
+#include "platform/ui/widgets.h"
+#include "stage/game_event_manager.h"
+#include "stage/stage_manager.h"
+#include "ui/ui_manager.h"
+
+namespace cupfall::testing {
+
+class GameFixture : public ::testing::Test {
+ protected:
+  /// Starts a session at `stageLevel`; `prepare` may set more saved state first.
+  void start(int stageLevel = 0, std::function<void(cf::KeyValueStore&)> prepare = {},
+             bool firstLaunch = false) {
+    session.reset();  // the old scene's single instances go first
+    SessionOptions o;
+    o.persistent = false;
+    o.keepTrace = true;
+    o.seed = seed;
+    o.scenePath = std::string(CUPFALL_SOURCE_DIR) + "/assets/scenes/game.json";
+    o.beforeLoad = [=](cf::KeyValueStore& s) {
+      s.setInt("BallStageLevel", stageLevel);
+      if (!firstLaunch) s.setInt("ClearZero", 111);
+      if (prepare) prepare(s);
+    };
+    auto in = std::make_unique<cf::ScriptedInput>(o.screen);
+    input = in.get();
+    session = std::make_unique<GameSession>(o, std::move(in));
+  }
+
+  cf::World& world() { return session->world(); }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i)
+      session->step(kFrame);
+  }
+  void seconds(double s) { frames(static_cast<int>(s * 60 + 0.5)); }
+
+  /// Trace lines of one kind, in order.
+  std::vector<std::string> events(const std::string& kind) const {
+    std::vector<std::string> out;
+    std::string tag = "\"event\":\"" + kind + "\"";
+    for (const auto& line : session->trace()->lines()) {
+      if (line.find(tag) != std::string::npos) out.push_back(line);
+    }
+    return out;
+  }
+  int count(const std::string& kind) const { return static_cast<int>(events(kind).size()); }
+
+  /// A press in the middle of the screen, away from every button.
+  static constexpr cf::Vec2 kPlayPoint{270, 430};
+  void press(cf::Vec2 at = kPlayPoint) { input->push({cf::PointerEvent::Kind::Down, at}); }
+  void release(cf::Vec2 at = kPlayPoint) { input->push({cf::PointerEvent::Kind::Up, at}); }
+  void move(cf::Vec2 at) { input->push({cf::PointerEvent::Kind::Move, at}); }
+
+  /// Balls now under the launch cup and active.
+  int activeBalls() const {
+    cf::SceneObject& cup = BallMove::instance->object();
+    int n = 0;
+    for (int i = 1; i < cup.childCount(); ++i)
+      n += cup.child(i)->activeSelf() ? 1 : 0;
+    return n;
+  }
+
+  /// Counts a ball into the goal cup as its trigger would.
+  BallState* arrive() {
+    BallState* ball = BallPoolingManager::instance->GetBall();
+    ball->object().setActive(true);
+    GoalCheck::instance->OnTriggerEnter(*ball->myCol);
+    return ball;
+  }
+
+  static constexpr float kFrame = 1.0f / 60.0f;
+  std::uint64_t seed = 7;
+  std::unique_ptr<GameSession> session;
+  cf::ScriptedInput* input = nullptr;
+};
+
+}  // namespace cupfall::testing

@@ -1,0 +1,141 @@
+// The HUD's ball count, fill bar, counter, toggles and screens, on the real scene.
+
+#include "game_fixture.h"
+#include "platform/ui/widgets.h"
+#include "ui/audio_manager.h"
+
+namespace cupfall::testing {
+namespace {
+
+class Hud : public GameFixture {
+ protected:
+  void SetUp() override {
+    start(1);
+    frames(1);
+    ui = UIManager::instance;
+  }
+  bool retryShown() const { return ui->retryBtn->object().activeSelf(); }
+  UIManager* ui = nullptr;
+};
+
+TEST_F(Hud, CountReachingExactlyZeroFailsAndOnlyThat) {
+  struct Case {
+    int start;
+    int add;
+    bool fails;
+  };
+  const Case cases[] = {{0, 5, false}, {5, -5, true}, {0, 0, true}, {2, -3, false}};
+  for (const Case& c : cases) {
+    SetUp();
+    ui->SetNewBallCount(c.start);
+    ui->SetBallCount(c.add);
+    EXPECT_EQ(ui->GetBallCount(), c.start + c.add);
+    seconds(1.1);
+    EXPECT_EQ(retryShown(), c.fails) << c.start << " + " << c.add;
+  }
+  SetUp();
+  ui->SetNewBallCount(0);  // a replacement never fails
+  seconds(1.1);
+  EXPECT_FALSE(retryShown());
+}
+
+TEST_F(Hud, TheRetryButtonShowsOneSecondAfterTheFail) {
+  ui->OnRetryBtn();
+  seconds(0.95);
+  EXPECT_FALSE(retryShown());
+  seconds(0.1);
+  EXPECT_TRUE(retryShown());
+  EXPECT_TRUE(ui->blackBG->activeSelf());
+}
+
+TEST_F(Hud, FillBarRatesAndCounterText) {
+  ui->GoalUIOn();
+  struct Point {
+    int balls;
+    float fill;
+  };
+  // 49 parts in 150, then one part in 300 from the 50th, one in 450 from the 200th.
+  const Point points[] = {
+      {49, 49 / 150.0f},
+      {50, 49 / 150.0f + 1 / 300.0f},
+      {199, 49 / 150.0f + 150 / 300.0f},
+      {200, 49 / 150.0f + 150 / 300.0f + 1 / 450.0f},
+      {212, 49 / 150.0f + 150 / 300.0f + 13 / 450.0f},
+      {277, 1.0f},
+  };
+  int done = 0;
+  for (const Point& p : points) {
+    while (done < p.balls) {
+      ui->AddFillCount();
+      ++done;
+    }
+    EXPECT_NEAR(ui->countFill->fillAmount(), std::min(p.fill, 1.0f), 2e-4f) << p.balls;
+    EXPECT_EQ(ui->countFillText->text, std::to_string(p.balls) + " / 50");
+  }
+}
+
+TEST_F(Hud, CoinsAreEarnedAtTheGoalThresholds) {
+  ui->GoalUIOn();
+  std::vector<int> earnedAt;
+  for (int n = 1; n <= 460; ++n) {
+    int before = ui->coinCnt;
+    ui->AddFillCount();
+    if (ui->coinCnt != before) earnedAt.push_back(n);
+  }
+  EXPECT_EQ(earnedAt, (std::vector<int>{50, 150, 300, 400}));
+  EXPECT_EQ(ui->effectCoinText->text, "4");
+}
+
+TEST_F(Hud, ResetReturnsTheScreensAndCountsToTheStart) {
+  ui->GoalUIOn();
+  for (int i = 0; i < 60; ++i)
+    ui->AddFillCount();
+  ui->OnRetryBtn();
+  seconds(1.1);
+  GameEventManager::instance->OnFailStage(&ui->retryBtn->object());
+  frames(1);
+  EXPECT_FALSE(retryShown());
+  EXPECT_FALSE(ui->blackBG->activeSelf());
+  EXPECT_FALSE(ui->countFill->object().activeSelf());
+  EXPECT_EQ(ui->countFillText->text, "0 / 50");
+  EXPECT_EQ(ui->coinCnt, 0);
+  EXPECT_EQ(ui->stageText->text, "STAGE 2");
+  EXPECT_TRUE(ui->settingBtn->activeSelf());
+}
+
+TEST_F(Hud, SavedSoundOffShowsTheOffToggleAndAPressTurnsItBackOn) {
+  start(1, [](cf::KeyValueStore& s) { s.setInt("IsOnAudio", 2); });
+  frames(1);
+  ui = UIManager::instance;
+  cf::SceneObject& toggle = ui->settingBtns[0]->object();
+  auto* state = toggle.child(0)->getComponent<cf::UiImage>();
+  float knobX = toggle.child(1)->localPosition().x;
+  EXPECT_FALSE(ui->isAudio);
+  EXPECT_FALSE(AudioManager::instance->isOnSound);
+  EXPECT_EQ(state->picture, "ui/toggle-off");
+  ui->OnOffAudioBtn();
+  EXPECT_TRUE(ui->isAudio);
+  EXPECT_EQ(state->picture, "ui/toggle-on");
+  EXPECT_FLOAT_EQ(toggle.child(1)->localPosition().x, -knobX);
+  EXPECT_EQ(session->store().getInt("IsOnAudio", -1), 0);
+}
+
+TEST_F(Hud, ClearScreenLeadsThroughNextToThePayoutAndTheNextStage) {
+  GameEventManager::instance->raise(GameEventManager::instance->clearStage, "clearStage");
+  EXPECT_TRUE(ui->endingSet->activeSelf());
+  seconds(1.4);
+  EXPECT_FALSE(ui->nextBtn->object().activeSelf());
+  seconds(0.2);
+  EXPECT_TRUE(ui->nextBtn->object().activeSelf());
+  ui->coinCnt = 2;
+  ui->OnNextBtn();  // stage 2: no interstitial, the payout starts at once
+  EXPECT_FALSE(ui->nextBtn->object().activeSelf());
+  seconds(2.45);
+  EXPECT_EQ(StageManager::instance->stageLevel, 1);
+  seconds(0.1);
+  EXPECT_EQ(StageManager::instance->stageLevel, 2);
+  EXPECT_EQ(session->store().getInt("CoinCount", 0), 2);
+}
+
+}  // namespace
+}  // namespace cupfall::testing

@@ -1,0 +1,168 @@
+// The stage cycle on the real scene: layout by stage number, retry, next stage.
+
+#include <set>
+
+#include "game_fixture.h"
+#include "platform/physics/physics_world.h"
+#include "services/custom_review_manager.h"
+
+namespace cupfall::testing {
+namespace {
+
+class StageFlow : public GameFixture {};
+
+int activeSections() {
+  int n = 0;
+  for (StageListController* s : StageManager::instance->stageList)
+    n += s->object().activeSelf();
+  return n;
+}
+
+TEST_F(StageFlow, LayoutFollowsTheSectionTableAndPatternIndex) {
+  const int table[20] = {3, 3, 4, 5, 6, 3, 5, 6, 3, 4, 6, 4, 6, 3, 5, 4, 5, 4, 6, 5};
+  const float goalY[4] = {-105, -145, -185, -225};
+  for (int level = 0; level < 20; ++level) {
+    start(level);
+    frames(1);
+    int n = table[level];
+    EXPECT_EQ(activeSections(), n) << "stage number " << level;
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(StageManager::instance->stageList[i]->currentLevel, level + 2) << level;
+    }
+    EXPECT_FLOAT_EQ(StageManager::instance->goal->object().position().y, goalY[n - 3]) << level;
+  }
+}
+
+TEST_F(StageFlow, FromStage20TheCountIsDrawnAndFrom21ThePatternsToo) {
+  start(20);
+  frames(1);
+  EXPECT_GE(activeSections(), 3);
+  EXPECT_LE(activeSections(), 6);
+  for (int i = 0; i < activeSections(); ++i) {
+    EXPECT_EQ(StageManager::instance->stageList[i]->currentLevel, 22);
+  }
+
+  start(21);
+  frames(1);
+  std::set<int> counts;
+  for (int retry = 0; retry < 12; ++retry) {
+    std::vector<int> before;
+    for (StageListController* s : StageManager::instance->stageList)
+      before.push_back(s->currentLevel);
+    GameEventManager::instance->resetStage.raise();
+    counts.insert(activeSections());
+    for (int i = 0; i < activeSections(); ++i) {
+      int p = StageManager::instance->stageList[i]->currentLevel;
+      EXPECT_GE(p, 2);
+      EXPECT_LE(p, 21);
+      if (before[i] != 0) EXPECT_NE(p, before[i]) << "a section never repeats its pattern";
+    }
+  }
+  EXPECT_GT(counts.size(), 1u) << "retries of late stages change the section count";
+}
+
+TEST_F(StageFlow, FirstLaunchReportsAndSavesOnce) {
+  start(0, {}, /*firstLaunch=*/true);
+  frames(1);
+  EXPECT_EQ(session->store().getInt("ClearZero", 0), 111);
+  ASSERT_GE(count("save"), 1);
+  EXPECT_NE(events("save")[0].find("ClearZero"), std::string::npos);
+  auto analytics = events("analytics");
+  ASSERT_GE(analytics.size(), 2u);
+  EXPECT_NE(analytics[0].find("\"Clear\",\"Stage\":\"Stage 0\""), std::string::npos);
+  EXPECT_NE(analytics[1].find("\"Try\",\"Stage\":\"Stage 1\""), std::string::npos);
+
+  start(0);  // a later launch: the mark is there
+  frames(1);
+  EXPECT_EQ(count("save"), 0);
+}
+
+TEST_F(StageFlow, EveryStartHasItsBallsInTheCupAndCounted) {
+  start(3);
+  for (int attempt = 0; attempt < 6; ++attempt) {
+    frames(1);
+    int n = UIManager::instance->GetBallCount();
+    EXPECT_GE(n, 5);
+    EXPECT_LE(n, 8);
+    EXPECT_EQ(activeBalls(), n) << "the HUD's reset must run before the cup's refill";
+    GameEventManager::instance->OnFailStage(nullptr);
+    seconds(2.1);
+  }
+}
+
+TEST_F(StageFlow, RetryKeepsStageAndPhysicsAndIgnoresASecondPress) {
+  start(4);
+  frames(2);
+  auto* physics = world().system<cf::PhysicsWorld>();
+  physics->setGravity({0, -30, 0});
+  world().setFixedDeltaTime(0.03f);
+  int resets = count("notification");
+  GameEventManager::instance->OnFailStage(nullptr);
+  seconds(1);
+  GameEventManager::instance->OnFailStage(nullptr);  // within 2 s: ignored
+  seconds(1.2);
+  EXPECT_EQ(count("notification") - resets, 1);
+  EXPECT_EQ(StageManager::instance->stageLevel, 4);
+  EXPECT_EQ(physics->gravity(), (cf::Vec3{0, -30, 0}));
+  EXPECT_FLOAT_EQ(world().time().fixedDeltaTime, 0.03f);
+  EXPECT_FLOAT_EQ(world().timeScale(), 1);
+  GameEventManager::instance->OnFailStage(nullptr);  // 2 s later: a new retry
+  frames(1);
+  EXPECT_EQ(count("notification") - resets, 2);
+}
+
+TEST_F(StageFlow, RetryHidesTheButtonThatWasPressed) {
+  start(0);
+  frames(1);
+  cf::SceneObject& button = UIManager::instance->retryBtn->object();
+  button.setActive(true);
+  GameEventManager::instance->OnFailStage(&button);
+  EXPECT_FALSE(button.activeSelf());
+}
+
+TEST_F(StageFlow, NextStageReportsAdvancesRestoresPhysicsAndSaves) {
+  start(4);
+  frames(2);
+  auto* physics = world().system<cf::PhysicsWorld>();
+  physics->setGravity({0, -50, 0});
+  world().setFixedDeltaTime(0.03f);
+  session->trace();
+  std::size_t before = session->trace()->lines().size();
+  GameEventManager::instance->OnNextStage();
+  std::vector<std::string> after(session->trace()->lines().begin() + before,
+                                 session->trace()->lines().end());
+  ASSERT_GE(after.size(), 3u);
+  // The clear report carries the shown number of the stage just cleared, before the reset.
+  EXPECT_NE(after[0].find("\"Clear\",\"Stage\":\"Stage 5\""), std::string::npos) << after[0];
+  EXPECT_NE(after[1].find("resetStage"), std::string::npos) << after[1];
+  EXPECT_NE(after.back().find("\"event\":\"save\""), std::string::npos);
+  EXPECT_NE(after.back().find("BallStageLevel"), std::string::npos);
+  EXPECT_EQ(StageManager::instance->stageLevel, 5);
+  EXPECT_EQ(session->store().getInt("BallStageLevel", 0), 5);
+  EXPECT_EQ(physics->gravity(), (cf::Vec3{0, -19.62f, 0}));
+  EXPECT_FLOAT_EQ(world().time().fixedDeltaTime, 0.02f);
+}
+
+TEST_F(StageFlow, ReviewIsRequestedOnceAfterTheStageShownAsTen) {
+  for (int level : {8, 9, 10}) {
+    start(level);
+    frames(1);
+    GameEventManager::instance->OnNextStage();
+    EXPECT_EQ(Vantora::CustomReviewManager::instance->requests, level == 9 ? 1 : 0) << level;
+  }
+}
+
+TEST_F(StageFlow, InterstitialStandsTimeStillAndItsCloseResumesTheClearScreen) {
+  start(0);
+  frames(1);
+  auto* ads = world().service<cf::AdMediationSdk>();
+  ads->reportInterstitialDisplayed({});
+  EXPECT_FLOAT_EQ(world().timeScale(), 0);
+  UIManager::instance->nextBtn->object().setActive(true);
+  ads->reportInterstitialHidden({});
+  EXPECT_FLOAT_EQ(world().timeScale(), 1);
+  EXPECT_FALSE(UIManager::instance->nextBtn->object().activeSelf()) << "EndAction ran";
+}
+
+}  // namespace
+}  // namespace cupfall::testing
