@@ -1,0 +1,68 @@
+#include "platform/render/trail.h"
+
+#include <algorithm>
+
+#include "platform/core/scene_object.h"
+#include "platform/render/render_scene.h"
+
+namespace cf {
+
+void Trail::clear() {
+  head_ = 0;
+  count_ = 0;
+  hasLast_ = false;
+}
+
+const TrailPoint& Trail::point(int i) const {
+  return ring_[static_cast<std::size_t>((head_ + i) % static_cast<int>(ring_.size()))];
+}
+
+std::vector<TrailPoint> Trail::points() const {
+  std::vector<TrailPoint> out;
+  out.reserve(static_cast<std::size_t>(count_));
+  for (int i = 0; i < count_; ++i)
+    out.push_back(point(i));
+  return out;
+}
+
+void Trail::expire(double now) {
+  while (count_ > 0 && now - point(0).time > static_cast<double>(time)) {
+    head_ = (head_ + 1) % static_cast<int>(ring_.size());
+    --count_;
+  }
+}
+
+void Trail::record(Vec3 position, double now) {
+  expire(now);
+  if (!emitting) return;
+  const int capacity = std::max(maxPoints, 2);
+  if (static_cast<int>(ring_.size()) != capacity) {
+    // The capacity changed (or this is the first point): keep the newest points.
+    std::vector<TrailPoint> kept = points();
+    if (static_cast<int>(kept.size()) > capacity) kept.erase(kept.begin(), kept.end() - capacity);
+    ring_.assign(static_cast<std::size_t>(capacity), {});
+    std::copy(kept.begin(), kept.end(), ring_.begin());
+    head_ = 0;
+    count_ = static_cast<int>(kept.size());
+  }
+  // Measured from the last point kept, even once it expired: an object at rest leaves no
+  // trail at all.
+  if (hasLast_ && (position - last_).length() < minVertexDistance) return;
+  last_ = position;
+  hasLast_ = true;
+  if (count_ == capacity) {
+    head_ = (head_ + 1) % capacity;
+    --count_;
+  }
+  ring_[static_cast<std::size_t>((head_ + count_) % capacity)] = {position, now};
+  ++count_;
+}
+
+void TrailSystem::lateUpdate() {
+  RenderScene& scene = RenderScene::of(world_);
+  const double now = world_.time().time;
+  for (Trail* t : scene.trails())
+    t->record(t->object().position(), now);
+}
+
+}  // namespace cf

@@ -1,0 +1,78 @@
+#pragma once
+// A trail: a fading ribbon behind a moving object, drawn facing the camera.
+//
+// The points are recorded by TrailSystem in the late-update phase, once per frame, from the
+// object's world position. Without a TrailSystem in the world (headless runs) no history is
+// kept and trails cost nothing.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/world.h"
+#include "platform/render/material.h"
+#include "platform/render/render_slot.h"
+
+namespace cf {
+
+struct TrailPoint {
+  Vec3 position;
+  double time = 0;  // game seconds when recorded
+};
+
+class Trail : public ComponentOf<Trail> {
+ public:
+  ~Trail() override;
+  void OnEnable() override;
+  void OnDisable() override;
+
+  /// Seconds a point lives (game time): the length of the trail in time.
+  float time = 0.25f;
+  float startWidth = 0.25f;  // world units at the object
+  float endWidth = 0;        // world units at the tail
+  /// A new point is kept once the object moved this far (world units) from the last one.
+  float minVertexDistance = 0.08f;
+  Color startColor = Color::white();
+  Color endColor{1, 1, 1, 0};
+  /// Usually an unlit, alpha-blended material; "_Color" multiplies the vertex colours.
+  MaterialRef material;
+  /// While false no points are added; the existing ones still fade.
+  bool emitting = true;
+  /// The history keeps at most this many points; older ones are dropped first.
+  int maxPoints = 48;
+
+  /// Forgets every point (a pooled object that jumps should not streak across the screen).
+  void clear();
+  /// Adds the object's position at game time `now` and drops expired points.
+  void record(Vec3 position, double now);
+  /// Drops points older than `time` at game time `now`.
+  void expire(double now);
+  /// The recorded points, oldest first; the object's current position is not included.
+  std::vector<TrailPoint> points() const;
+  int pointCount() const { return count_; }
+  /// The point `i` places from the oldest (0 <= i < pointCount()).
+  const TrailPoint& point(int i) const;
+
+ private:
+  friend class RenderScene;
+  RenderSlot slot_;
+  // A ring buffer: no allocation per frame once the history is full.
+  std::vector<TrailPoint> ring_;
+  int head_ = 0;  // index of the oldest point
+  int count_ = 0;
+  Vec3 last_{};
+  bool hasLast_ = false;
+};
+
+/// Records the trails of the world once per frame (late update).
+class TrailSystem : public WorldSystem {
+ public:
+  explicit TrailSystem(World& world) : world_(world) {}
+  int systemOrder() const override { return 50; }  // after camera moves in late update
+  void lateUpdate() override;
+
+ private:
+  World& world_;
+};
+
+}  // namespace cf

@@ -1,0 +1,150 @@
+#include "platform/window/app_loop.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/core/log.h"
+
+namespace cf {
+
+std::string appOptionsHelp() {
+  return "  --screenshot FILE   write a PNG of the window and quit\n"
+         "  --at SECONDS        when to take the screenshot (seconds since start, default 1)\n"
+         "  --quit-after S      quit after S seconds\n"
+         "  --fixed-step S      advance each frame by S seconds instead of the real clock\n"
+         "  --size WxH          window size in points (default 540x960)\n"
+         "  --no-vsync          do not wait for the display between frames\n"
+         "  --dev-panel         start with the developer panel shown (F1 or ` toggles it)\n"
+         "  --panel-in-screenshot  keep the developer panel in the screenshot\n"
+         "  --require-x11       fail unless the window is on a real X11 display\n";
+}
+
+bool parseAppOptions(int argc, char** argv, AppOptions& out, std::vector<std::string>& rest,
+                     std::string* error) {
+  auto fail = [&](std::string why) {
+    if (error) *error = std::move(why);
+    return false;
+  };
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](const char* name) -> const char* {
+      if (i + 1 >= argc) return nullptr;
+      (void)name;
+      return argv[++i];
+    };
+    auto number = [&](const char* name, double& to) {
+      const char* v = value(name);
+      char* end = nullptr;
+      if (!v) return fail(std::string(name) + " needs a value");
+      to = std::strtod(v, &end);
+      if (end == v || *end != '\0' || to < 0)
+        return fail(std::string(name) + ": not a number of seconds: " + v);
+      return true;
+    };
+    if (a == "--screenshot") {
+      const char* v = value("--screenshot");
+      if (!v) return fail("--screenshot needs a file name");
+      out.screenshotPath = v;
+    } else if (a == "--at") {
+      if (!number("--at", out.screenshotAt)) return false;
+    } else if (a == "--quit-after") {
+      if (!number("--quit-after", out.quitAfter)) return false;
+    } else if (a == "--fixed-step") {
+      double s = 0;
+      if (!number("--fixed-step", s)) return false;
+      out.fixedStep = static_cast<float>(s);
+    } else if (a == "--size") {
+      const char* v = value("--size");
+      int w = 0, h = 0;
+      if (!v || std::sscanf(v, "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0)
+        return fail("--size wants WIDTHxHEIGHT, e.g. 540x960");
+      out.width = w;
+      out.height = h;
+    } else if (a == "--no-vsync") {
+      out.vsync = false;
+    } else if (a == "--dev-panel") {
+      out.showDevPanel = true;
+    } else if (a == "--panel-in-screenshot") {
+      out.panelInScreenshot = true;
+    } else if (a == "--require-x11") {
+      out.requireX11 = true;
+    } else {
+      rest.push_back(a);
+    }
+  }
+  return true;
+}
+
+std::unique_ptr<Window> openAppWindow(const std::string& title, const AppOptions& options,
+                                      std::string* error) {
+  WindowSettings ws;
+  ws.title = title;
+  ws.width = options.width;
+  ws.height = options.height;
+  ws.vsync = options.vsync;
+  auto window = Window::open(ws, error);
+  if (window && options.requireX11 && window->videoDriver() != "x11") {
+    if (error) {
+      *error = "the window runs on the '" + window->videoDriver() +
+               "' video driver, not a real X11 display";
+    }
+    return nullptr;
+  }
+  return window;
+}
+
+int runAppLoop(World& world, Window& window, WindowRenderer& renderer, SdlInputSource* input,
+               const AppOptions& options) {
+  if (options.showDevPanel && renderer.devPanel()) renderer.devPanel()->setVisible(true);
+  const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+  auto now = [&] { return static_cast<double>(SDL_GetPerformanceCounter()) / frequency; };
+  double last = now();
+  bool screenshotAsked = false;
+  for (;;) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      if (e.type == SDL_QUIT) return 0;
+      if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE) return 0;
+      if (DevPanel* panel = renderer.devPanel(); panel && panel->handleEvent(e)) continue;
+      if (input) input->handleEvent(e);
+    }
+    // A minimised window draws nothing; do not spin.
+    if (SDL_GetWindowFlags(window.handle()) & SDL_WINDOW_MINIMIZED) SDL_Delay(50);
+    const double frameStart = now();
+    float dt = options.fixedStep > 0 ? options.fixedStep : static_cast<float>(frameStart - last);
+    last = frameStart;
+
+    const double realtime = world.time().realtime + dt;
+    if (!options.screenshotPath.empty() && !screenshotAsked && realtime >= options.screenshotAt) {
+      renderer.requestScreenshot(options.screenshotPath, options.panelInScreenshot);
+      screenshotAsked = true;
+    }
+    world.step(dt);
+    if (DevPanel* panel = renderer.devPanel()) panel->recordFrame(dt);
+
+    if (screenshotAsked) {
+      if (auto done = renderer.screenshotResult()) {
+        if (!*done) {
+          log::error("screenshot failed: " + renderer.screenshotError());
+          return 1;
+        }
+        std::printf("wrote %s at %.2f s (frame %llu)\n", options.screenshotPath.c_str(),
+                    world.time().realtime,
+                    static_cast<unsigned long long>(world.time().frameCount));
+        return 0;
+      }
+    }
+    if (options.quitAfter > 0 && world.time().realtime >= options.quitAfter) return 0;
+
+    // Pace to the target frame rate; with vsync the swap has already waited.
+    const int fps = world.time().targetFrameRate;
+    if (fps > 0 && options.fixedStep <= 0) {
+      const double spare = 1.0 / fps - (now() - frameStart);
+      if (spare > 0.001) SDL_Delay(static_cast<Uint32>(spare * 1000.0));
+    }
+  }
+}
+
+}  // namespace cf

@@ -1,0 +1,120 @@
+// Trails: the point history the trail system records, and the ribbon built from it.
+
+#include <gtest/gtest.h>
+
+#include "platform/core/scene_object.h"
+#include "platform/core/world.h"
+#include "platform/render/render_frame.h"
+#include "platform/render/trail.h"
+
+namespace cf {
+namespace {
+
+constexpr float kFrame = 0.02f;
+
+class TrailTest : public ::testing::Test {
+ protected:
+  TrailTest() : ball(world.create("Ball")), trail(ball.addComponent<Trail>()) {
+    world.addSystem<TrailSystem>(world);
+    trail.time = 0.1f;
+    trail.minVertexDistance = 0.1f;
+  }
+  // Moves the ball by `step` every frame, `frames` times.
+  void fall(Vec3 step, int frames) {
+    for (int i = 0; i < frames; ++i) {
+      ball.setPosition(ball.position() + step);
+      world.step(kFrame);
+    }
+  }
+
+  World world;
+  SceneObject& ball;
+  Trail& trail;
+};
+
+TEST_F(TrailTest, KeepsPointsSpacedByTheMinimumDistance) {
+  world.step(kFrame);
+  ASSERT_EQ(trail.pointCount(), 1);
+  fall({0, -0.04f, 0}, 2);  // 0.08 from the first point: too close
+  EXPECT_EQ(trail.pointCount(), 1);
+  fall({0, -0.04f, 0}, 1);  // 0.12: kept
+  ASSERT_EQ(trail.pointCount(), 2);
+  EXPECT_NEAR(trail.point(1).position.y, -0.12f, 1e-5f);
+  EXPECT_LT(trail.point(0).time, trail.point(1).time);
+}
+
+TEST_F(TrailTest, PointsExpireAfterTheTrailTime) {
+  fall({0, -0.2f, 0}, 10);
+  // 0.1 s of history at 0.02 s frames: the points of the last five frames plus the one at
+  // exactly the limit.
+  EXPECT_LE(trail.pointCount(), 6);
+  EXPECT_GE(trail.pointCount(), 5);
+  for (int i = 0; i < trail.pointCount(); ++i)
+    EXPECT_LE(world.time().time - trail.point(i).time, trail.time + 1e-6);
+  // A ball at rest: the tail shrinks to nothing.
+  fall({0, 0, 0}, 10);
+  EXPECT_EQ(trail.pointCount(), 0);
+}
+
+TEST_F(TrailTest, CapacityDropsTheOldestPoints) {
+  trail.time = 10;
+  trail.maxPoints = 4;
+  fall({1, 0, 0}, 9);
+  ASSERT_EQ(trail.pointCount(), 4);
+  EXPECT_FLOAT_EQ(trail.point(0).position.x, 6);
+  EXPECT_FLOAT_EQ(trail.point(3).position.x, 9);
+  // Growing the capacity keeps what is there.
+  trail.maxPoints = 8;
+  fall({1, 0, 0}, 1);
+  ASSERT_EQ(trail.pointCount(), 5);
+  EXPECT_FLOAT_EQ(trail.point(0).position.x, 6);
+}
+
+TEST_F(TrailTest, ClearAndEmitting) {
+  fall({0, -0.2f, 0}, 3);
+  trail.clear();
+  EXPECT_EQ(trail.pointCount(), 0);
+  // A pooled ball is moved far away: after a clear it starts afresh, no streak.
+  ball.setPosition({50, 50, 0});
+  world.step(kFrame);
+  ASSERT_EQ(trail.pointCount(), 1);
+  EXPECT_FLOAT_EQ(trail.point(0).position.x, 50);
+
+  trail.emitting = false;
+  fall({0, -0.2f, 0}, 2);
+  EXPECT_EQ(trail.pointCount(), 1);
+  // An inactive ball's trail records nothing.
+  trail.emitting = true;
+  ball.setActive(false);
+  fall({0, -0.2f, 0}, 2);
+  EXPECT_EQ(trail.pointCount(), 1);
+}
+
+TEST_F(TrailTest, RibbonTapersFromTheObjectToTheTail) {
+  trail.time = 1;
+  trail.startWidth = 0.4f;
+  trail.endWidth = 0;
+  trail.startColor = Color::white();
+  trail.endColor = {1, 1, 1, 0};
+  fall({0, -0.5f, 0}, 4);
+  RibbonBatch ribbon;
+  const Vec3 eye{0, 0, -10};
+  appendTrailRibbon(trail, ball.position(), world.time().time, eye, ribbon);
+  const int points = trail.pointCount() + 1;  // plus the head at the ball
+  ASSERT_EQ(ribbon.vertices.size(), static_cast<std::size_t>(2 * points));
+  EXPECT_EQ(ribbon.indices.size(), static_cast<std::size_t>(6 * (points - 1)));
+  auto width = [&](int i) {
+    return (ribbon.vertices[2 * i + 1].position - ribbon.vertices[2 * i].position).length();
+  };
+  EXPECT_NEAR(width(points - 1), 0.4f, 1e-4f);  // full width at the ball
+  for (int i = 1; i < points; ++i)
+    EXPECT_GE(width(i), width(i - 1));
+  EXPECT_GT(ribbon.vertices.back().color.a, ribbon.vertices.front().color.a);
+  // The ribbon faces the camera: across the fall, in the screen plane.
+  Vec3 across = ribbon.vertices[1].position - ribbon.vertices[0].position;
+  EXPECT_NEAR(across.y, 0, 1e-4f);
+  EXPECT_NEAR(across.z, 0, 1e-4f);
+}
+
+}  // namespace
+}  // namespace cf

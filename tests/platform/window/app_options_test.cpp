@@ -1,0 +1,66 @@
+// Options every windowed executable shares, and the pointer's pixel conversion.
+
+#include <gtest/gtest.h>
+
+#include "platform/window/app_loop.h"
+#include "platform/window/sdl_input.h"
+
+namespace cf {
+namespace {
+
+bool parse(std::vector<std::string> args, AppOptions& out, std::vector<std::string>& rest,
+           std::string& error) {
+  args.insert(args.begin(), "app");
+  std::vector<char*> argv;
+  for (auto& a : args)
+    argv.push_back(a.data());
+  return parseAppOptions(static_cast<int>(argv.size()), argv.data(), out, rest, &error);
+}
+
+TEST(AppOptions, ParsesTheCommonOptionsAndPassesTheRestOn) {
+  AppOptions o;
+  std::vector<std::string> rest;
+  std::string error;
+  ASSERT_TRUE(parse({"--screenshot", "out.png", "--at", "2.5", "--balls", "40", "--size", "300x400",
+                     "--require-x11", "--fixed-step", "0.02"},
+                    o, rest, error))
+      << error;
+  EXPECT_EQ(o.screenshotPath, "out.png");
+  EXPECT_DOUBLE_EQ(o.screenshotAt, 2.5);
+  EXPECT_EQ(o.width, 300);
+  EXPECT_EQ(o.height, 400);
+  EXPECT_TRUE(o.requireX11);
+  EXPECT_FLOAT_EQ(o.fixedStep, 0.02f);
+  EXPECT_EQ(rest, (std::vector<std::string>{"--balls", "40"}));
+}
+
+TEST(AppOptions, MalformedValuesAreRefused) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"--screenshot"}, {"--at", "soon"}, {"--at", "-1"}, {"--size", "big"}, {"--size", "0x5"}};
+  for (const auto& args : bad) {
+    AppOptions o;
+    std::vector<std::string> rest;
+    std::string error;
+    EXPECT_FALSE(parse(args, o, rest, error)) << args[0];
+    EXPECT_NE(error.find(args[0]), std::string::npos) << error;
+  }
+}
+
+TEST(SdlPointer, WindowPointsBecomeBottomUpPixels) {
+  struct Case {
+    Vec2 points, window, drawable, pixels;
+  };
+  const Case cases[] = {
+      {{0, 0}, {540, 960}, {540, 960}, {0, 960}},           // top left
+      {{540, 960}, {540, 960}, {540, 960}, {540, 0}},       // bottom right
+      {{100, 200}, {540, 960}, {1080, 1920}, {200, 1520}},  // a high-density screen
+  };
+  for (const Case& c : cases) {
+    Vec2 p = SdlInputSource::toPixels(c.points, c.window, c.drawable);
+    EXPECT_FLOAT_EQ(p.x, c.pixels.x);
+    EXPECT_FLOAT_EQ(p.y, c.pixels.y);
+  }
+}
+
+}  // namespace
+}  // namespace cf
