@@ -1,0 +1,32 @@
+#pragma once
+// A benchmark scene built from scene objects and components, stepped by the physics world.
+
+#include <cstdint>
+#include <vector>
+
+#include "bench_scenes.h"
+#include "platform/core/world.h"
+#include "platform/physics/ode_backend.h"
+#include "platform/physics/physics_world.h"
+
+namespace cf::bench {
+
+class LayerScene {
+ public:
+  /// `pooled` inactive copies of the ball template are made as well (the pool of the game).
+  explicit LayerScene(const SceneLayout& layout, int pooled = 0,
+                      OdeBroadPhase broadPhase = OdeBroadPhase::SweepAndPrune);
+  void step(float dt) { physics_.fixedStep(dt); }
+  std::int64_t entries() const { return entries_; }
+  const PhysicsWorld::Stats& stats() const { return physics_.lastStep(); }
+  Vec3 ballPosition(std::size_t i) const { return balls_[i]->position(); }
+
+ private:
+  World world_;
+  PhysicsWorld& physics_;
+  std::vector<SceneObject*> balls_;
+  std::int64_t entries_ = 0;
+  std::uint32_t respawns_ = 0;
+};
+
+}  // namespace cf::bench

@@ -1,0 +1,276 @@
+// The physics step, timed one step at a time: median and 95th percentile in ms, through the
+// physics world ("layer") and straight against ODE ("direct"). The two run the same scene side
+// by side, their steps interleaved, so that a busy machine slows both alike.
+//
+// After the benchmarks a summary table prints the layer's overhead over direct use, the cost
+// of 4000 inactive pooled balls next to 500 active ones, and how scene (b) grows with N.
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "bench_scenes.h"
+#include "direct_scene.h"
+#include "layer_scene.h"
+
+namespace cf::bench {
+namespace {
+
+constexpr float kStep = kStepSeconds;
+
+struct Samples {
+  std::vector<double> ms;
+  double quantile(double q) const {
+    std::vector<double> v = ms;
+    std::sort(v.begin(), v.end());
+    const auto rank = static_cast<std::size_t>(std::ceil(q * static_cast<double>(v.size())));
+    return v[std::min(v.size() - 1, rank == 0 ? 0 : rank - 1)];
+  }
+  double median() const { return quantile(0.5); }
+  double p95() const { return quantile(0.95); }
+};
+
+struct Result {
+  Samples first, second;
+  Samples ratio;  // first / second, step by step
+  std::int64_t firstEntries = 0, secondEntries = 0;
+  int awake = 0;
+  double collideMs = 0, solveMs = 0;  // direct: per step, by phase
+  bool identical = false;             // the two ended with every ball in the same place
+  int escaped = -1;                   // cup: balls found outside the cup at the end
+};
+std::map<std::string, Result>& results() {
+  static std::map<std::string, Result> r;
+  return r;
+}
+
+template <class F>
+double timeMs(F&& f) {
+  const auto start = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+template <class A, class B>
+void warmUp(A& a, B& b, int steps) {
+  for (int i = 0; i < steps; ++i) {
+    a.step(kStep);
+    b.step(kStep);
+  }
+}
+
+// Steps two scenes in turn, timing each step, the order swapped every step; `first` is the
+// one reported as the benchmark's own time.
+template <class A, class B>
+void interleave(benchmark::State& state, A& a, B& b, Result& out) {
+  bool aFirst = true;
+  for (auto _ : state) {
+    double ta, tb;
+    if (aFirst) {
+      ta = timeMs([&] { a.step(kStep); });
+      tb = timeMs([&] { b.step(kStep); });
+    } else {
+      tb = timeMs([&] { b.step(kStep); });
+      ta = timeMs([&] { a.step(kStep); });
+    }
+    aFirst = !aFirst;
+    out.first.ms.push_back(ta);
+    out.second.ms.push_back(tb);
+    out.ratio.ms.push_back(ta / tb);
+    state.SetIterationTime(ta / 1000);
+  }
+  state.counters["first_median_ms"] = out.first.median();
+  state.counters["first_p95_ms"] = out.first.p95();
+  state.counters["second_median_ms"] = out.second.median();
+  state.counters["second_p95_ms"] = out.second.p95();
+  state.counters["ratio_median"] = out.ratio.median();
+}
+
+bool samePlaces(const LayerScene& layer, const DirectScene& direct, std::size_t balls) {
+  for (std::size_t i = 0; i < balls; ++i) {
+    if (!(layer.ballPosition(i) == direct.ballPosition(i))) return false;
+  }
+  return true;
+}
+
+std::string key(const char* scene, OdeBroadPhase broadPhase, int n) {
+  return std::string(scene) + (broadPhase == OdeBroadPhase::Hash ? "/hash/" : "/sap/") +
+         std::to_string(n);
+}
+
+OdeBroadPhase broadPhaseOf(const benchmark::State& state) {
+  return state.range(1) ? OdeBroadPhase::Hash : OdeBroadPhase::SweepAndPrune;
+}
+
+// Measured from 1 s after the drop, while the column lands and the pile settles.
+void Cup(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const SceneLayout layout = cupScene(n);
+  LayerScene layer(layout, 0, broadPhaseOf(state));
+  DirectScene direct(layout, broadPhaseOf(state));
+  Result& r = results()[key("cup", broadPhaseOf(state), n)];
+  warmUp(layer, direct, 50);
+  direct.resetPhases();
+  interleave(state, layer, direct, r);
+  r.awake = layer.stats().awakeBodies;
+  r.collideMs = direct.phases().collide / direct.phases().steps;
+  r.solveMs = direct.phases().solve / direct.phases().steps;
+  r.identical = samePlaces(layer, direct, layout.balls.size());
+  r.escaped = 0;
+  for (std::size_t i = 0; i < layout.balls.size(); ++i) {
+    const Vec3 p = layer.ballPosition(i);
+    r.escaped += std::fabs(p.x) > 5 || std::fabs(p.z) > 3 || p.y < 0;
+  }
+}
+
+// Measured after 5 s, once the balls rain through the pegs steadily.
+void Pegs(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const SceneLayout layout = pegScene(n);
+  LayerScene layer(layout, 0, broadPhaseOf(state));
+  DirectScene direct(layout, broadPhaseOf(state));
+  Result& r = results()[key("pegs", broadPhaseOf(state), n)];
+  warmUp(layer, direct, 250);
+  direct.resetPhases();
+  interleave(state, layer, direct, r);
+  r.firstEntries = layer.entries();
+  r.secondEntries = direct.entries();
+  r.awake = layer.stats().awakeBodies;
+  r.collideMs = direct.phases().collide / direct.phases().steps;
+  r.solveMs = direct.phases().solve / direct.phases().steps;
+  r.identical = samePlaces(layer, direct, layout.balls.size());
+}
+
+// 500 active balls in scene (b), with and without 4000 inactive pooled copies beside them.
+// Repeated with fresh worlds, built in either order, since where the objects land in memory
+// moves the result by about a percent either way.
+void PooledInactive(benchmark::State& state) {
+  const SceneLayout layout = pegScene(500);
+  static int round = 0;
+  std::unique_ptr<LayerScene> plain, pooled;
+  if (round++ % 2) {
+    plain = std::make_unique<LayerScene>(layout);
+    pooled = std::make_unique<LayerScene>(layout, 4000);
+  } else {
+    pooled = std::make_unique<LayerScene>(layout, 4000);
+    plain = std::make_unique<LayerScene>(layout);
+  }
+  Result& r = results()["pooled"];
+  warmUp(*pooled, *plain, 250);
+  interleave(state, *pooled, *plain, r);
+  r.firstEntries = pooled->entries();
+  r.secondEntries = plain->entries();
+  r.identical = pooled->stats().bodies == plain->stats().bodies &&
+                pooled->stats().colliders == plain->stats().colliders;
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+  for (int broadPhase : {0, 1}) {
+    for (int n : {500, 1000, 2000, 4000})
+      b->Args({n, broadPhase});
+  }
+}
+
+BENCHMARK(Cup)
+    ->Apply(sizes)
+    ->ArgNames({"N", "hash"})
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Pegs)
+    ->Apply(sizes)
+    ->ArgNames({"N", "hash"})
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(PooledInactive)
+    ->Iterations(1000)
+    ->Repetitions(6)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+double percent(double ratio) {
+  return (ratio - 1) * 100;
+}
+
+void printSummary() {
+  auto& all = results();
+  std::printf(
+      "\nPhysics step in ms, median / 95th percentile, 0.02 s steps. Overhead: the median of\n"
+      "the step-by-step ratio layer / direct (both run the same steps, interleaved).\n\n");
+  std::printf(
+      "| scene | broad phase | N | layer median | layer p95 | direct median | direct p95 | "
+      "overhead | same motion | direct: contacts / solver |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+  for (const char* scene : {"cup", "pegs"}) {
+    for (OdeBroadPhase bp : {OdeBroadPhase::SweepAndPrune, OdeBroadPhase::Hash}) {
+      for (int n : {500, 1000, 2000, 4000}) {
+        auto it = all.find(key(scene, bp, n));
+        if (it == all.end()) continue;
+        const Result& r = it->second;
+        std::printf("| %s | %s | %d | %.2f | %.2f | %.2f | %.2f | %+.1f%% | %s | %.2f / %.2f |\n",
+                    scene[0] == 'c' ? "(a) cup" : "(b) pegs",
+                    bp == OdeBroadPhase::Hash ? "hash" : "sweep", n, r.first.median(),
+                    r.first.p95(), r.second.median(), r.second.p95(), percent(r.ratio.median()),
+                    r.identical ? "yes" : "no", r.collideMs, r.solveMs);
+      }
+    }
+  }
+  std::printf("\nBalls outside the cup after 7 s:");
+  for (OdeBroadPhase bp : {OdeBroadPhase::SweepAndPrune, OdeBroadPhase::Hash}) {
+    for (int n : {500, 1000, 2000, 4000}) {
+      if (auto it = all.find(key("cup", bp, n)); it != all.end()) {
+        std::printf(" %s/%d: %d", bp == OdeBroadPhase::Hash ? "hash" : "sweep", n,
+                    it->second.escaped);
+      }
+    }
+  }
+  std::printf("\n");
+  if (auto it = all.find("pooled"); it != all.end()) {
+    const Result& r = it->second;
+    std::printf(
+        "\nScene (b), 500 active balls, %zu paired steps over 6 fresh worlds: median %.3f ms "
+        "alone, %.3f ms beside 4000 inactive pooled balls; step-by-step ratio %+.2f%% "
+        "(p95 %.3f vs %.3f); same bodies and colliders in the solver: %s\n",
+        r.ratio.ms.size(), r.second.median(), r.first.median(), percent(r.ratio.median()),
+        r.second.p95(), r.first.p95(), r.identical ? "yes" : "no");
+  }
+  for (OdeBroadPhase bp : {OdeBroadPhase::SweepAndPrune, OdeBroadPhase::Hash}) {
+    std::printf("\nScene (b) growth with N, %s broad phase (medians, against N = 500):\n",
+                bp == OdeBroadPhase::Hash ? "hash" : "sweep");
+    auto base = all.find(key("pegs", bp, 500));
+    for (int n : {500, 1000, 2000, 4000}) {
+      auto it = all.find(key("pegs", bp, n));
+      if (it == all.end() || base == all.end()) continue;
+      const Result& r = it->second;
+      const Result& b = base->second;
+      std::printf(
+          "  N = %4d (x%d): layer x%.2f (%.2f us/ball), direct x%.2f; direct contacts "
+          "x%.2f, solver x%.2f; entries counted: layer %lld, direct %lld\n",
+          n, n / 500, r.first.median() / b.first.median(), 1000 * r.first.median() / n,
+          r.second.median() / b.second.median(), r.collideMs / b.collideMs, r.solveMs / b.solveMs,
+          static_cast<long long>(r.firstEntries), static_cast<long long>(r.secondEntries));
+    }
+  }
+  std::printf("\n");
+}
+
+}  // namespace
+}  // namespace cf::bench
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  cf::bench::printSummary();
+  return 0;
+}

@@ -1,0 +1,141 @@
+// Overlap queries: layer masks, exact shapes rather than bounds, triggers, and colliders that
+// game code changed since the last step.
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "physics_test_scene.h"
+
+namespace cf::test {
+namespace {
+
+std::vector<std::string> names(const std::vector<Collider*>& colliders) {
+  std::vector<std::string> out;
+  for (Collider* c : colliders)
+    out.push_back(c->object().name());
+  return out;
+}
+
+struct MaskCase {
+  std::uint32_t mask;
+  bool seen;
+};
+
+void PrintTo(const MaskCase& c, std::ostream* os) {
+  *os << "mask " << std::hex << c.mask;
+}
+
+class QueryMask : public ::testing::TestWithParam<MaskCase> {};
+
+TEST_P(QueryMask, BallOnLayer10) {
+  PhysicsScene s;
+  s.ball("ball", {0, 0, 0}, 0.5f, 10);
+  std::vector<Collider*> hits;
+
+  s.physics.overlapBox({0, 0, 0}, {1, 1, 1}, GetParam().mask, hits);
+  EXPECT_EQ(hits.size(), GetParam().seen ? 1u : 0u);
+  s.physics.overlapSphere({0.8f, 0, 0}, 0.5f, GetParam().mask, hits);
+  EXPECT_EQ(hits.size(), GetParam().seen ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Queries, QueryMask,
+                         ::testing::Values(MaskCase{layerBit(10), true},
+                                           MaskCase{layerBit(13), false},
+                                           MaskCase{layerBit(10) | layerBit(13), true},
+                                           MaskCase{~0u, true}, MaskCase{0, false}));
+
+TEST(Queries, LayerChangeIsSeenBeforeTheNextStep) {
+  PhysicsScene s;
+  SceneObject& ball = s.ball("ball", {0, 0, 0}, 0.5f, 13);
+  s.steps(1);
+  std::vector<Collider*> hits;
+
+  ball.setLayer(10);
+  s.physics.overlapBox({0, 0, 0}, {1, 1, 1}, layerBit(10), hits);
+  EXPECT_EQ(hits.size(), 1u);
+  s.physics.overlapBox({0, 0, 0}, {1, 1, 1}, layerBit(13), hits);
+  EXPECT_TRUE(hits.empty());
+}
+
+struct ShapeCase {
+  const char* name;
+  bool sphereQuery;
+  Vec3 center;
+  Vec3 size;  // half extents, or x = radius
+  std::vector<std::string> expected;
+};
+
+void PrintTo(const ShapeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class QueryShapes : public ::testing::TestWithParam<ShapeCase> {};
+
+// A ball near a corner of the query box (inside its bounds, outside the box) and a plank
+// turned 45° about z, whose bounds cover far more than the plank.
+TEST_P(QueryShapes, AreTestedExactly) {
+  const ShapeCase& c = GetParam();
+  PhysicsScene s;
+  s.physics.setGravity({});
+  s.ball("ball", {1.4f, 1.4f, 0});
+  s.box("plank", {10, 0, 0}, {6, 0.2f, 1}, Quat::euler({0, 0, 45}));
+  std::vector<Collider*> hits;
+
+  if (c.sphereQuery) {
+    s.physics.overlapSphere(c.center, c.size.x, ~0u, hits);
+  } else {
+    s.physics.overlapBox(c.center, c.size, ~0u, hits);
+  }
+  EXPECT_EQ(names(hits), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queries, QueryShapes,
+    ::testing::Values(ShapeCase{"BoxMissesBallByItsCorner", false, {0, 0, 0}, {1, 1, 1}, {}},
+                      ShapeCase{"BoxReachesBall", false, {0, 0, 0}, {1.1f, 1.1f, 1}, {"ball"}},
+                      ShapeCase{"SphereMissesBall", true, {0, 0, 0}, {1.4f, 0, 0}, {}},
+                      ShapeCase{"SphereReachesBall", true, {0, 0, 0}, {1.5f, 0, 0}, {"ball"}},
+                      ShapeCase{"SphereOnThePlank", true, {12, 2, 0}, {0.3f, 0, 0}, {"plank"}},
+                      ShapeCase{"SphereBesideThePlank", true, {12, -1.5f, 0}, {0.3f, 0, 0}, {}},
+                      ShapeCase{"BoxOnThePlank", false, {8, -2, 0}, {0.3f, 0.3f, 0.3f}, {"plank"}},
+                      ShapeCase{"BoxBesideThePlank", false, {8, 1.8f, 0}, {0.3f, 0.3f, 0.3f}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Queries, TriggersAreReportedUnlessLeftOut) {
+  PhysicsScene s;
+  s.trigger("zone", {0, 0, 0}, {2, 2, 2});
+  s.ball("ball", {0, 0, 0});
+  std::vector<Collider*> hits;
+
+  s.physics.overlapSphere({0, 0, 0}, 1, ~0u, hits);
+  EXPECT_EQ(names(hits), (std::vector<std::string>{"zone", "ball"}));
+  s.physics.overlapSphere({0, 0, 0}, 1, ~0u, hits, TriggerQuery::Ignore);
+  EXPECT_EQ(names(hits), (std::vector<std::string>{"ball"}));
+}
+
+TEST(Queries, SeeWhatGameCodeDidSinceTheLastStep) {
+  PhysicsScene s;
+  s.physics.setGravity({});
+  SceneObject& ball = s.ball("ball", {0, 0, 0});
+  std::vector<Collider*> hits;
+  s.physics.overlapSphere({0, 0, 0}, 0.1f, ~0u, hits);
+  EXPECT_EQ(hits.size(), 1u) << "a ball made this frame";
+
+  s.steps(1);
+  ball.setPosition({5, 0, 0});
+  s.physics.overlapSphere({0, 0, 0}, 0.1f, ~0u, hits);
+  EXPECT_TRUE(hits.empty()) << "the ball moved away by code";
+  s.physics.overlapSphere({5, 0, 0}, 0.1f, ~0u, hits);
+  EXPECT_EQ(hits.size(), 1u);
+
+  ball.setActive(false);
+  s.physics.overlapSphere({5, 0, 0}, 0.1f, ~0u, hits);
+  EXPECT_TRUE(hits.empty()) << "a deactivated ball";
+}
+
+}  // namespace
+}  // namespace cf::test

@@ -1,0 +1,314 @@
+// Bodies: axis locks, kinematic pushers, gravity and step changes, explosions, sleep and
+// waking, and deep piles.
+
+#include <cmath>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "physics_test_scene.h"
+#include "platform/core/tween.h"
+
+namespace cf::test {
+namespace {
+
+RigidBody& bodyOf(SceneObject& o) {
+  return *o.getComponent<RigidBody>();
+}
+
+// A slope tilted about x falls away along z. Locked in z the ball treats it as a floor; with
+// the lock lifted it rolls down the slope onto the ground.
+TEST(Bodies, ZLockHoldsOnATiltedBoxAndLiftingItLetsTheBallSettleIn3D) {
+  PhysicsScene s;
+  s.box("ground", {0, -0.5f, 0}, {40, 1, 40});
+  s.box("slope", {0, 2, 0}, {4, 1, 4}, Quat::euler({25, 0, 0}));
+  SceneObject& ball = s.ball("ball", {0, 5, 0.7f});
+  RigidBody& body = bodyOf(ball);
+  body.lockZ();
+  body.setAngularDrag(1);
+
+  s.steps(150);
+  EXPECT_EQ(ball.position().z, 0.7f);
+  // Resting on the slope's top face where it crosses z = 0.7.
+  const float top = 2 + (1 - std::sin(25 * kDegToRad) * 0.7f) / std::cos(25 * kDegToRad);
+  EXPECT_NEAR(ball.position().y, top, 0.05f);
+  EXPECT_LT(body.velocity().length(), 0.05f);
+
+  body.unlockAll();
+  body.setDrag(1);
+  s.steps(300);
+  EXPECT_GT(std::fabs(ball.position().z - 0.7f), 1.5f);
+  EXPECT_NEAR(ball.position().y, 0.5f, 0.02f);
+  EXPECT_LT(body.velocity().length(), 0.2f);
+}
+
+// A box landing on its edge on a slope tilted about z tips over about z: a lock about z (or
+// about every axis) holds it, a lock about x alone does not.
+TEST(Bodies, RotationLocksStopTurningAboutTheLockedAxesOnly) {
+  struct Case {
+    AxisLock locks;
+    bool tips;
+  };
+  for (const Case& c : {Case{AxisLock::None, true}, Case{AxisLock::RotationX, true},
+                        Case{AxisLock::RotationZ, false}, Case{AxisLock::Rotation, false}}) {
+    PhysicsScene s;
+    s.box("slope", {0, 0, 0}, {10, 1, 10}, Quat::euler({0, 0, 20}));
+    SceneObject& crate = s.box("crate", {0, 3, 0}, {1, 1, 1}, Quat::euler({0, 0, 40}));
+    crate.addComponent<RigidBody>().setLocks(c.locks);
+    const Quat start = crate.rotation();
+    s.steps(60);
+    const float turned = angleBetween(start, crate.rotation());
+    if (c.tips) {
+      EXPECT_GT(turned, 5) << "locks " << static_cast<int>(c.locks);
+    } else {
+      EXPECT_LT(turned, 0.01f) << "locks " << static_cast<int>(c.locks);
+    }
+  }
+}
+
+TEST(Bodies, LockedBallsKeepTheirPlaneWhileColliding) {
+  PhysicsScene s;
+  s.box("ground", {0, -0.5f, 0}, {40, 1, 40});
+  s.box("peg", {0, 2, 0}, {1, 1, 3}, Quat::euler({20, 30, 45}));
+  std::vector<SceneObject*> balls;
+  for (int i = 0; i < 8; ++i) {
+    const float z = -1 + 0.25f * static_cast<float>(i);
+    balls.push_back(&s.ball("b" + std::to_string(i),
+                            {0.1f * static_cast<float>(i), 4.0f + static_cast<float>(i), z}));
+    bodyOf(*balls.back()).lockZ();
+  }
+  s.steps(200);
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(balls[static_cast<std::size_t>(i)]->position().z, -1 + 0.25f * static_cast<float>(i));
+    EXPECT_GT(balls[static_cast<std::size_t>(i)]->position().y, 0.45f);
+  }
+}
+
+// A sleeping ball on the ground; a kinematic bar driven by a tween sweeps into it.
+TEST(Bodies, KinematicBodyMovedByItsObjectPushesDynamicBalls) {
+  PhysicsScene s;
+  s.box("ground", {0, -0.5f, 0}, {40, 1, 40});
+  SceneObject& ball = s.ball("ball", {0, 0.5f, 0});
+  SceneObject& bar = s.box("bar", {-3, 0.5f, 0}, {1, 1, 2});
+  bar.addComponent<RigidBody>().setKinematic(true);
+  s.steps(60);
+  ASSERT_TRUE(bodyOf(ball).isSleeping());
+
+  moveTo(bar, {3, 0.5f, 0}, 2.4f).setEase(Ease::Linear);  // 2.5 m/s
+  float ahead = 1;
+  for (int i = 0; i < 125; ++i) {
+    s.steps(1);
+    ahead = std::min(ahead, ball.position().x - bar.position().x);
+  }
+  EXPECT_EQ(bar.position(), (Vec3{3, 0.5f, 0})) << "kinematic bodies stay where their object is";
+  EXPECT_GT(ball.position().x, 3.9f);
+  EXPECT_GT(ahead, 0.9f) << "the ball was never inside the bar";
+}
+
+TEST(Bodies, KinematicBodyPutElsewhereByCodeJumpsOverWhatIsBetween) {
+  PhysicsScene s;
+  s.box("ground", {0, -0.5f, 0}, {40, 1, 40});
+  SceneObject& ball = s.ball("ball", {0, 0.5f, 0});
+  SceneObject& bar = s.box("bar", {-3, 0.5f, 0}, {1, 1, 2});
+  bar.addComponent<RigidBody>().setKinematic(true);
+  s.steps(30);
+
+  bar.setPosition({3, 0.5f, 0});  // 6 m in one step: a reset, not a push
+  s.steps(30);
+  EXPECT_NEAR(ball.position().x, 0, 1e-3f);
+}
+
+TEST(Bodies, GravityAndStepChangesActAtTheNextStep) {
+  PhysicsScene s;
+  s.physics.setGravity({0, -10, 0});
+  SceneObject& ball = s.ball("ball", {0, 100, 0});
+  RigidBody& body = bodyOf(ball);
+  s.steps(1);
+  const float v0 = body.velocity().y;
+  EXPECT_NEAR(v0, -0.2f, 1e-5f);
+
+  s.physics.setGravity({0, -19.62f, 0});
+  s.steps(1);
+  EXPECT_NEAR(body.velocity().y - v0, -19.62f * 0.02f, 1e-5f);
+
+  const float v1 = body.velocity().y;
+  s.physics.setStepSeconds(0.03f);
+  EXPECT_EQ(s.physics.stepSeconds(), 0.03f);
+  s.steps(1);  // one frame of 0.03 s: one step
+  EXPECT_NEAR(body.velocity().y - v1, -19.62f * 0.03f, 1e-5f);
+
+  const Vec3 still = ball.position();
+  s.world.setTimeScale(0);
+  s.steps(5);
+  EXPECT_EQ(ball.position(), still) << "no step at time scale 0";
+}
+
+TEST(Bodies, SleepingBodiesFeelAGravityChange) {
+  PhysicsScene s;
+  s.box("ground", {0, -0.5f, 0}, {40, 1, 40});
+  SceneObject& ball = s.ball("ball", {0, 0.5f, 0});
+  s.steps(60);
+  ASSERT_TRUE(bodyOf(ball).isSleeping());
+
+  s.physics.setGravity({4, -9.81f, 0});
+  s.steps(20);
+  EXPECT_FALSE(bodyOf(ball).isSleeping());
+  EXPECT_GT(ball.position().x, 0.1f);
+}
+
+struct BlastCase {
+  Vec3 at;
+  float upwards;
+  Vec3 velocity;  // after an impulse of 10 N·s at the origin with a 5 m reach, mass 1
+};
+
+void PrintTo(const BlastCase& c, std::ostream* os) {
+  *os << "ball at (" << c.at.x << ", " << c.at.y << ", " << c.at.z << "), upwards " << c.upwards;
+}
+
+class Explosion : public ::testing::TestWithParam<BlastCase> {};
+
+TEST_P(Explosion, PushesAwayWeakerWithDistanceAndLiftedByTheUpwardModifier) {
+  const BlastCase& c = GetParam();
+  PhysicsScene s;
+  s.physics.setGravity({});
+  SceneObject& ball = s.ball("ball", c.at);
+  s.steps(1);
+
+  bodyOf(ball).addExplosionForce(10, {0, 0, 0}, 5, c.upwards, ForceKind::Impulse);
+  const Vec3 v = bodyOf(ball).velocity();
+  EXPECT_NEAR(v.x, c.velocity.x, 1e-4f);
+  EXPECT_NEAR(v.y, c.velocity.y, 1e-4f);
+  EXPECT_NEAR(v.z, c.velocity.z, 1e-4f);
+}
+
+// |v| = 10 · (1 − d / 5) along the line from (0, −upwards, 0).
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, Explosion,
+    ::testing::Values(BlastCase{{1, 0, 0}, 0, {8, 0, 0}}, BlastCase{{2, 0, 0}, 0, {6, 0, 0}},
+                      BlastCase{{0, 0, -4}, 0, {0, 0, -2}}, BlastCase{{6, 0, 0}, 0, {0, 0, 0}},
+                      BlastCase{{2, 0, 0}, 2, {6 * 0.70710678f, 6 * 0.70710678f, 0}},
+                      BlastCase{{0, 3, 0}, 1, {0, 4, 0}}));
+
+TEST(Bodies, ExplosionAsAForceActsThroughTheNextStep) {
+  PhysicsScene s;
+  s.physics.setGravity({});
+  SceneObject& ball = s.ball("ball", {2, 0, 0});
+  bodyOf(ball).setMass(2);
+  bodyOf(ball).addExplosionForce(10, {0, 0, 0}, 5, 0);
+  EXPECT_EQ(bodyOf(ball).velocity(), Vec3{});
+  s.steps(1);
+  EXPECT_NEAR(bodyOf(ball).velocity().x, 6 * 0.02f / 2, 1e-5f);
+  s.steps(1);
+  EXPECT_NEAR(bodyOf(ball).velocity().x, 6 * 0.02f / 2, 1e-5f) << "a force lasts one step";
+}
+
+struct SupportCase {
+  const char* name;
+  std::function<void(PhysicsScene&, SceneObject& shelf)> act;
+};
+
+void PrintTo(const SupportCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class LosingSupport : public ::testing::TestWithParam<SupportCase> {};
+
+// Nothing may stay asleep in mid-air once what it lay on is gone.
+TEST_P(LosingSupport, WakesTheBallsOnIt) {
+  PhysicsScene s;
+  s.box("ground", {0, -0.5f, 0}, {40, 1, 40});
+  SceneObject& shelf = s.box("shelf", {0, 2, 0}, {3, 0.2f, 3});
+  SceneObject& ball = s.ball("ball", {0, 2.6f, 0});
+  SceneObject& onBall = s.ball("onBall", {0, 3.6f, 0});
+  s.steps(100);
+  ASSERT_TRUE(bodyOf(ball).isSleeping());
+  ASSERT_TRUE(bodyOf(onBall).isSleeping());
+
+  GetParam().act(s, shelf);
+  s.steps(60);
+  EXPECT_LT(ball.position().y, 1.0f);
+  EXPECT_LT(onBall.position().y, 2.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, LosingSupport,
+    ::testing::Values(SupportCase{"ShelfColliderDisabled",
+                                  [](PhysicsScene&, SceneObject& shelf) {
+                                    shelf.getComponent<BoxCollider>()->setEnabled(false);
+                                  }},
+                      SupportCase{
+                          "ShelfDeactivated",
+                          [](PhysicsScene&, SceneObject& shelf) { shelf.setActive(false); }},
+                      SupportCase{"ShelfMovedDownByCode",
+                                  [](PhysicsScene&, SceneObject& shelf) {
+                                    shelf.setPosition({0, 0.2f, 0});
+                                  }},
+                      SupportCase{"ShelfMovedAwayByCode",
+                                  [](PhysicsScene&, SceneObject& shelf) {
+                                    shelf.setPosition({9, 2, 0});
+                                  }},
+                      SupportCase{"ShelfLayerStopsColliding",
+                                  [](PhysicsScene& s, SceneObject& shelf) {
+                                    shelf.setLayer(4);
+                                    s.physics.setLayersCollide(4, 13, false);
+                                  }},
+                      SupportCase{"ShelfBecomesDynamic",
+                                  [](PhysicsScene&, SceneObject& shelf) {
+                                    shelf.addComponent<RigidBody>().setMass(5);
+                                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A cup just wide enough for a deep column of balls: none may be squeezed out through the
+// walls or the floor.
+TEST(Bodies, DeepPileStaysInItsCup) {
+  PhysicsScene s;
+  s.box("floor", {0, -0.5f, 0}, {6, 1, 6});
+  s.box("left", {-2.5f, 15, 0}, {1, 30, 6});
+  s.box("right", {2.5f, 15, 0}, {1, 30, 6});
+  s.box("front", {0, 15, -2.5f}, {6, 30, 1});
+  s.box("back", {0, 15, 2.5f}, {6, 30, 1});
+  std::vector<SceneObject*> balls;
+  for (int i = 0; i < 300; ++i) {
+    const float x = -1.5f + static_cast<float>(i % 4) + 0.01f * static_cast<float>(i % 7);
+    const float z = -1.5f + static_cast<float>((i / 4) % 4) - 0.01f * static_cast<float>(i % 5);
+    balls.push_back(
+        &s.ball("b" + std::to_string(i), {x, 1 + 1.05f * static_cast<float>(i / 16), z}));
+  }
+  s.steps(400);
+  for (SceneObject* b : balls) {
+    const Vec3 p = b->position();
+    ASSERT_TRUE(std::fabs(p.x) < 2 && std::fabs(p.z) < 2 && p.y > 0.3f)
+        << b->name() << " at " << p.x << ", " << p.y << ", " << p.z;
+  }
+}
+
+// Two worlds stepped in turn from the same start end bit for bit alike.
+TEST(Bodies, SameInputsGiveTheSameResults) {
+  PhysicsScene a, b;
+  std::vector<SceneObject*> ballsA, ballsB;
+  for (PhysicsScene* s : {&a, &b}) {
+    s->box("floor", {0, -0.5f, 0}, {10, 1, 10});
+    s->box("peg", {0.2f, 2, 0}, {1, 1, 1}, Quat::euler({10, 20, 30}));
+    auto& balls = s == &a ? ballsA : ballsB;
+    for (int i = 0; i < 40; ++i) {
+      balls.push_back(
+          &s->ball("b", {0.1f * static_cast<float>(i % 5), 4 + 0.6f * static_cast<float>(i),
+                         0.05f * static_cast<float>(i % 3)}));
+    }
+  }
+  for (int i = 0; i < 150; ++i) {
+    a.steps(1);
+    b.steps(1);
+  }
+  for (std::size_t i = 0; i < ballsA.size(); ++i) {
+    EXPECT_EQ(ballsA[i]->position(), ballsB[i]->position());
+    EXPECT_EQ(ballsA[i]->rotation(), ballsB[i]->rotation());
+  }
+}
+
+}  // namespace
+}  // namespace cf::test
