@@ -41,12 +41,12 @@ void World::step(float realDeltaSeconds) {
   runStarts();
 
   time_.fixedAccumulator += time_.deltaTime;
-  const double fixed = time_.fixedDeltaTime;
-  // A small tolerance keeps 0.02 s steps in step with 1/50 s frames despite rounding.
-  while (fixed > 0 && time_.fixedAccumulator + 1e-7 >= fixed) {
+  // The step is read on every pass: a trigger callback may change it within a step. A small
+  // tolerance keeps 0.02 s steps in step with 1/50 s frames despite rounding.
+  for (double fixed = time_.fixedDeltaTime; fixed > 0 && time_.fixedAccumulator + 1e-7 >= fixed;
+       fixed = time_.fixedDeltaTime) {
     time_.fixedAccumulator -= fixed;
-    for (auto& s : systems_)
-      s->fixedStep(static_cast<float>(fixed));
+    for (auto& s : systems_) s->fixedStep(static_cast<float>(fixed));
   }
   if (time_.fixedAccumulator < 0) time_.fixedAccumulator = 0;
 
