@@ -55,7 +55,9 @@ TEST_F(StageFlow, FromStage20TheCountIsDrawnAndFrom21ThePatternsToo) {
       int p = StageManager::instance->stageList[i]->currentLevel;
       EXPECT_GE(p, 2);
       EXPECT_LE(p, 21);
-      if (before[i] != 0) EXPECT_NE(p, before[i]) << "a section never repeats its pattern";
+      if (before[i] != 0) {
+        EXPECT_NE(p, before[i]) << "a section never repeats its pattern";
+      }
     }
   }
   EXPECT_GT(counts.size(), 1u) << "retries of late stages change the section count";
