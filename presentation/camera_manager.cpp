@@ -1,12 +1,96 @@
 #include "presentation/camera_manager.h"
 
 #include "platform/camera/virtual_camera.h"
+#include "platform/core/scene_object.h"
+#include "stage/game_event_manager.h"
 
 namespace cupfall {
 
+namespace {
+void activate(cf::VirtualCamera* cam, bool on) {
+  if (cam) cam->object().setActive(on);
+}
+}  // namespace
+
+void CameraManager::OnCreate() {
+  claimInstance();
+  cf::SceneObject& rig = object();
+  if (rig.childCount() > 0) brain = rig.child(0)->getComponent<cf::CameraBrain>();
+  for (int i = 0; i < 3 && i + 1 < rig.childCount(); ++i) {
+    cams[static_cast<std::size_t>(i)] = rig.child(i + 1)->getComponent<cf::VirtualCamera>();
+  }
+  for (std::size_t i = 0; i < camStartPos.size(); ++i) {
+    if (cams[i]) camStartPos[i] = cams[i]->object().position();
+  }
+}
+
+void CameraManager::OnStart() {
+  if (GameEventManager::instance) {
+    GameEventManager::instance->resetStage.subscribe([this] { ResetCam(); }, this);
+  }
+}
+
 void CameraManager::SetFollowBody(cf::SceneObject* target) {
-  followTarget = target;
-  if (followCam) followCam->follow = target;
+  // 1.
+  if (nextCup) {
+    nextCup = false;
+    startRoutine(NextBlendDelay(), "NextBlendDelay");
+  }
+  // 2. The camera that is not showing takes the target, so the brain blends across.
+  bool firstLive = cams[0] && cams[0]->isActive();
+  cf::VirtualCamera* next = firstLive ? cams[1] : cams[0];
+  cf::VirtualCamera* previous = firstLive ? cams[0] : cams[1];
+  if (next) next->follow = target;
+  activate(next, true);
+  activate(previous, false);
+}
+
+cf::SceneObject* CameraManager::GetFollowBody() const {
+  if (cams[0] && cams[0]->isActive()) return cams[0]->follow;
+  return cams[1] ? cams[1]->follow : nullptr;
+}
+
+void CameraManager::GoalCam() {
+  activate(cams[2], true);
+  startRoutine(GoalCamDelay(), "GoalCamDelay");
+}
+
+void CameraManager::NextCupCamDelay() {
+  nextCup = true;
+  setBlend(kNextCupBlend);
+}
+
+void CameraManager::ResetCam() {
+  // A goal camera's wait still running from the last attempt would park the cameras away
+  // from the new stage's first ball.
+  stopRoutine("GoalCamDelay");
+  activate(cams[2], false);
+  setBlend(0);
+  startRoutine(CutDelay(), "CutDelay");
+}
+
+cf::Routine CameraManager::CutDelay() {
+  co_await wait;
+  setBlend(kFollowBlend);
+}
+
+cf::Routine CameraManager::NextBlendDelay() {
+  co_await nextWait;
+  setBlend(kFollowBlend);
+}
+
+cf::Routine CameraManager::GoalCamDelay() {
+  co_await goalWait;
+  // Parked at their start, the follow cameras give the next reset's cut a known origin.
+  for (std::size_t i = 0; i < camStartPos.size(); ++i) {
+    if (!cams[i]) continue;
+    cams[i]->follow = nullptr;
+    cams[i]->object().setPosition(camStartPos[i]);
+  }
+}
+
+void CameraManager::setBlend(float seconds) {
+  if (brain) brain->defaultBlend = seconds;
 }
 
 }  // namespace cupfall

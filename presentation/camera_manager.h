@@ -1,26 +1,62 @@
 #pragma once
-// The camera director: which virtual camera follows what. Here the follow cameras track the
-// body they are given; alternating cameras, blend times and the goal camera arrive with the
-// camera director's work.
+// The camera director: which virtual camera the view follows while the balls fall.
+//
+// The director's object holds the rig: child 0 is the real camera with the brain, children 1
+// to 3 are the virtual cameras. Cameras 0 and 1 follow, taking turns, so that every change of
+// target is a blend from one to the other; camera 2 watches the goal and, by its higher
+// priority, is live whenever it is active. The brain's default blend time is the lever: a cut
+// after a reset, a quicker blend for the hand-over after a relay cup pours, 1.5 s otherwise.
+
+#include <array>
 
 #include "platform/core/component.h"
+#include "platform/core/math.h"
+#include "platform/core/routine.h"
 #include "platform/core/single_instance.h"
 
 namespace cf {
+class CameraBrain;
 class VirtualCamera;
-}
+}  // namespace cf
 
 namespace cupfall {
 
 class CameraManager : public cf::ComponentOf<CameraManager>,
                       public cf::SingleInstance<CameraManager> {
  public:
-  cf::VirtualCamera* followCam = nullptr;  // the camera that follows the leading ball
+  cf::CameraBrain* brain = nullptr;          // found on child 0 when created
+  std::array<cf::VirtualCamera*, 3> cams{};  // follow 0, follow 1, goal; children 1 to 3
+  cf::Wait wait{0.3f};                       // the cut after a reset lasts this long
+  cf::Wait nextWait{0.6f};                   // the quick blend outlasts a hand-over by this
+  cf::Wait goalWait{2.0f};                   // goal camera live until the follow cameras park
+  std::array<cf::Vec3, 2> camStartPos{};     // where the follow cameras park
+  bool nextCup = false;                      // the next change of target follows a pour
 
-  void OnCreate() override { claimInstance(); }
-  /// Turns the view to `target` (a ball's object).
+  /// Seconds of the usual blend between follow cameras.
+  static constexpr float kFollowBlend = 1.5f;
+  /// Seconds of the blend for the hand-over after a relay cup pours.
+  static constexpr float kNextCupBlend = 0.6f;
+
+  void OnCreate() override;
+  void OnStart() override;
+
+  /// Hands the view to `target` through the follow camera that is not active now.
   void SetFollowBody(cf::SceneObject* target);
-  cf::SceneObject* followTarget = nullptr;
+  /// The target of the active follow camera (camera 0 if active, else camera 1).
+  cf::SceneObject* GetFollowBody() const;
+  /// Makes the goal camera live; 2 s later the follow cameras drop their targets and park.
+  void GoalCam();
+  /// A relay cup starts pouring: the next hand-over blends quickly.
+  void NextCupCamDelay();
+  /// On every stage reset: goal camera off (its parking wait dropped), a cut for 0.3 s.
+  void ResetCam();
+
+  cf::Routine CutDelay();
+  cf::Routine NextBlendDelay();
+  cf::Routine GoalCamDelay();
+
+ private:
+  void setBlend(float seconds);
 };
 
 }  // namespace cupfall

@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "platform/audio/sound.h"
 #include "platform/core/trace.h"
 #include "platform/core/world.h"
+#include "platform/sdk/haptics.h"
 #include "platform/storage/key_value_store.h"
 #include "stage/game_event_manager.h"
 #include "stage/saved_keys.h"
@@ -13,6 +15,10 @@ namespace cupfall {
 namespace {
 cf::KeyValueStore* storeOf(const cf::Component& c) {
   return c.world().service<cf::KeyValueStore>();
+}
+
+void addVolume(cf::SoundSource* source, float change) {
+  if (source) source->setVolume(source->volume() + change);
 }
 }  // namespace
 
@@ -34,29 +40,98 @@ void AudioManager::OffAudio() {
   if (auto* store = storeOf(*this)) store->setInt(keys::kIsOnAudio, 1);
 }
 
-void AudioManager::play(const char* sound) {
-  if (isOnSound) cf::trace(world(), "sound", {{"name", std::string(sound)}});
+void AudioManager::play(cf::SoundSource* source, const char* name) {
+  if (!source) return;
+  source->play();
+  cf::trace(world(), "sound", {{"name", std::string(name)}});
+}
+
+const cf::Wait& AudioManager::randomWait() {
+  int i = world().random().range(0, static_cast<int>(ballSoundDelayValue.size()));
+  return ballSoundDelayValue[static_cast<std::size_t>(i)];
 }
 
 void AudioManager::OnBallSound(int) {
-  play("ball");
+  if (!isOnSound || !isBall) return;
+  isBall = false;
+  startRoutine(BallSoundDelay(), "BallSoundDelay");
 }
+
+cf::Routine AudioManager::BallSoundDelay() {
+  play(ballSound, "ball");
+  co_await randomWait();
+  isBall = true;
+}
+
 void AudioManager::OnGoalSound() {
-  play("goal");
+  if (!isOnSound || !isGoal) return;
+  isGoal = false;
+  startRoutine(GoalSoundDelay(), "GoalSoundDelay");
 }
+
+cf::Routine AudioManager::GoalSoundDelay() {
+  play(goalSound[static_cast<std::size_t>(goalCnt)], goalCnt == 0 ? "goal" : "goal2");
+  goalCnt = goalCnt == 0 ? 1 : 0;
+  co_await randomWait();
+  isGoal = true;
+}
+
 void AudioManager::OnClearSound() {
-  play("clear");
+  if (isOnSound) play(clearSound, "clear");
 }
+
 void AudioManager::OnNextCupSound() {
-  play("next_cup");
+  if (isOnSound) play(nextCupSound, "next_cup");
 }
+
 void AudioManager::OnRandkingSound() {
-  play("ranking");
+  if (isOnSound) play(rankingSound, "ranking");
 }
-void AudioManager::OnStartVolumeDelay() {}
+
+void AudioManager::OnStartVolumeDelay() {
+  // One ramp at a time: a second one would double its pace.
+  if (isRoutineRunning("GoalSoundVolumeDelay")) return;
+  startRoutine(GoalSoundVolumeDelay(), "GoalSoundVolumeDelay");
+}
+
+cf::Routine AudioManager::GoalSoundVolumeDelay() {
+  cf::Random& random = world().random();
+  for (;;) {
+    // 1.
+    float volume = goalSound[0] ? goalSound[0]->volume() : 0;
+    if (volume <= 0) {
+      isUp = true;
+    } else if (volume >= kGoalVolume) {
+      isUp = false;
+    }
+    // 2. Each source draws its own step, in source order.
+    if (isUp) {
+      addVolume(goalSound[0], random.range(0.1f, 0.12f));
+      addVolume(goalSound[1], random.range(0.1f, 0.12f));
+    } else {
+      addVolume(goalSound[0], -random.range(0.05f, 0.1f));
+      addVolume(goalSound[1], -random.range(0.05f, 0.1f));
+    }
+    // 3.
+    co_await randomWait();
+  }
+}
+
 void AudioManager::ResetAudio() {
+  // 1.
   stopAllRoutines();
+  // 2.
+  for (cf::SoundSource* source : goalSound) {
+    if (source) source->setVolume(kGoalVolume);
+  }
+  // 3.
+  isBall = true;
+  isGoal = true;
+  isUp = false;
+  goalCnt = 0;
 }
+
+// ---------------------------------------------------------------- HapticManager
 
 void HapticManager::OnCreate() {
   claimInstance();
@@ -75,6 +150,10 @@ void HapticManager::OffHaptic() {
 
 void HapticManager::HapticPoint(int _type) {
   if (!isOnHaptic || _type < 0 || _type > 2) return;
+  if (auto* haptics = world().service<cf::Haptics>()) {
+    // No plain-vibration fallback: a buzz without haptic support feels worse than nothing.
+    haptics->impact(static_cast<cf::HapticImpact>(_type), false);
+  }
   cf::trace(world(), "haptic", {{"strength", _type}});
 }
 

@@ -1,43 +1,79 @@
 #pragma once
 // Sound and haptics feedback, each behind its own saved on/off switch ("IsOnAudio",
-// "IsOnHaptic": 0 or missing means on). Here the switches, the saved keys and the calls the
-// game makes are in place, and each request goes to the run trace; the audio sources, the
-// gates, the goal-volume ramp and the haptics device arrive with the sound work.
+// "IsOnHaptic": 0 or missing means on, any other value off).
+//
+// The ball and goal sounds come in rapid bursts while balls flow; a gate lets each start at most
+// once per short random wait, and drops (does not queue) what arrives while it is closed. The
+// two goal sources take turns, and their volume wanders up and down while balls pour into the
+// goal cup, so that a long stream does not drone.
+
+#include <array>
 
 #include "platform/core/component.h"
+#include "platform/core/routine.h"
 #include "platform/core/single_instance.h"
+
+namespace cf {
+class SoundSource;
+}
 
 namespace cupfall {
 
 class AudioManager : public cf::ComponentOf<AudioManager>, public cf::SingleInstance<AudioManager> {
  public:
-  bool isOnSound = true;
+  cf::SoundSource* ballSound = nullptr;         // a ball leaves a calculation brick
+  std::array<cf::SoundSource*, 2> goalSound{};  // a ball arrives; used alternately
+  cf::SoundSource* clearSound = nullptr;        // stage cleared
+  cf::SoundSource* nextCupSound = nullptr;      // a relay cup is full, a count wall breaks
+  cf::SoundSource* rankingSound = nullptr;      // a step of the ranking board
+  std::array<cf::Wait, 3> ballSoundDelayValue{cf::Wait{0.05f}, cf::Wait{0.02f},
+                                              cf::Wait{0.035f}};  // gates and ramp pick one
+  bool isBall = true;                                             // the ball gate is open
+  bool isGoal = true;                                             // the goal gate is open
+  bool isOnSound = true;                                          // the sound switch
+  bool isUp = false;                                              // the goal-volume ramp is rising
+  int goalCnt = 0;                                                // the goal source to play next
+
+  /// Goal-source volume after a reset, and the top of the ramp.
+  static constexpr float kGoalVolume = 0.2f;
 
   void OnCreate() override;
+  /// Sound on; saves "IsOnAudio" = 0.
   void OnAudio();
+  /// Sound off; saves "IsOnAudio" = 1. Sounds already playing play out.
   void OffAudio();
+  /// The ball sound through the ball gate; `idx` has no effect.
   void OnBallSound(int idx);
+  /// The next goal source through the goal gate.
   void OnGoalSound();
   void OnClearSound();
   void OnNextCupSound();
   void OnRandkingSound();
-  /// The goal-volume ramp while balls pour into the goal cup.
+  /// Starts the goal-volume ramp; it runs until the next reset.
   void OnStartVolumeDelay();
+  /// Stops the gates' waits and the ramp; volumes back to 0.2. The switch stays as set.
   void ResetAudio();
 
+  cf::Routine BallSoundDelay();
+  cf::Routine GoalSoundDelay();
+  cf::Routine GoalSoundVolumeDelay();
+
  private:
-  void play(const char* sound);
+  void play(cf::SoundSource* source, const char* name);
+  const cf::Wait& randomWait();
 };
 
 class HapticManager : public cf::ComponentOf<HapticManager>,
                       public cf::SingleInstance<HapticManager> {
  public:
-  bool isOnHaptic = true;
+  bool isOnHaptic = true;  // the haptics switch
 
   void OnCreate() override;
+  /// Haptics on; saves "IsOnHaptic" = 0.
   void OnHaptic();
+  /// Haptics off; saves "IsOnHaptic" = 1.
   void OffHaptic();
-  /// 0 light, 1 medium, 2 heavy; any other value plays nothing.
+  /// 0 light, 1 medium, 2 heavy impact; any other value, or haptics off, plays nothing.
   void HapticPoint(int _type);
 };
 

@@ -1,9 +1,12 @@
 #pragma once
-// The tutorial of the first stages. Here the first-touch hint is shown at each reset and hidden
-// at the first touch; the hint animations, the colour lesson and its freeze arrive with the
-// tutorial work.
+// The tutorial. Two hints teach the game: the drag hint is up at the start of every stage until
+// the first touch of the launch cup (and once more on the third stage, over the first full
+// relay cup); the colour hint freezes the first stage where its two marked volumes stand and
+// waits for a tap, which changes the ball colour as a normal tap would.
 
 #include "platform/core/component.h"
+#include "platform/core/notification.h"
+#include "platform/core/routine.h"
 #include "platform/core/single_instance.h"
 
 namespace cupfall {
@@ -11,13 +14,52 @@ namespace cupfall {
 class TutorialManager : public cf::ComponentOf<TutorialManager>,
                         public cf::SingleInstance<TutorialManager> {
  public:
-  cf::SceneObject* firstTutorial = nullptr;  // the drag hint shown until the first touch
+  cf::SceneObject* firstTutoSet = nullptr;  // the drag hint group: hand and trail
+  cf::SceneObject* colorTutoSet = nullptr;  // the colour hint group: hand and text
+  bool colorChangeTuto = false;             // the colour hint takes the tap
+  cf::WaitRealtime tapWait{1.0f};           // taps this early in the freeze are ignored
 
   void OnCreate() override { claimInstance(); }
   void OnStart() override;
-  /// Hides the first-touch hint.
+  /// Takes the tap that ends the colour hint.
+  void OnUpdate() override;
+  /// A scene reload during the freeze must not leave the next scene standing still.
+  void OnDestroy() override;
+
+  /// Hides the drag hint (first touch of the launch cup, or of the full relay cup on stage 3).
   void FirstTutorialOff();
+  /// Shows the drag hint over the first full relay cup of stage 3.
+  void FirstNextCupTutorial();
+  /// Freezes the game (time scale 0) under the colour hint until a tap after 1 s real time.
+  void ColorChangeTutorial();
+  /// Every reset shows the drag hint again.
   void ResetTutorial();
+
+  cf::Routine ColorTutoDelay();
+
+ private:
+  static void show(cf::SceneObject* group, bool on);
+  bool freezing_ = false;  // this manager stood game time still
+};
+
+/// A volume in the first stage's course that starts the colour hint when a ball enters it.
+/// Armed by every reset at stage 0; from stage 1 on it switches itself off.
+class TutorialCaller : public cf::ComponentOf<TutorialCaller> {
+ public:
+  bool isSecond = false;  // the second volume asks only if the balls show the other colour
+
+  /// From this stage number on, sections may show the first stage's pattern again at random.
+  static constexpr int kRandomPatternStage = 21;
+
+  void OnStart() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnTriggerEnter(cf::Collider& other) override;
+
+  void ResetTutorialCaller();
+
+ private:
+  cf::Notification::Token resetToken_ = 0;
 };
 
 }  // namespace cupfall

@@ -53,8 +53,11 @@ void VirtualCamera::OnDisable() {
 
 void VirtualCamera::updateFollow(float dt) {
   if (!follow) return;
-  Vec3 goal = follow->position() + followOffset;
   Vec3 now = object().position();
+  Vec3 goal = follow->position() + followOffset;
+  if (followAxes.x == 0) goal.x = now.x;
+  if (followAxes.y == 0) goal.y = now.y;
+  if (followAxes.z == 0) goal.z = now.z;
   Vec3 next = goal;
   // Freshly live: start on the target, so a blend heads for where the camera will stay.
   if (!snap_) {

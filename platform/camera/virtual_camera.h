@@ -49,6 +49,9 @@ class VirtualCamera : public ComponentOf<VirtualCamera> {
   Vec3 followOffset{0, 0, -10};
   /// Seconds to close most (63 %) of the gap to the follow point, per world axis; 0: rigid.
   Vec3 followDamping{0, 0, 0};
+  /// Per world axis: 1 follows, 0 keeps the camera's own coordinate (a vertical course stays
+  /// centred while the target drifts sideways).
+  Vec3 followAxes{1, 1, 1};
 
   void OnEnable() override;
   void OnDisable() override;

@@ -174,6 +174,18 @@ TEST_F(CameraRig, DampedFollowClosesMostOfTheGapInTheDampingTime) {
   EXPECT_NEAR(follow0->object().position().y, -10 * (1 - std::exp(-1.0f)), 1e-3f);
 }
 
+TEST_F(CameraRig, AnAxisLeftOutOfTheFollowKeepsTheCamerasOwnCoordinate) {
+  SceneObject& ball = world.create("Ball");
+  follow0->follow = &ball;
+  follow0->followAxes = {0, 1, 1};
+  ball.setPosition({4, 7, 0});
+  world.step(kFrame);  // also the first, snapping, follow
+  EXPECT_EQ(follow0->object().position(), (Vec3{-5, 7, -10}));
+  ball.setPosition({-3, 2, 0});
+  world.step(kFrame);
+  EXPECT_EQ(follow0->object().position(), (Vec3{-5, 2, -10}));
+}
+
 TEST_F(CameraRig, NewlyLiveCameraStartsOnItsTarget) {
   // A blend to a follow camera heads for where that camera will stay, not where it was parked.
   SceneObject& ball = world.create("Ball");

@@ -1,0 +1,49 @@
+#include "presentation/cam_change.h"
+
+#include "platform/camera/virtual_camera.h"
+#include "platform/core/scene_object.h"
+#include "platform/physics/box_collider.h"
+#include "platform/physics/collider.h"
+#include "presentation/camera_manager.h"
+#include "stage/game_event_manager.h"
+
+namespace cupfall {
+
+void CamChange::OnStart() {
+  if (!CameraManager::instance) return;
+  cf::SceneObject& rig = CameraManager::instance->object();
+  for (int i = 0; i < 3 && i + 1 < rig.childCount(); ++i) {
+    mainCam[static_cast<std::size_t>(i)] = rig.child(i + 1)->getComponent<cf::VirtualCamera>();
+  }
+}
+
+void CamChange::OnEnable() {
+  if (GameEventManager::instance && resetToken_ == 0) {
+    resetToken_ = GameEventManager::instance->resetStage.subscribe([this] { ResetCamChange(); });
+  }
+}
+
+void CamChange::OnDisable() {
+  if (GameEventManager::instance && resetToken_ != 0) {
+    GameEventManager::instance->resetStage.unsubscribe(resetToken_);
+  }
+  resetToken_ = 0;
+  ResetCamChange();
+}
+
+void CamChange::ResetCamChange() {
+  if (auto* box = object().getComponent<cf::BoxCollider>()) box->setEnabled(true);
+  isLast = false;
+}
+
+void CamChange::OnTriggerEnter(cf::Collider& other) {
+  if (!other.object().hasTag("Ball")) return;
+  // Fires once until the next reset.
+  if (auto* box = object().getComponent<cf::BoxCollider>()) box->setEnabled(false);
+  CameraManager* director = CameraManager::instance;
+  if (!director) return;
+  if (isLast && !(mainCam[2] && mainCam[2]->isActive())) director->GoalCam();
+  director->SetFollowBody(&other.object());
+}
+
+}  // namespace cupfall

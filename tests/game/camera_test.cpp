@@ -1,0 +1,211 @@
+// The camera director on the real scene: follow cameras taking turns, the blend times after a
+// reset and after a pour, the goal camera, and the course triggers that fire once per stage.
+
+#include "game_fixture.h"
+#include "platform/camera/virtual_camera.h"
+#include "platform/physics/box_collider.h"
+#include "platform/physics/rigid_body.h"
+#include "presentation/cam_change.h"
+#include "presentation/camera_manager.h"
+
+namespace cupfall::testing {
+namespace {
+
+class Camera : public GameFixture {
+ protected:
+  CameraManager& director() { return *CameraManager::instance; }
+  cf::CameraBrain& brain() { return *director().brain; }
+  cf::VirtualCamera& cam(int i) { return *director().cams[static_cast<std::size_t>(i)]; }
+  /// Index of the camera the brain shows, -1 if none of the director's.
+  int live() {
+    for (int i = 0; i < 3; ++i) {
+      if (brain().liveCamera() == &cam(i)) return i;
+    }
+    return -1;
+  }
+  /// A ball held still beside the course, away from every trigger.
+  cf::SceneObject* newBall() {
+    BallState* ball = BallPoolingManager::instance->GetBall();
+    ball->object().setPosition({30, -30, -1.5f});
+    ball->object().setActive(true);
+    hold(ball->object(), true);
+    return &ball->object();
+  }
+  static void hold(cf::SceneObject& ball, bool still) {
+    ball.getComponent<cf::RigidBody>()->setKinematic(still);
+  }
+  /// Hands the view to a fresh ball and lets the brain pick: the blend time it used.
+  float handOver() {
+    director().SetFollowBody(newBall());
+    frames(1);
+    return brain().blendDuration();
+  }
+  void retry() { GameEventManager::instance->OnFailStage(nullptr); }
+  /// The camera trigger of section `i` of the laid-out course.
+  CamChange& trigger(int i) {
+    cf::SceneObject* row =
+        StageManager::instance->stageList[static_cast<std::size_t>(i)]->BrickRow();
+    return *row->child(row->childCount() - 1)->getComponent<CamChange>();
+  }
+  static bool open(CamChange& t) { return t.object().getComponent<cf::BoxCollider>()->enabled(); }
+};
+
+TEST_F(Camera, TheViewFollowsTheFirstBallDownAndEndsOnTheGoal) {
+  start(1);
+  seconds(1.1);
+  press();
+  frames(1);
+  release();
+  int sections = StageManager::instance->SectionCount(1);
+  for (int f = 0; f < 60 * 20 && live() != 2; ++f)
+    frames(1);
+  ASSERT_EQ(live(), 2) << "the last section's trigger makes the goal camera live";
+  for (int i = 0; i < sections; ++i)
+    EXPECT_FALSE(open(trigger(i))) << "section " << i + 1 << " handed the view on";
+  cf::SceneObject* ball = director().GetFollowBody();
+  ASSERT_NE(ball, nullptr);
+  EXPECT_TRUE(ball->hasTag("Ball"));
+}
+
+TEST_F(Camera, ChangesOfTargetAlternateTheFollowCameras) {
+  start(1);
+  frames(2);
+  int first = live();  // the launch cup's hand-over to its first ball
+  ASSERT_TRUE(first == 0 || first == 1);
+  cf::SceneObject* firstBall = director().GetFollowBody();
+  for (int k = 1; k <= 3; ++k) {
+    cf::SceneObject* left = director().GetFollowBody();
+    cf::SceneObject* ball = newBall();
+    director().SetFollowBody(ball);
+    frames(1);
+    int expected = (first + k) % 2;
+    EXPECT_EQ(live(), expected) << "change " << k;
+    EXPECT_EQ(cam(expected).follow, ball);
+    EXPECT_EQ(cam(1 - expected).follow, left) << "the camera left behind keeps its target";
+    EXPECT_FALSE(cam(1 - expected).isActive());
+  }
+  EXPECT_NE(director().GetFollowBody(), firstBall);
+}
+
+TEST_F(Camera, AfterAResetHandOversCutForAThirdOfASecondThenBlend) {
+  struct Case {
+    double after;  // seconds after the reset
+    float blend;
+  };
+  for (Case c : {Case{0.0, 0.0f}, Case{0.2, 0.0f}, Case{0.4, 1.5f}, Case{3.0, 1.5f}}) {
+    start(1);
+    seconds(1);
+    retry();
+    if (c.after == 0) {
+      // The launch cup's own hand-over, inside the reset.
+      frames(1);
+      EXPECT_FLOAT_EQ(brain().blendDuration(), 0) << "reset hand-over is a cut";
+      continue;
+    }
+    seconds(c.after);
+    EXPECT_FLOAT_EQ(handOver(), c.blend) << c.after << " s after the reset";
+  }
+}
+
+TEST_F(Camera, AfterAPourTheQuickBlendLastsUntilSixTenthsAfterTheNextHandOver) {
+  struct Case {
+    double secondAfter;  // seconds from the first hand-over after the pour to the second
+    float secondBlend;
+  };
+  for (Case c : {Case{0.3, 0.6f}, Case{0.5, 0.6f}, Case{0.7, 1.5f}}) {
+    start(1);
+    seconds(1);
+    director().NextCupCamDelay();
+    seconds(2);  // the pour lasts: the quick blend waits for the next change of target
+    EXPECT_FLOAT_EQ(handOver(), 0.6f);
+    seconds(c.secondAfter - 1.0 / 60);
+    EXPECT_FLOAT_EQ(handOver(), c.secondBlend) << c.secondAfter << " s after";
+    EXPECT_FALSE(director().nextCup);
+  }
+}
+
+TEST_F(Camera, GoalCameraStaysLiveAndParksTheFollowCamerasTwoSecondsOn) {
+  start(1);
+  seconds(1.2);  // the layout marks the last section after 1 s
+  int last = StageManager::instance->SectionCount(1) - 1;
+  ASSERT_TRUE(trigger(last).isLast);
+  cf::SceneObject* ball = newBall();
+  trigger(last).OnTriggerEnter(*ball->getComponent<cf::SphereCollider>());
+  frames(1);
+  EXPECT_EQ(live(), 2);
+  EXPECT_EQ(director().GetFollowBody(), ball) << "a follow camera takes the ball behind it";
+  seconds(1);
+  handOver();
+  EXPECT_EQ(live(), 2) << "later hand-overs stay behind the goal camera";
+  seconds(1.05);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(cam(i).follow, nullptr);
+    EXPECT_EQ(cam(i).object().position(), director().camStartPos[static_cast<std::size_t>(i)]);
+  }
+  retry();
+  frames(1);
+  EXPECT_FALSE(cam(2).isActive());
+  EXPECT_TRUE(live() == 0 || live() == 1);
+  EXPECT_FLOAT_EQ(brain().blendDuration(), 0) << "the reset cuts from the parked camera";
+  EXPECT_FALSE(trigger(last).isLast) << "cleared until the layout marks it again";
+  EXPECT_TRUE(open(trigger(last)));
+}
+
+TEST_F(Camera, ALastTriggerUnderALiveGoalCameraDoesNotRestartItsTwoSeconds) {
+  start(1);
+  seconds(1.2);
+  int last = StageManager::instance->SectionCount(1) - 1;
+  director().GoalCam();
+  seconds(1.5);
+  cf::SceneObject* ball = newBall();
+  trigger(last).OnTriggerEnter(*ball->getComponent<cf::SphereCollider>());
+  seconds(0.6);  // 2.1 s after the goal camera: parked
+  EXPECT_EQ(director().GetFollowBody(), nullptr);
+  cf::SceneObject* later = newBall();
+  director().SetFollowBody(later);
+  seconds(1.5);  // a restarted wait would end 3.5 s after the goal camera
+  EXPECT_EQ(director().GetFollowBody(), later);
+}
+
+TEST_F(Camera, AResetDropsTheGoalCamerasParkingWait) {
+  start(1);
+  seconds(1.2);
+  director().GoalCam();
+  seconds(1);
+  retry();  // the launch cup hands the view to its new first ball
+  cf::SceneObject* first = director().GetFollowBody();
+  seconds(1.5);
+  EXPECT_EQ(director().GetFollowBody(), first);
+  EXPECT_NE(first, nullptr);
+}
+
+TEST_F(Camera, ACourseTriggerHandsTheViewToTheFirstBallOnlyUntilTheReset) {
+  start(1);
+  seconds(1.2);
+  CamChange& top = trigger(0);
+  cf::Vec3 above = top.object().position() + cf::Vec3{3, 1.5f, 0};
+  auto drop = [&] {
+    cf::SceneObject* ball = newBall();
+    ball->setPosition(above);
+    hold(*ball, false);
+    seconds(0.6);
+    hold(*ball, true);  // well before the next section's trigger
+    return ball;
+  };
+  cf::SceneObject* first = drop();
+  EXPECT_EQ(director().GetFollowBody(), first);
+  EXPECT_FALSE(open(top));
+  int camera = live();
+  drop();
+  EXPECT_EQ(director().GetFollowBody(), first) << "a closed trigger changes nothing";
+  EXPECT_EQ(live(), camera);
+  retry();
+  frames(1);
+  EXPECT_TRUE(open(top));
+  seconds(1.2);
+  cf::SceneObject* again = drop();
+  EXPECT_EQ(director().GetFollowBody(), again) << "reopened by the reset";
+}
+
+}  // namespace
+}  // namespace cupfall::testing

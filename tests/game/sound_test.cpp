@@ -1,0 +1,195 @@
+// Sound and haptics on the real scene: the saved switches and their toggles, the ball and goal
+// gates, the goal sources taking turns, the goal-volume ramp, and the three impact strengths.
+
+#include <algorithm>
+#include <optional>
+
+#include "game_fixture.h"
+#include "platform/audio/sound.h"
+#include "platform/sdk/haptics.h"
+#include "ui/audio_manager.h"
+
+namespace cupfall::testing {
+namespace {
+
+class Sound : public GameFixture {
+ protected:
+  AudioManager& audio() { return *AudioManager::instance; }
+  cf::SoundSource& goal(int i) { return *audio().goalSound[static_cast<std::size_t>(i)]; }
+  std::vector<cf::HapticImpact>& felt() {
+    return static_cast<cf::NullHaptics&>(session->haptics()).played;
+  }
+  /// Plays of every slot, in the order ball, goal 0, goal 1, clear, next cup, ranking.
+  std::vector<int> plays() {
+    return {audio().ballSound->playCount(),
+            goal(0).playCount(),
+            goal(1).playCount(),
+            audio().clearSound->playCount(),
+            audio().nextCupSound->playCount(),
+            audio().rankingSound->playCount()};
+  }
+  void everySound() {
+    audio().OnBallSound(0);
+    audio().OnGoalSound();
+    audio().OnClearSound();
+    audio().OnNextCupSound();
+    audio().OnRandkingSound();
+  }
+  void retry() { GameEventManager::instance->OnFailStage(nullptr); }
+};
+
+TEST_F(Sound, SavedSwitchesReadZeroOrMissingAsOnAndAnythingElseAsOff) {
+  struct Case {
+    std::optional<int> stored;
+    bool on;
+  };
+  for (Case c :
+       {Case{std::nullopt, true}, Case{0, true}, Case{1, false}, Case{2, false}, Case{-1, false}}) {
+    start(1, [c](cf::KeyValueStore& s) {
+      if (c.stored) {
+        s.setInt("IsOnAudio", *c.stored);
+        s.setInt("IsOnHaptic", *c.stored);
+      }
+    });
+    frames(1);
+    std::string label = c.stored ? std::to_string(*c.stored) : "missing";
+    EXPECT_EQ(audio().isOnSound, c.on) << label;
+    EXPECT_EQ(HapticManager::instance->isOnHaptic, c.on) << label;
+    everySound();
+    HapticManager::instance->HapticPoint(1);
+    int n = c.on ? 1 : 0;
+    EXPECT_EQ(plays(), (std::vector<int>{n, n, 0, n, n, n})) << label << ": not even the gates";
+    EXPECT_EQ(felt().size(), static_cast<std::size_t>(n)) << label;
+  }
+}
+
+TEST_F(Sound, SettingsTogglesSwitchAndSaveEachFeedback) {
+  start(1);
+  frames(1);
+  UIManager* ui = UIManager::instance;
+  ui->OnOffAudioBtn();
+  ui->OnOffHapticBtn();
+  EXPECT_EQ(session->store().getInt("IsOnAudio", -1), 1);
+  EXPECT_EQ(session->store().getInt("IsOnHaptic", -1), 1);
+  everySound();
+  HapticManager::instance->HapticPoint(2);
+  EXPECT_EQ(plays(), (std::vector<int>{0, 0, 0, 0, 0, 0}));
+  EXPECT_TRUE(felt().empty());
+
+  retry();
+  frames(1);
+  EXPECT_FALSE(audio().isOnSound) << "a reset leaves the switch as the player set it";
+
+  ui->OnOffAudioBtn();
+  ui->OnOffHapticBtn();
+  EXPECT_EQ(session->store().getInt("IsOnAudio", -1), 0);
+  EXPECT_EQ(session->store().getInt("IsOnHaptic", -1), 0);
+  audio().OnClearSound();
+  HapticManager::instance->HapticPoint(2);
+  EXPECT_EQ(audio().clearSound->playCount(), 1);
+  EXPECT_EQ(felt(), (std::vector<cf::HapticImpact>{cf::HapticImpact::Heavy}));
+}
+
+TEST_F(Sound, TheBallGateDropsCallsWhileClosedAndReopensWithinAFewFrames) {
+  start(1);
+  frames(1);
+  for (int round = 1; round <= 20; ++round) {
+    for (int i = 0; i < 5; ++i)
+      audio().OnBallSound(0);
+    EXPECT_EQ(audio().ballSound->playCount(), round) << "one sound per open gate";
+    frames(1);  // 1/60 s: shorter than the shortest wait, 0.02 s
+    audio().OnBallSound(0);
+    EXPECT_EQ(audio().ballSound->playCount(), round) << "dropped, not queued";
+    frames(3);  // 4/60 s: longer than the longest wait, 0.05 s
+    ASSERT_TRUE(audio().isBall) << "round " << round;
+  }
+}
+
+TEST_F(Sound, GoalArrivalsTakeTurnsBetweenTheTwoSourcesFromSourceZeroAfterAReset) {
+  start(1);
+  seconds(1);
+  audio().OnGoalSound();  // leaves source 1 next, unless the reset puts it back
+  seconds(0.1);
+  retry();
+  frames(1);
+  std::vector<int> before = plays();
+  for (int k = 0; k < 4; ++k) {
+    arrive();
+    seconds(0.1);
+  }
+  EXPECT_EQ(goal(0).playCount() - before[1], 2);
+  EXPECT_EQ(goal(1).playCount() - before[2], 2);
+  std::vector<std::string> names;
+  for (const auto& line : events("sound")) {
+    names.push_back(line.find("\"goal2\"") != std::string::npos ? "1" : "0");
+  }
+  ASSERT_GE(names.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(names.end() - 4, names.end()),
+            (std::vector<std::string>{"0", "1", "0", "1"}));
+}
+
+TEST_F(Sound, AResetReopensAClosedGateAtOnce) {
+  start(1);
+  frames(1);
+  audio().OnGoalSound();
+  audio().OnBallSound(0);
+  retry();
+  audio().OnGoalSound();
+  audio().OnBallSound(0);
+  EXPECT_EQ(goal(0).playCount(), 2) << "open at once, and source 0 again";
+  EXPECT_EQ(goal(1).playCount(), 0);
+  EXPECT_EQ(audio().ballSound->playCount(), 2);
+}
+
+TEST_F(Sound, TheGoalVolumeRampWandersFromItsFirstDropUntilTheReset) {
+  start(1, [](cf::KeyValueStore& s) { s.setInt("IsOnAudio", 1); });  // the ramp ignores it
+  frames(1);
+  retry();
+  frames(1);
+  ASSERT_FLOAT_EQ(goal(0).volume(), 0.2f);
+  arrive();  // the goal cup starts the ramp with the first ball
+  EXPECT_LT(goal(0).volume(), 0.2f - 0.049f) << "the first pass lowers";
+  EXPECT_LT(goal(1).volume(), 0.2f - 0.049f);
+  EXPECT_NE(goal(0).volume(), goal(1).volume()) << "each source draws its own step";
+  bool rose = false;
+  float low = 1, high = 0, last = goal(0).volume();
+  for (int f = 0; f < 180; ++f) {
+    frames(1);
+    float v = goal(0).volume();
+    rose = rose || v > last;
+    low = std::min(low, v);
+    high = std::max(high, v);
+    last = v;
+  }
+  EXPECT_TRUE(rose);
+  EXPECT_FLOAT_EQ(low, 0) << "falls to the floor, then turns";
+  EXPECT_LE(high, 0.2f + 0.12f);
+  EXPECT_EQ(plays(), (std::vector<int>{0, 0, 0, 0, 0, 0})) << "sound is off";
+
+  retry();
+  seconds(1);
+  EXPECT_FLOAT_EQ(goal(0).volume(), 0.2f) << "stopped by the reset";
+  EXPECT_FLOAT_EQ(goal(1).volume(), 0.2f);
+  EXPECT_FALSE(audio().isUp);
+}
+
+TEST_F(Sound, HapticPointPlaysTheThreeStrengthsAndNothingElse) {
+  struct Case {
+    int type;
+    std::optional<cf::HapticImpact> impact;
+  };
+  start(1);
+  frames(1);
+  for (Case c :
+       {Case{-1, std::nullopt}, Case{0, cf::HapticImpact::Light}, Case{1, cf::HapticImpact::Medium},
+        Case{2, cf::HapticImpact::Heavy}, Case{3, std::nullopt}}) {
+    felt().clear();
+    HapticManager::instance->HapticPoint(c.type);
+    EXPECT_EQ(felt(),
+              c.impact ? std::vector<cf::HapticImpact>{*c.impact} : std::vector<cf::HapticImpact>{})
+        << c.type;
+  }
+}
+
+}  // namespace
+}  // namespace cupfall::testing
