@@ -1,14 +1,85 @@
 #include "balls/ball_controller.h"
 
+#include "balls/color_event_manager.h"
+#include "platform/core/trace.h"
+#include "platform/core/world.h"
+#include "platform/input/input.h"
 #include "stage/game_event_manager.h"
 
 namespace cupfall {
 
+namespace {
+cf::Color colorOf(cf::Rgba8 c) {
+  return cf::Color::rgba8(c.r, c.g, c.b, c.a);
+}
+void setColor(const cf::MaterialRef& m, std::string_view property, cf::Rgba8 c) {
+  if (m) m->setColor(property, colorOf(c));
+}
+}  // namespace
+
 void BallController::OnStart() {
+  for (std::size_t i = 0; i < colSet.size(); ++i) {
+    if (!colSet[i]) continue;
+    mainColSet[i] = cf::toRgba8(colSet[i]->color(cf::kColorProperty));
+    emColSet[i] = cf::toRgba8(colSet[i]->color(cf::kEmissionColorProperty));
+  }
   if (auto* hub = GameEventManager::instance) {
     hub->resetStage.subscribe([this] { ResetBallController(); }, this);
     hub->clearStage.subscribe([this] { StopBall(); }, this);
   }
+}
+
+void BallController::OnUpdate() {
+  const cf::Input* input = world().system<cf::Input>();
+  if (isStart && input && input->pointerDown()) ChangeColor();
+}
+
+void BallController::ChangeColor() {
+  if (!isTouch) return;
+  SwitchColor();
+}
+
+void BallController::ColorChangeTutorialEnd() {
+  if (isTouch) SwitchColor();
+  isStart = true;
+}
+
+void BallController::SwitchColor() {
+  // 2. The bricks flip their cones before the colours change.
+  if (ColorEventManager::instance) ColorEventManager::instance->ChangeColor.raise();
+  // 3.
+  isTouch = false;
+  startRoutine(TouchDelay(), "TouchDelay");
+  // 4.
+  std::size_t k = isDefaultColor ? 1 : 0;
+  isDefaultColor = !isDefaultColor;
+  // 5. Blendable, so a switch during a running tween adds to it instead of jumping.
+  auto blend = [this](const cf::MaterialRef& m, std::string_view property, cf::Rgba8 to) {
+    if (!m) return;
+    cf::tweenMaterialColor(world(), m, std::string(property), colorOf(to), kTweenSeconds)
+        .setBlendable();
+  };
+  blend(mainMat, cf::kColorProperty, mainColSet[k]);
+  blend(mainMat, cf::kEmissionColorProperty, emColSet[k]);
+  blend(trailMat, cf::kColorProperty, trailCol[k]);
+  // 6.
+  setColor(nextCupEffectMat, cf::kTintColorProperty, nextCupColors[k]);
+  cf::trace(world(), "colour_switch", {{"colour", static_cast<int>(k)}});
+}
+
+cf::Routine BallController::TouchDelay() {
+  co_await wait;
+  isTouch = true;
+}
+
+void BallController::ResetBallController() {
+  setColor(mainMat, cf::kColorProperty, mainColSet[0]);
+  setColor(mainMat, cf::kEmissionColorProperty, emColSet[0]);
+  setColor(trailMat, cf::kColorProperty, trailCol[0]);
+  setColor(nextCupEffectMat, cf::kTintColorProperty, nextCupColors[0]);
+  isTouch = true;
+  isStart = false;
+  isDefaultColor = true;
 }
 
 }  // namespace cupfall

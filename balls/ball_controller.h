@@ -1,29 +1,57 @@
 #pragma once
-// The ball colours and the colour taps. Here it keeps whether taps are on; the two colour
-// sets, the tap switch with its cooldown and the colour notification arrive with the colour
-// work.
+// The two ball colours and the colour taps. A tap while the taps are on switches every ball
+// (their shared materials) to the other colour and tells the bricks through ColorEventManager;
+// after each switch a short cooldown keeps a second tap in the same moment from undoing it.
+
+#include <array>
 
 #include "platform/core/component.h"
+#include "platform/core/routine.h"
 #include "platform/core/single_instance.h"
+#include "platform/render/material.h"
 
 namespace cupfall {
 
 class BallController : public cf::ComponentOf<BallController>,
                        public cf::SingleInstance<BallController> {
  public:
-  bool isDefaultColor = true;  // the balls show colour 0
-  bool isStart = false;        // taps switch the colour
+  cf::MaterialRef mainMat;                   // shared by all balls
+  std::array<cf::MaterialRef, 2> colSet;     // templates of colour 0 and colour 1
+  cf::MaterialRef trailMat;                  // shared by all ball trails
+  std::array<cf::Rgba8, 2> trailCol{};       // trail colour of colour 0 and 1
+  cf::MaterialRef nextCupEffectMat;          // the relay cup's effect
+  std::array<cf::Rgba8, 2> nextCupColors{};  // its tint for colour 0 and 1
+  std::array<cf::Rgba8, 2> mainColSet{};     // read from colSet when started
+  std::array<cf::Rgba8, 2> emColSet{};       // read from colSet when started
+  cf::Wait wait{0.1f};                       // the cooldown after a switch
+  bool isStart = false;                      // taps switch the colour
+  bool isDefaultColor = true;                // the balls show colour 0
+  bool isTouch = true;                       // the cooldown has passed
+
+  static constexpr float kTweenSeconds = 0.1f;
 
   void OnCreate() override { claimInstance(); }
   void OnStart() override;
-  /// Switches the colour taps on.
+  void OnUpdate() override;
+  void OnDisable() override { ResetBallController(); }
+
+  /// Switches the colour unless the cooldown is running.
+  void ChangeColor();
+  /// Switches the colour taps on (balls released from a cup).
   void StartBall() { isStart = true; }
   /// Switches the colour taps off.
   void StopBall() { isStart = false; }
-  void ResetBallController() {
-    isDefaultColor = true;
-    isStart = false;
-  }
+  /// True while the balls show colour 0.
+  bool GetBallColor() const { return isDefaultColor; }
+  /// The tap that ends the tutorial's colour lesson: a switch, then taps on.
+  void ColorChangeTutorialEnd();
+  /// Colour 0 at once on every material, taps off.
+  void ResetBallController();
+
+  cf::Routine TouchDelay();
+
+ private:
+  void SwitchColor();
 };
 
 }  // namespace cupfall

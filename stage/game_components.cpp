@@ -1,10 +1,14 @@
 #include "stage/game_components.h"
 
+#include <filesystem>
+
 #include "balls/ball_controller.h"
 #include "balls/ball_move.h"
 #include "balls/ball_pool.h"
+#include "balls/color_event_manager.h"
 #include "course/calc_brick.h"
 #include "course/goal_check.h"
+#include "platform/audio/sound.h"
 #include "platform/camera/virtual_camera.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
@@ -29,6 +33,7 @@
 #include "stage/stage_manager.h"
 #include "ui/audio_manager.h"
 #include "ui/button_action.h"
+#include "ui/other_tweens.h"
 #include "ui/ranking_manager.h"
 #include "ui/tutorial_manager.h"
 #include "ui/ui_manager.h"
@@ -56,6 +61,13 @@ cf::MaterialRef materialByName(const DataValue& v, LoadContext& ctx) {
   cf::MaterialRef m = libraryOf(ctx).find(name);
   if (!m) ctx.fail("no material named \"" + name + "\" in \"materials\"");
   return m;
+}
+
+// Two colours, stored as 8-bit RGBA like every colour the game keeps.
+std::array<cf::Rgba8, 2> colorPair(const DataValue& v, LoadContext& ctx) {
+  std::array<cf::Color, 2> colors;
+  cf::readValue(v, colors, ctx);
+  return {cf::toRgba8(colors[0]), cf::toRgba8(colors[1])};
 }
 
 // "materials": {"Ball": {"_Color": "#4C5BFF", "_EmissionColor": [0, 0, 0], "shading": "lit",
@@ -152,7 +164,8 @@ void registerRender(cf::ComponentRegistry& r) {
       .field("verticalFov", &cf::VirtualCamera::verticalFov)
       .field("follow", &cf::VirtualCamera::follow)
       .field("followOffset", &cf::VirtualCamera::followOffset)
-      .field("followDamping", &cf::VirtualCamera::followDamping);
+      .field("followDamping", &cf::VirtualCamera::followDamping)
+      .field("followAxes", &cf::VirtualCamera::followAxes);
   r.add<cf::CameraBrain>("CameraBrain").field("defaultBlend", &cf::CameraBrain::defaultBlend);
 }
 
@@ -196,6 +209,22 @@ void registerUi(cf::ComponentRegistry& r) {
       .field("damping", &cf::SidewaysDrag::damping)
       .field("limit", &cf::SidewaysDrag::limit)
       .field("maxStep", &cf::SidewaysDrag::maxStep);
+}
+
+// "clip": "audio/goal" names assets/audio/goal.wav, beside the scenes folder.
+void registerAudio(cf::ComponentRegistry& r) {
+  r.add<cf::SoundSource>("SoundSource")
+      .custom("clip",
+              [](cf::SoundSource& s, const DataValue& v, LoadContext& ctx) {
+                std::string name;
+                cf::readValue(v, name, ctx);
+                auto assets = std::filesystem::path(ctx.file).parent_path().parent_path();
+                s.clip = cf::loadSoundClip((assets / (name + ".wav")).string());
+                if (!s.clip) ctx.fail("no sound clip \"" + name + "\"");
+              })
+      .property<float>("volume", [](cf::SoundSource& s, const float& v) { s.setVolume(v); })
+      .field("loop", &cf::SoundSource::loop)
+      .field("playOnEnable", &cf::SoundSource::playOnEnable);
 }
 
 void registerStage(cf::ComponentRegistry& r) {
@@ -245,11 +274,46 @@ void registerGame(cf::ComponentRegistry& r) {
   r.add<BallState>("BallState");
   r.add<BallCatcher>("BallCatcher").field("isLast", &BallCatcher::isLast);
   r.add<BallMove>("BallMove").field("startPos", &BallMove::startPos);
-  r.add<BallController>("BallController");
+  r.add<BallController>("BallController")
+      .custom("mainMat", [](BallController& b, const DataValue& v,
+                            LoadContext& ctx) { b.mainMat = materialByName(v, ctx); })
+      .custom("colSet",
+              [](BallController& b, const DataValue& v, LoadContext& ctx) {
+                if (!v.isArray() || v.asArray().size() != b.colSet.size())
+                  ctx.fail("expected the names of two materials");
+                for (std::size_t i = 0; i < b.colSet.size(); ++i)
+                  b.colSet[i] = materialByName(v.asArray()[i], ctx);
+              })
+      .custom("trailMat", [](BallController& b, const DataValue& v,
+                             LoadContext& ctx) { b.trailMat = materialByName(v, ctx); })
+      .custom("trailCol", [](BallController& b, const DataValue& v,
+                             LoadContext& ctx) { b.trailCol = colorPair(v, ctx); })
+      .custom("nextCupEffectMat",
+              [](BallController& b, const DataValue& v, LoadContext& ctx) {
+                b.nextCupEffectMat = materialByName(v, ctx);
+              })
+      .custom("nextCupColors", [](BallController& b, const DataValue& v, LoadContext& ctx) {
+        b.nextCupColors = colorPair(v, ctx);
+      });
+  r.add<ColorEventManager>("ColorEventManager");
   r.add<GoalCheck>("GoalCheck");
-  r.add<CalcBrick>("CalcBrick").field("calcValue", &CalcBrick::calcValue);
+  r.add<CalcBrick>("CalcBrick")
+      .field("calcValue", &CalcBrick::calcValue)
+      .field("isDefault", &CalcBrick::isDefault)
+      .field("isRandom", &CalcBrick::isRandom)
+      .field("coneSet", &CalcBrick::coneSet);
   r.add<CamChange>("CamChange");
-  r.add<CameraManager>("CameraManager").field("followCam", &CameraManager::followCam);
+  r.add<CameraManager>("CameraManager").validate([](CameraManager& c, LoadContext& ctx) {
+    cf::SceneObject& rig = c.object();
+    bool ok = rig.childCount() >= 4 && rig.child(0)->getComponent<cf::CameraBrain>();
+    for (int i = 1; ok && i < 4; ++i)
+      ok = rig.child(i)->getComponent<cf::VirtualCamera>() != nullptr;
+    if (!ok) {
+      ctx.fail(
+          "the camera rig needs the brain's camera as child 0 and the follow, follow "
+          "and goal virtual cameras as children 1 to 3");
+    }
+  });
   r.add<UIManager>("UIManager")
       .field("blackBG", &UIManager::blackBG)
       .field("settingBtn", &UIManager::settingBtn)
@@ -272,9 +336,36 @@ void registerGame(cf::ComponentRegistry& r) {
       .field("actionCoinLineEffect", &UIManager::actionCoinLineEffect)
       .field("cpUI", &UIManager::cpUI)
       .field("testStageText", &UIManager::testStageText);
-  r.add<AudioManager>("AudioManager");
+  r.add<AudioManager>("AudioManager")
+      .field("ballSound", &AudioManager::ballSound)
+      .field("goalSound", &AudioManager::goalSound)
+      .field("clearSound", &AudioManager::clearSound)
+      .field("nextCupSound", &AudioManager::nextCupSound)
+      .field("rankingSound", &AudioManager::rankingSound);
   r.add<HapticManager>("HapticManager");
-  r.add<TutorialManager>("TutorialManager").field("firstTutorial", &TutorialManager::firstTutorial);
+  r.add<TutorialManager>("TutorialManager")
+      .field("firstTutoSet", &TutorialManager::firstTutoSet)
+      .field("colorTutoSet", &TutorialManager::colorTutoSet);
+  r.add<TutorialCaller>("TutorialCaller").field("isSecond", &TutorialCaller::isSecond);
+  using Kind = OtherTweens::Type;
+  r.add<OtherTweens>("OtherTweens")
+      .enumField<Kind>("myType", &OtherTweens::myType,
+                       {{"TutorialHand", Kind::TutorialHand},
+                        {"TutorialText", Kind::TutorialText},
+                        {"FirstTutoHand", Kind::FirstTutoHand},
+                        {"TutoHandTrail", Kind::TutoHandTrail},
+                        {"WindArea", Kind::WindArea},
+                        {"NextCupGuide", Kind::NextCupGuide}})
+      .field("duration", &OtherTweens::duration)
+      .enumField<cf::Ease>("ease", &OtherTweens::ease,
+                           {{"linear", cf::Ease::Linear},
+                            {"inExpo", cf::Ease::InExpo},
+                            {"inQuart", cf::Ease::InQuart},
+                            {"outSine", cf::Ease::OutSine},
+                            {"outQuart", cf::Ease::OutQuart},
+                            {"outElastic", cf::Ease::OutElastic},
+                            {"outBounce", cf::Ease::OutBounce},
+                            {"inOutQuad", cf::Ease::InOutQuad}});
   r.add<RankingManager>("RankingManager");
   r.add<RVManager>("RVManager");
   r.add<ButtonAction>("ButtonAction")
@@ -299,6 +390,7 @@ void registerGameComponents(cf::ComponentRegistry& registry) {
   registerPhysics(registry);
   registerRender(registry);
   registerUi(registry);
+  registerAudio(registry);
   registerStage(registry);
   registerGame(registry);
 }

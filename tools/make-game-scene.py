@@ -44,29 +44,145 @@ def ramp(name, x_outer, y_outer, x_inner, y_inner):
                round(angle, 3))
 
 
+BRICK_Y = -4.0
+BRICK_HEIGHT = 1.2
+INNER_X = RAIL_X - 0.5  # the rails' inner faces
+
+
+def brick(name, x, width, default, value, hidden=False):
+    """A calculation brick: trigger, label and cones on one unscaled object, so the label keeps
+    its shape. The body sits behind the ball plane, the label in it."""
+    colour = "Brick 0" if default else "Brick 1"
+    return {
+        "name": name,
+        "position": [round(x, 3), BRICK_Y, 0],
+        "components": [
+            {"type": "BoxCollider", "size": [round(width, 3), BRICK_HEIGHT, DEPTH],
+             "isTrigger": True},
+            {"type": "TextLabel", "text": f"X{value}", "fontSize": 25, "color": "#FFFFFF"},
+            {"type": "CalcBrick", "calcValue": value, "isDefault": default, "isRandom": hidden,
+             "coneSet": "{path}/Cones"},
+        ],
+        "children": [
+            {"name": "Body", "position": [0, 0, 0.8], "scale": [round(width - 0.1, 3),
+                                                             BRICK_HEIGHT, 1.4],
+             "components": [{"type": "MeshRenderer", "mesh": "box", "material": colour}]},
+            # Scaled in y from 0.1 (hidden) to 1 (shown): the cones rise from the brick's top.
+            {"name": "Cones", "active": not default, "position": [0, BRICK_HEIGHT / 2, 0],
+             "scale": [1, 1 if not default else 0.1, 1],
+             "children": [{"name": "Cone Row", "position": [0, 0.35, 0.4],
+                           "scale": [round(width - 0.3, 3), 0.7, 0.6],
+                           "components": [{"type": "MeshRenderer", "mesh": "box",
+                                           "material": "Cone"}]}]},
+        ],
+    }
+
+
+def row_layout(section, index):
+    """Which bricks a pattern's row holds, and the pegs or deflector above them.
+
+    The balls of a section fall in a narrow stream from the funnel above (in section 0, from
+    wherever the player tips the cup), so the row is built around where that stream lands:
+    the brick it lands in has one colour and its neighbours the other, and the player must
+    tap to the landing brick's colour in time. The landing colour alternates down the course,
+    so every stage asks for switches; the first stage asks for exactly the two the colour
+    lesson teaches (colour 1 in section 2, back to colour 0 in section 3)."""
+    kind = ("centre", "split", "side")[index % 3]
+    if index == 1:
+        kind = "centre"
+    land_default = (section + index) % 2 == 1 if index > 1 else section % 2 == 0
+    # Deeper sections multiply less, so long stages reach the over-count mode without
+    # emptying the pool.
+    land_value = 3 if section < 4 else 2
+    if index % 4 == 0 and section < 2:
+        land_value = 4
+    side_value = 2
+    # Hidden values (5 to 8) from the third stage on: in the top row beside the stream, for
+    # the player to aim the cup at; further down in the stream itself.
+    hidden = index >= 3 and (section + index) % 3 == 0
+    hidden_side = hidden and section == 0
+    hidden_land = hidden and section > 0
+    if kind == "centre":
+        # No pegs: the stream falls straight from the funnel into the wide centre brick.
+        centre = 7.0
+        side = INNER_X - centre / 2
+        sx = centre / 2 + side / 2
+        bricks = [
+            brick("Brick Left", -sx, side, not land_default, side_value, hidden_side),
+            brick("Brick Centre", 0, centre, land_default, land_value, hidden_land),
+            brick("Brick Right", sx, side, not land_default, side_value),
+        ]
+        return bricks, {"pegs": 0, "spacing": 0, "shift": 0.0}
+    if kind == "split":
+        # Children 0 and 2 (the outer bricks) and 1 and 3 (the inner ones) share a value drawn
+        # by the layout; the centre peg throws the stream into the inner pair.
+        w = INNER_X / 2
+        bricks = [
+            brick("Brick Outer Left", -w * 1.5, w, not land_default, side_value),
+            brick("Brick Inner Left", -w * 0.5, w, land_default, land_value),
+            brick("Brick Outer Right", w * 1.5, w, not land_default, side_value, hidden_side),
+            brick("Brick Inner Right", w * 0.5, w, land_default, land_value, hidden_land),
+        ]
+        # Spacing 3.6 leaves more than two balls between the pegs and to the rails.
+        return bricks, {"pegs": 3, "spacing": 3.6, "shift": 0.0}
+    # A deflector sends the stream into one half; the other half is the other colour.
+    to_right = (section + index) % 2 == 0
+    sign = 1 if to_right else -1
+    half = INNER_X
+    land = brick("Brick Landing", sign * half / 2, half, land_default, land_value, hidden_land)
+    other = brick("Brick Other", -sign * half / 2, half, not land_default, side_value,
+                  hidden_side)
+    bricks = [other, land] if to_right else [land, other]
+    return bricks, {"deflector": sign}
+
+
+def colour_hint_volume(name, is_second):
+    """A trigger volume where the first stage's colour lesson stops the balls for a tap."""
+    return {"name": name, "position": [0, 13, 0], "scale": [13, 1, DEPTH],
+            "components": [{"type": "BoxCollider", "size": [1, 1, 1], "isTrigger": True},
+                           {"type": "TutorialCaller", "isSecond": is_second}]}
+
+
 def pattern(section, index):
-    """Pattern `index` (1..21) of a section: pegs that scatter, a funnel that gathers."""
+    """Pattern `index` (1..21) of a section, shown on stage number index - 1: the brick row
+    (child 0: the bricks, then the camera trigger) over pegs or a deflector and a funnel."""
+    bricks, guide = row_layout(section, index)
+    path = f"Course/Section {section + 1}/Pattern {index}/Bricks"
+    for b in bricks:
+        b["components"][2]["coneSet"] = f"{path}/{b['name']}/Cones"
+    cam = {"name": "Cam Trigger", "position": [0, 8, 0], "scale": [13, 1, DEPTH],
+           "components": [{"type": "BoxCollider", "size": [1, 1, 1], "isTrigger": True},
+                          {"type": "CamChange"}]}
+    row = {"name": "Bricks", "children": bricks + [cam]}
     # Gaps between pegs, and between the outer pegs and the rails, stay wider than two balls
     # (a peg's diagonal is 1.56), so falling balls cannot wedge or arch across them.
-    count = 3 if index % 2 else 2
-    spacing = 4.2 if count == 3 else 4.6
-    shift = ((index % 3) - 1) * 0.5
-    first = -spacing * (count - 1) / 2 + shift
-    pegs = []
-    for k in range(count):
-        x = round(first + k * spacing, 3)
-        pegs.append(box(f"Peg {k + 1}", [x, 2.0, 0], [1.1, 1.1, DEPTH], 45, "Peg"))
+    walls = []
+    if "pegs" in guide:
+        count, spacing, shift = guide["pegs"], guide["spacing"], guide["shift"]
+        first = -spacing * (count - 1) / 2 + shift
+        for k in range(count):
+            x = round(first + k * spacing, 3)
+            walls.append(box(f"Peg {k + 1}", [x, 2.0, 0], [1.1, 1.1, DEPTH], 45, "Peg"))
+    else:
+        # Steep enough that balls roll off; its low end leaves more than two balls to the rail.
+        sign = guide["deflector"]
+        walls.append(ramp("Deflector", -sign * 2.5, 6.0, sign * 3.0, 3.0))
     gap = 1.6
     funnel_top = -7.0 - (index % 4) * 0.5
-    elements = pegs + [
+    walls += [
         ramp("Funnel Left", -RAIL_X + 0.5, funnel_top, -gap - 0.6, -12.0),
         ramp("Funnel Right", RAIL_X - 0.5, funnel_top, gap + 0.6, -12.0),
-        {"name": "Cam Trigger", "position": [0, 8, 0], "scale": [13, 1, DEPTH],
-         "components": [{"type": "BoxCollider", "size": [1, 1, 1], "isTrigger": True},
-                        {"type": "CamChange"}]},
+        # A short chute below the gap takes the sideways speed out of the stream, so it falls
+        # onto the next row where the row expects it.
+        box("Chute Left", [-2.6, -15.0, 0], [0.6, 5.0, DEPTH], material="Rail"),
+        box("Chute Right", [2.6, -15.0, 0], [0.6, 5.0, DEPTH], material="Rail"),
     ]
-    return {"name": f"Pattern {index}", "active": False,
-            "children": [{"name": "Bricks", "children": elements}]}
+    # Room is left above the row, between +8 and the section's top, for the course elements
+    # still to come (relay cups, count walls, obstacles and wind).
+    children = [row] + walls
+    if index == 1 and section in (1, 2):
+        children.append(colour_hint_volume(f"Colour Hint {section}", section == 2))
+    return {"name": f"Pattern {index}", "active": False, "children": children}
 
 
 def section(i):
@@ -129,7 +245,9 @@ def goal_holder():
         "components": [{"type": "GoalSet"}],
         "children": [{
             "name": "Goal Cup",
-            "components": [{"type": "BoxCollider", "size": [10, 4, DEPTH], "center": [0, 0, 0],
+            # The volume reaches up to the top of the walls: a pile of a hundred balls and
+            # more stands far above the floor, and a ball is counted only as it enters.
+            "components": [{"type": "BoxCollider", "size": [10, 16, DEPTH], "center": [0, 4.5, 0],
                             "isTrigger": True},
                            {"type": "GoalCheck"}],
             "children": [
@@ -189,6 +307,40 @@ def toggle(name, pos, action):
             ]}
 
 
+def drag_hint():
+    """Shown at the start of every stage until the cup is first touched: a hand that slides
+    right under the cup and flicks up, a trail behind it, and the words."""
+    return {"name": "First Tuto Set", "components": [rect([0.5, 0.5], [0, -120], [10, 10])],
+            "children": [
+                {"name": "Hand Trail", "components": [
+                    rect([0.5, 0.5], [-200, 0], [90, 22], pivot=[1, 0.5]),
+                    image("#FFFFFF60"), {"type": "OtherTweens", "myType": "TutoHandTrail"}]},
+                {"name": "Hand", "components": [
+                    rect([0.5, 0.5], [-200, 0], [64, 64]), image("#FFFFFF"),
+                    {"type": "OtherTweens", "myType": "FirstTutoHand"}]},
+                {"name": "Text", "components": [rect([0.5, 0.5], [0, -70], [460, 60]),
+                                                text("DRAG AND RELEASE", 34)]},
+            ]}
+
+
+def colour_hint():
+    """The first stage's freeze: a rocking, colour-changing hand and a pulsing text over a
+    dimmed screen. Both animate on real time, since the game stands still meanwhile."""
+    return {"name": "Color Tuto Set", "active": False,
+            "components": [{"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1],
+                            "sizeDelta": [0, 0]}, image("#00000050", catchesPointer=True)],
+            "children": [
+                {"name": "Hand", "rotation": [0, 0, 15], "components": [
+                    rect([0.5, 0.5], [0, 325], [70, 70]), image("#4C5BFF"),
+                    {"type": "OtherTweens", "myType": "TutorialHand", "duration": 0.5,
+                     "ease": "inOutQuad"}]},
+                {"name": "Text", "components": [
+                    rect([0.5, 0.5], [0, 235], [460, 70]), text("TAP TO CHANGE COLOUR", 36),
+                    {"type": "OtherTweens", "myType": "TutorialText", "duration": 0.4,
+                     "ease": "outSine"}]},
+            ]}
+
+
 def hud():
     top = [0.5, 1]
     full = {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}
@@ -199,8 +351,7 @@ def hud():
         {"name": "Stage Text", "components": [rect(top, [0, -90], [420, 70]), text("STAGE 1", 48)]},
         {"name": "Test Stage Text", "components": [rect([0, 0], [40, 30], [60, 30]),
                                                    text("0", 20, "#FFFFFF80")]},
-        {"name": "First Tutorial", "components": [rect([0.5, 0.5], [0, -180], [460, 60]),
-                                                  text("DRAG AND RELEASE", 34)]},
+        drag_hint(),
         button("Setting Btn", [0, 1], [70, -90], [80, 80], "=", "OnOffSettingPanel",
                "#303A52", active=True),
         {"name": "Coin UI", "components": [rect([1, 1], [-110, -90], [170, 60])],
@@ -251,6 +402,7 @@ def hud():
         button("Next Btn", [0.5, 0], [0, 220], [280, 96], "NEXT", "OnNextBtn", scale=0),
         button("Retry Btn", [0.5, 0.5], [0, -60], [280, 96], "RETRY", "OnFailStage"),
         button("Restart Btn", [1, 0], [-80, 60], [100, 60], "R", "ReLoadSceneBtn", "#303A52"),
+        colour_hint(),  # last: above every button, which its dimming layer keeps from presses
     ]
     hud_fields = {
         "type": "UIManager",
@@ -270,8 +422,68 @@ def hud():
     return {"name": "HUD",
             "components": [{"type": "UiCanvas", "referenceResolution": [540, 960],
                             "matchHeight": 0.5}, hud_fields,
-                           {"type": "TutorialManager", "firstTutorial": "HUD/First Tutorial"}],
+                           {"type": "TutorialManager", "firstTutoSet": "HUD/First Tuto Set",
+                            "colorTutoSet": "HUD/Color Tuto Set"}],
             "children": children}
+
+
+# The view from the launch cup: the cup in the upper third, the first section's pegs below.
+CAMERA_START = [0, 9.5, -25.5]
+FOLLOW_OFFSET = [0, -4, -24]
+
+
+def camera_rig():
+    """The camera director: child 0 the real camera with the brain, children 1 to 3 the follow
+    cameras 0 and 1 and the goal camera. The follow cameras trail the leading ball from a
+    little below it, so that the course ahead is in view, and only in height, so that the
+    course stays centred between its rails wherever the ball drifts; the goal camera looks down into the
+    goal cup from above its rim, and its higher priority keeps it live while it is active."""
+    def follow_cam(name, active):
+        return {"name": name, "position": CAMERA_START, "active": active,
+                "components": [{"type": "VirtualCamera", "priority": 10, "verticalFov": 60,
+                                "followOffset": FOLLOW_OFFSET, "followAxes": [0, 1, 1],
+                                "followDamping": [0, 0.15, 0]}]}
+    return {
+        "name": "Camera Director",
+        "components": [{"type": "CameraManager"}],
+        "children": [
+            {"name": "Main Camera", "position": CAMERA_START,
+             "components": [{"type": "Camera", "backgroundColor": "#2F4C78",
+                             "fieldOfView": 60, "farClip": 400},
+                            {"type": "CameraBrain", "defaultBlend": 1.5}]},
+            follow_cam("Follow Cam 1", True),
+            follow_cam("Follow Cam 2", False),
+            {"name": "Goal Cam", "active": False, "position": [0, -94, -31.5],
+             "rotation": [10, 0, 0],
+             "components": [{"type": "VirtualCamera", "priority": 20, "verticalFov": 60,
+                             "follow": "Goal Holder/Goal Cup", "followOffset": [0, 11, -30],
+                             "followAxes": [0, 1, 1], "followDamping": [0, 0.3, 0]}]},
+        ],
+    }
+
+
+def audio():
+    """The sound slots and the feedback switches. The goal sources start at the volume the
+    goal-volume ramp returns to at every reset."""
+    def source(name, clip, volume):
+        return {"name": name, "components": [{"type": "SoundSource", "clip": f"audio/{clip}",
+                                              "volume": volume}]}
+    return {
+        "name": "Audio",
+        "components": [{"type": "AudioManager", "ballSound": "Audio/Ball Sound",
+                        "goalSound": ["Audio/Goal Sound 1", "Audio/Goal Sound 2"],
+                        "clearSound": "Audio/Clear Sound", "nextCupSound": "Audio/Next Cup Sound",
+                        "rankingSound": "Audio/Ranking Sound"},
+                       {"type": "HapticManager"}],
+        "children": [
+            source("Ball Sound", "ball", 0.5),
+            source("Goal Sound 1", "goal", 0.2),
+            source("Goal Sound 2", "goal", 0.2),
+            source("Clear Sound", "clear", 0.8),
+            source("Next Cup Sound", "next_cup", 0.7),
+            source("Ranking Sound", "ranking", 0.6),
+        ],
+    }
 
 
 def scene():
@@ -282,14 +494,19 @@ def scene():
                                             {"type": "CustomReviewManager"},
                                             {"type": "AdsManager"},
                                             {"type": "TimeInterstitialShower"}]},
-        {"name": "Feedback", "components": [{"type": "AudioManager"}, {"type": "HapticManager"},
-                                            {"type": "RankingManager"}, {"type": "RVManager"}]},
+        audio(),
+        {"name": "Feedback", "components": [{"type": "RankingManager"}, {"type": "RVManager"}]},
         {"name": "Ball Template", "children": [ball_template()]},
         launch_cup(),
         {"name": "Ball Pool", "components": [{"type": "BallPoolingManager",
                                               "playerBall": "Ball Template/Ball",
                                               "ballParent": "Launch Cup"}]},
-        {"name": "Ball Colours", "components": [{"type": "BallController"}]},
+        {"name": "Ball Colours", "components": [
+            {"type": "ColorEventManager"},
+            {"type": "BallController", "mainMat": "Ball",
+             "colSet": ["Ball Colour 0", "Ball Colour 1"], "trailMat": "Trail",
+             "trailCol": ["#8FA0FFB0", "#FFB070B0"], "nextCupEffectMat": "Relay Effect",
+             "nextCupColors": ["#8FA0FF", "#FFB070"]}]},
         {"name": "Course", "components": [
             {"type": "StageManager",
              "stageList": [f"Course/Section {i + 1}" for i in range(SECTION_COUNT)],
@@ -299,16 +516,7 @@ def scene():
         {"name": "Last Catcher", "position": [0, -420, BALL_Z], "scale": [400, 20, 60],
          "components": [{"type": "BoxCollider", "size": [1, 1, 1], "isTrigger": True},
                         {"type": "BallCatcher", "isLast": True}]},
-        {"name": "Main Camera", "position": [0, 9.5, -25.5],
-         "components": [{"type": "Camera", "backgroundColor": "#2F4C78", "fieldOfView": 60,
-                         "farClip": 400},
-                        {"type": "CameraBrain", "defaultBlend": 1.5}]},
-        {"name": "Follow Cam", "position": [0, 9.5, -25.5],
-         "components": [{"type": "VirtualCamera", "priority": 10, "verticalFov": 60,
-                         "follow": "Launch Cup", "followOffset": [0, -4, -24],
-                         "followDamping": [0.25, 0.15, 0]}]},
-        {"name": "Camera Director", "components": [{"type": "CameraManager",
-                                                    "followCam": "Follow Cam"}]},
+        camera_rig(),
         hud(),
     ]
     # Sections sit under "Course"; their world y comes from the course at y = 0.
@@ -318,8 +526,16 @@ def scene():
         "comment": "Written by tools/make-game-scene.py; edit the script, not this file.",
         "layers": {"Default": 0, "Merge": 10, "Ball": 13},
         "materials": {
+            # The ball and trail materials are shared by every ball; the colour controller
+            # repaints them from the two templates.
             "Ball": {"_Color": "#4C5BFF", "_EmissionColor": "#101840"},
+            "Ball Colour 0": {"_Color": "#4C5BFF", "_EmissionColor": "#101840"},
+            "Ball Colour 1": {"_Color": "#FA8629", "_EmissionColor": "#402008"},
             "Trail": {"_Color": "#8FA0FFB0", "shading": "unlit", "blend": "alpha"},
+            "Relay Effect": {"_TintColor": "#8FA0FF", "shading": "unlit", "blend": "additive"},
+            "Brick 0": {"_Color": "#4C5BFFC0", "blend": "alpha"},
+            "Brick 1": {"_Color": "#FA8629C0", "blend": "alpha"},
+            "Cone": {"_Color": "#E0303A"},
             "Course": {"_Color": "#E8ECF5"},
             "Peg": {"_Color": "#FF7A59"},
             "Rail": {"_Color": "#9AA6C4"},

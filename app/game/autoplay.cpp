@@ -3,10 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "balls/ball_controller.h"
 #include "balls/ball_move.h"
+#include "balls/ball_pool.h"
+#include "course/calc_brick.h"
 #include "platform/core/scene_object.h"
+#include "platform/core/world.h"
 #include "platform/input/touch_drag.h"
+#include "platform/physics/box_collider.h"
+#include "platform/physics/rigid_body.h"
 #include "platform/ui/rect.h"
+#include "stage/stage_manager.h"
+#include "ui/tutorial_manager.h"
 #include "ui/ui_manager.h"
 
 namespace cupfall {
@@ -15,6 +23,48 @@ namespace {
 bool visible(const cf::SceneObject* o) {
   return o && o->activeInHierarchy() && o->localScale().x > 0.99f;
 }
+
+/// The bricks of section `level`'s shown pattern, or none.
+std::vector<CalcBrick*> rowOf(int level) {
+  std::vector<CalcBrick*> out;
+  StageManager* stage = StageManager::instance;
+  if (!stage || level < 0 || level >= static_cast<int>(stage->stageList.size())) return out;
+  StageListController* section = stage->stageList[static_cast<std::size_t>(level)];
+  if (!section || !section->object().activeInHierarchy()) return out;
+  cf::SceneObject* row = section->BrickRow();
+  if (!row || !row->activeInHierarchy()) return out;
+  for (int i = 0; i < row->childCount(); ++i) {
+    if (auto* brick = row->child(i)->getComponent<CalcBrick>()) out.push_back(brick);
+  }
+  return out;
+}
+
+float halfWidth(const CalcBrick& brick) {
+  const auto* box = brick.object().getComponent<cf::BoxCollider>();
+  return box ? box->size().x * 0.5f : 1.0f;
+}
+
+/// A hidden value is worth a gamble: it is 5 or more.
+int expectedValue(const CalcBrick& brick) {
+  return brick.isRandom ? 6 : brick.calcValue;
+}
+
+/// The brick whose span holds `x`, or nullptr.
+CalcBrick* brickAt(const std::vector<CalcBrick*>& row, float x) {
+  for (CalcBrick* b : row) {
+    if (std::fabs(x - b->object().position().x) <= halfWidth(*b)) return b;
+  }
+  return nullptr;
+}
+
+// Taps land away from every button.
+constexpr cf::Vec2 kTapPoint{270, 430};
+// Leading balls closer than this above their row decide the colour (world units).
+constexpr float kLookAhead = 7.0f;
+constexpr float kRowHalfHeight = 0.6f;
+constexpr float kBallRadius = 0.5f;
+// After a switch the balls need a moment to reach the bricks it was made for.
+constexpr int kTapGapFrames = 24;
 }  // namespace
 
 AutoplayInput::AutoplayInput(std::uint64_t seed, cf::Vec2 screen)
@@ -46,6 +96,78 @@ void AutoplayInput::poll(const cf::World& world, std::vector<cf::PointerEvent>& 
     return;
   }
   dragCup(world, out);
+  if (phase_ == Phase::Released) watchColours(world, out);
+}
+
+void AutoplayInput::tap(std::vector<cf::PointerEvent>& out) {
+  out.push_back({cf::PointerEvent::Kind::Down, kTapPoint});
+  out.push_back({cf::PointerEvent::Kind::Up, kTapPoint});
+  tapCooldown_ = kTapGapFrames;
+}
+
+float AutoplayInput::chooseSpot() {
+  std::vector<CalcBrick*> row = rowOf(0);
+  bool colour = BallController::instance ? BallController::instance->GetBallColor() : true;
+  // On the first stage the taps stay off until the colour lesson, so only the first colour
+  // counts there; later a tap can match any brick.
+  bool anyColour = StageManager::instance && StageManager::instance->GetStageLevel() != 0;
+  CalcBrick* best = nullptr;
+  for (CalcBrick* b : row) {
+    if (!anyColour && b->isDefault != colour) continue;
+    if (!best || expectedValue(*b) > expectedValue(*best)) best = b;
+  }
+  if (!best) return random_.range(-1.5f, 1.5f);
+  // Aim inside the brick, a little off its centre so the spot differs between attempts.
+  float x = best->object().position().x;
+  float slack = std::max(halfWidth(*best) - 1.2f, 0.0f);
+  return std::clamp(x + random_.range(-slack, slack) * 0.5f, -4.3f, 4.3f);
+}
+
+void AutoplayInput::watchColours(const cf::World& world, std::vector<cf::PointerEvent>& out) {
+  if (tapCooldown_ > 0) {
+    --tapCooldown_;
+    return;
+  }
+  // The colour lesson stands the game still until a tap.
+  TutorialManager* tutorial = TutorialManager::instance;
+  if (world.timeScale() == 0) {
+    if (tutorial && tutorial->colorTutoSet && tutorial->colorTutoSet->activeInHierarchy()) {
+      tap(out);
+      tapCooldown_ = 20;
+    }
+    return;
+  }
+  BallMove* cup = BallMove::instance;
+  BallController* colours = BallController::instance;
+  if (!cup || !colours || !colours->isStart) return;
+  // The balls about to meet a row decide, each for the brick below it; balls already inside
+  // a brick are safe whatever the colour. A clear majority is asked for, so a stream spread
+  // over two bricks does not make the colour flicker.
+  std::vector<std::vector<CalcBrick*>> rows;
+  for (int level = 0; level < StageManager::kSectionCount; ++level)
+    rows.push_back(rowOf(level));
+  int same = 0, other = 0;
+  cf::SceneObject& parent = cup->object();
+  for (int i = 1; i < parent.childCount(); ++i) {
+    cf::SceneObject* o = parent.child(i);
+    if (!o->activeSelf()) continue;
+    auto* ball = o->getComponent<BallState>();
+    if (!ball || ball->GetIsGoal()) continue;
+    int level = ball->GetCalcLevel();
+    if (level < 0 || level >= static_cast<int>(rows.size())) continue;
+    const std::vector<CalcBrick*>& row = rows[static_cast<std::size_t>(level)];
+    if (row.empty()) continue;
+    float gap = o->position().y - (row.front()->object().position().y + kRowHalfHeight);
+    if (gap < kBallRadius || gap > kLookAhead) continue;
+    CalcBrick* b = brickAt(row, o->position().x);
+    if (!b) continue;
+    if (b->isDefault == colours->GetBallColor()) {
+      ++same;
+    } else {
+      ++other;
+    }
+  }
+  if (other >= 3 && other >= 2 * same) tap(out);
 }
 
 // Press below the cup, slide sideways until the cup stands over the chosen spot, let go.
@@ -55,7 +177,7 @@ void AutoplayInput::dragCup(const cf::World&, std::vector<cf::PointerEvent>& out
   switch (phase_) {
     case Phase::Idle:
       if (!cup->isFirstTouch) return;
-      targetX_ = random_.range(-1.5f, 1.5f);
+      targetX_ = chooseSpot();
       pointer_ = {screen_.x * 0.5f, screen_.y * 0.45f};
       out.push_back({cf::PointerEvent::Kind::Down, pointer_});
       phase_ = Phase::Dragging;

@@ -1,7 +1,9 @@
 #pragma once
 // A bot that plays like a sensible player, through the same pointer input as a person: it
-// takes hold of the cup when it is ready, drags it to a chosen spot, lets go, and presses
-// retry and next when those buttons show.
+// takes hold of the cup when it is ready, drags it over the most promising brick of the top
+// row, lets go, taps to switch the colour when the bricks below the leading balls are of the
+// other colour, taps through the colour lesson, and presses retry and next when those
+// buttons show.
 
 #include "platform/core/random.h"
 #include "platform/input/input.h"
@@ -18,6 +20,11 @@ class AutoplayInput : public cf::InputSource {
   enum class Phase { Idle, Dragging, Released };
   void pressButton(const cf::SceneObject* button, std::vector<cf::PointerEvent>& out);
   void dragCup(const cf::World& world, std::vector<cf::PointerEvent>& out);
+  /// Where to tip the cup: over the best brick of the top row the first colour can use.
+  float chooseSpot();
+  /// Taps when the leading balls are about to meet bricks of the other colour.
+  void watchColours(const cf::World& world, std::vector<cf::PointerEvent>& out);
+  void tap(std::vector<cf::PointerEvent>& out);
 
   cf::Vec2 screen_;
   cf::Random random_;
@@ -25,7 +32,8 @@ class AutoplayInput : public cf::InputSource {
   float targetX_ = 0;
   cf::Vec2 pointer_{};
   int holdFrames_ = 0;
-  int cooldown_ = 0;  // frames to wait between button presses
+  int cooldown_ = 0;     // frames to wait between button presses
+  int tapCooldown_ = 0;  // frames to wait between colour taps
 };
 
 }  // namespace cupfall

@@ -17,6 +17,12 @@
 #ifdef CUPFALL_HAS_WINDOW
 #include "platform/window/app_loop.h"
 #endif
+#ifdef CUPFALL_HAS_SOUND_DEVICE
+#include "platform/audio/sdl/sdl_sound_backend.h"
+#endif
+#ifdef CUPFALL_HAS_RUMBLE
+#include "platform/sdk/sdl/sdl_haptics.h"
+#endif
 
 namespace {
 
@@ -44,9 +50,10 @@ void printHelp() {
       "  --scene FILE        the game scene (default assets/scenes/game.json)\n"
       "  --stages N          stop after N stage ends (headless default 3)\n"
       "  --script FILE       timed pointer events: lines \"<seconds> down|up|move <x> <y>\"\n"
-      "                      (game time, pixels from the bottom left)\n"
+      "                      (real seconds since start, so that a tap can end a freeze of\n"
+      "                      game time; pixels from the bottom left)\n"
       "  --trace FILE        one JSON object per line for each event of the run\n"
-      "  --max-seconds S     stop after S seconds of game time (a safety stop)\n"
+      "  --max-seconds S     stop after S seconds of real time (a safety stop)\n"
       "  --help              this text\n");
 #ifdef CUPFALL_HAS_WINDOW
   std::printf("\nwindow options:\n%s", cf::appOptionsHelp().c_str());
@@ -91,7 +98,10 @@ bool parse(int argc, char** argv, Options& o, bool& help) {
 std::unique_ptr<cf::InputSource> makeInput(const Options& o,
                                            std::unique_ptr<cf::InputSource> device) {
   if (!o.script.empty()) {
-    auto scripted = std::make_unique<cf::ScriptedInput>(o.session.screen);
+    // Real time: the first stage's colour lesson stands game time still until a tap, so a
+    // game-time script could never reach the tap that ends it.
+    auto scripted =
+        std::make_unique<cf::ScriptedInput>(o.session.screen, cf::ScriptedInput::Clock::RealTime);
     cupfall::loadPointerScript(o.script, *scripted);  // throws DataError
     return scripted;
   }
@@ -115,7 +125,7 @@ int runHeadless(Options& o) {
               stages);
   std::size_t printed = 0;
   while (static_cast<int>(session.stageEnds().size()) < stages &&
-         session.world().time().time < maxSeconds) {
+         session.world().time().realtime < maxSeconds) {
     session.step();
     while (printed < session.stageEnds().size())
       printEnd(session.stageEnds()[printed++]);
@@ -165,6 +175,12 @@ int runWindowed(Options& o) {
   auto input = makeInput(o, std::move(device));
   if (input.get() != sdl) sdl = nullptr;  // a bot or a script plays; the window only shows
   o.session.screen = window->drawableSize();
+#ifdef CUPFALL_HAS_SOUND_DEVICE
+  o.session.soundBackend = [] { return cf::openDeviceSoundBackend(); };
+#endif
+#ifdef CUPFALL_HAS_RUMBLE
+  o.session.haptics = [] { return cf::openControllerHaptics(); };
+#endif
   cupfall::GameSession session(o.session, std::move(input));
   auto& renderer = session.world().addSystem<cf::WindowRenderer>(session.world(), *window);
   if (!renderer.init({}, &error)) {

@@ -83,6 +83,11 @@ GameSession::GameSession(SessionOptions options, std::unique_ptr<cf::InputSource
   setUpPhysics(world_.addSystem<cf::PhysicsWorld>(world_));
   world_.addSystem<cf::CameraSystem>(world_);
   world_.addSystem<cf::TrailSystem>(world_);
+  world_.addSystem<cf::SoundSystem>(world_,
+                                    options_.soundBackend ? options_.soundBackend() : nullptr);
+  if (options_.haptics) haptics_ = options_.haptics();
+  if (!haptics_) haptics_ = std::make_unique<cf::NullHaptics>();
+  world_.provide<cf::Haptics>(haptics_.get());
   world_.emplaceService<cf::AdMediationSdk>();
 
   // The game scene.

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/sound.h"
 #include "platform/core/trace.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
+#include "platform/sdk/haptics.h"
 #include "platform/storage/key_value_store.h"
 
 namespace cupfall {
@@ -28,6 +30,10 @@ struct SessionOptions {
   cf::Vec2 screen{540, 960};        // screen size in pixels (headless)
   /// Runs on the store before the scene loads (tests set up saved state here).
   std::function<void(cf::KeyValueStore&)> beforeLoad;
+  /// Makes the sound device backend (the windowed game); empty or nullptr: silent.
+  std::function<std::unique_ptr<cf::SoundBackend>()> soundBackend;
+  /// Makes the haptics device (the windowed game); empty or nullptr: cf::NullHaptics.
+  std::function<std::unique_ptr<cf::Haptics>()> haptics;
 };
 
 /// How one stage attempt ended, as the headless run reports it.
@@ -49,6 +55,7 @@ class GameSession {
   cf::KeyValueStore& store() { return *store_; }
   cf::Trace* trace() { return trace_.get(); }
   cf::Input& input() { return *input_; }
+  cf::Haptics& haptics() { return *haptics_; }
 
   /// One frame of `seconds`.
   void step(float seconds = 1.0f / 60.0f);
@@ -68,6 +75,7 @@ class GameSession {
   std::unique_ptr<cf::KeyValueStore> store_;
   std::ofstream traceFile_;
   std::unique_ptr<cf::Trace> trace_;
+  std::unique_ptr<cf::Haptics> haptics_;
   cf::Input* input_ = nullptr;
   std::vector<StageEnd> ends_;
   bool attemptEnded_ = false;

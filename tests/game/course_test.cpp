@@ -1,5 +1,6 @@
 // The course leads every ball into the goal cup: balls poured through every pattern, from
-// several release points, all arrive.
+// several release points, all arrive. The poured balls carry a level beyond every section's,
+// so the bricks let them through untouched and the count stays what was poured.
 
 #include "game_fixture.h"
 #include "platform/physics/rigid_body.h"
@@ -16,6 +17,9 @@ TEST_F(Course, EveryPatternLeadsEveryBallIntoTheGoal) {
       start(level);
       frames(1);
       // Take the cup's own set back and pour a wider one: 24 balls in a block below the cup.
+      // The cup is never armed, so the taps through the first stage's colour lesson below
+      // cannot take hold of it.
+      BallMove::instance->stopRoutine("ArmAfter");
       cf::SceneObject& cup = BallMove::instance->object();
       for (int i = 1; i < cup.childCount(); ++i) {
         if (!cup.child(i)->activeSelf()) continue;
@@ -28,11 +32,19 @@ TEST_F(Course, EveryPatternLeadsEveryBallIntoTheGoal) {
         float dy = 1.05f * static_cast<float>(i / 6);
         ball->object().setPosition({x + dx * 0.5f, 8.0f + dy, -1.5f});
         ball->object().setActive(true);
+        ball->SetCalcLevel(StageManager::kSectionCount);
       }
       const int target = 24;
       UIManager::instance->SetNewBallCount(target);
-      for (int f = 0; f < 60 * 30 && GoalCheck::instance->currentCnt < target; ++f)
+      for (int f = 0; f < 60 * 30 && GoalCheck::instance->currentCnt < target; ++f) {
+        // The first stage's colour lesson stands the game still until a tap.
+        if (world().timeScale() == 0) {
+          press();
+          frames(1);
+          release();
+        }
         frames(1);
+      }
       EXPECT_EQ(GoalCheck::instance->currentCnt, target)
           << "stage number " << level << ", pattern " << level + 2 << ", poured at x " << x;
     }

@@ -1,0 +1,334 @@
+// Calculation bricks on the real scene: multiplication by value and level, destruction by
+// colour, the label, the over-count mode of the last section and late-stage values. Balls are
+// handed to a brick's trigger calls directly, far from the course, so the physics adds
+// nothing between an entry and an exit.
+
+#include <set>
+
+#include "balls/ball_controller.h"
+#include "course/calc_brick.h"
+#include "game_fixture.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/render/text_label.h"
+
+namespace cupfall::testing {
+namespace {
+
+class Bricks : public GameFixture {
+ protected:
+  /// Stage 1 (3 sections), after the layout has marked the last section.
+  void SetUp() override {
+    start(1);
+    seconds(1.2);
+  }
+  CalcBrick* brick(int section, int index = 0) {
+    cf::SceneObject* row = StageManager::instance->stageList[section]->BrickRow();
+    return row->child(index)->getComponent<CalcBrick>();
+  }
+  /// A free-falling ball of `level` far off the course.
+  BallState* ball(int level, cf::Vec3 at = {100, 0, -1.5f}, cf::Vec3 velocity = {0, -4, 0}) {
+    BallState* b = BallPoolingManager::instance->GetBall();
+    b->object().setPosition(at);
+    b->object().setActive(true);
+    b->SetCalcLevel(level);
+    b->myRb->setVelocity(velocity);
+    return b;
+  }
+  void pass(CalcBrick& brick, BallState& b) {
+    brick.OnTriggerEnter(*b.myCol);
+    brick.OnTriggerExit(*b.myCol);
+  }
+  /// The brick's colour matches the balls (or not).
+  void colour(CalcBrick& brick, bool passes) {
+    brick.isDefault = passes == BallController::instance->GetBallColor();
+  }
+  int count() const { return UIManager::instance->GetBallCount(); }
+  int freeBalls() const { return static_cast<int>(BallPoolingManager::instance->myBall.size()); }
+  std::string label(CalcBrick& brick) const { return brick.myText->text; }
+  void expectWhite(CalcBrick& brick) const {
+    cf::Color c = brick.myText->color;
+    EXPECT_NEAR(c.g, 1, 1e-3f);
+    EXPECT_NEAR(c.b, 1, 1e-3f);
+  }
+};
+
+TEST_F(Bricks, ValueThreeTurnsOneBallIntoThreeAtHalfSpeedAndAddsTwo) {
+  CalcBrick& b = *brick(0);
+  b.calcValue = 3;
+  colour(b, true);
+  BallState* first = ball(0, {100, 20, -1.5f}, {2, -6, 0});
+  BallState* next[2] = {BallPoolingManager::instance->myBall[0],
+                        BallPoolingManager::instance->myBall[1]};
+  int before = count();
+
+  b.OnTriggerEnter(*first->myCol);
+  EXPECT_EQ(count(), before) << "outside the last section the entry changes nothing";
+  EXPECT_EQ(first->GetCalcLevel(), 0);
+  b.OnTriggerExit(*first->myCol);
+
+  EXPECT_EQ(count(), before + 2);
+  EXPECT_EQ(first->GetCalcLevel(), 1);
+  const float dx[2] = {0.3f, -0.3f};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(next[i]->object().activeSelf());
+    EXPECT_EQ(next[i]->GetCalcLevel(), 1);
+    EXPECT_NEAR(next[i]->object().position().x, 100 + dx[i], 1e-4f);
+    EXPECT_NEAR(next[i]->object().position().y, 20, 1e-4f);
+    EXPECT_NEAR(next[i]->myRb->velocity().x, 1, 1e-4f);
+    EXPECT_NEAR(next[i]->myRb->velocity().y, -3, 1e-4f);
+  }
+}
+
+TEST_F(Bricks, ABallOfAnotherLevelPassesUntouched) {
+  // Whatever the colour, and also past a hidden brick, which stays hidden.
+  for (bool passes : {true, false}) {
+    SetUp();
+    CalcBrick& b = *brick(0);
+    b.isRandom = true;
+    b.RandomBrickSetting();
+    colour(b, passes);
+    BallState* other = ball(1);
+    int before = count(), free = freeBalls();
+    pass(b, *other);
+    EXPECT_EQ(label(b), "???");
+    EXPECT_TRUE(other->object().activeSelf());
+    EXPECT_EQ(other->GetCalcLevel(), 1);
+    EXPECT_EQ(count(), before);
+    EXPECT_EQ(freeBalls(), free);
+  }
+}
+
+TEST_F(Bricks, ABallLeavingALevelIsIgnoredByEveryOtherBrickOfThatLevel) {
+  CalcBrick& a = *brick(0, 0);
+  CalcBrick& b = *brick(0, 1);
+  for (CalcBrick* x : {&a, &b}) {
+    x->calcValue = 2;
+    colour(*x, false);  // a second brick that would destroy a ball of its level
+  }
+  colour(a, true);
+  BallState* one = ball(0);
+  int before = count();
+  pass(a, *one);
+  int free = freeBalls();
+  pass(b, *one);  // right after the first
+  pass(a, *one);  // and the same brick again
+  EXPECT_TRUE(one->object().activeSelf());
+  EXPECT_EQ(one->GetCalcLevel(), 1);
+  EXPECT_EQ(count(), before + 1);
+  EXPECT_EQ(freeBalls(), free);
+}
+
+TEST_F(Bricks, AWrongColourDestroysTheBallFlashesTheLabelAndRevealsAHiddenValue) {
+  CalcBrick& b = *brick(0);
+  b.isRandom = true;
+  b.RandomBrickSetting();
+  colour(b, false);
+  UIManager::instance->SetNewBallCount(5);
+  BallState* doomed = ball(0);
+  int free = freeBalls();
+  b.OnTriggerEnter(*doomed->myCol);
+  EXPECT_FALSE(doomed->object().activeSelf());
+  EXPECT_EQ(freeBalls(), free + 1);
+  EXPECT_EQ(doomed->object().layer(), kBallLayer);
+  EXPECT_EQ(count(), 4);
+  EXPECT_GE(b.calcValue, 5);
+  EXPECT_EQ(label(b), "X" + std::to_string(b.calcValue));
+  frames(3);
+  EXPECT_GT(b.myText->color.r - b.myText->color.g, 0.3f) << "red halfway through the flash";
+  // A second ball during the flash starts it again from white: it runs its whole 0.1 s anew.
+  b.OnTriggerEnter(*ball(0)->myCol);
+  expectWhite(b);
+  frames(4);
+  EXPECT_TRUE(b.colorTwTemp.active());
+  frames(4);
+  EXPECT_FALSE(b.colorTwTemp.active());
+  expectWhite(b);
+  EXPECT_EQ(count(), 3);
+}
+
+TEST_F(Bricks, DestructionFailsTheStageExactlyWhenTheCountReachesZero) {
+  for (int start : {1, 2}) {
+    SetUp();
+    CalcBrick& b = *brick(0);
+    colour(b, false);
+    UIManager::instance->SetNewBallCount(start);
+    b.OnTriggerEnter(*ball(0)->myCol);
+    EXPECT_EQ(count(), start - 1);
+    EXPECT_EQ(GameFixture::count("fail_screen"), start == 1 ? 1 : 0) << "from " << start;
+  }
+}
+
+TEST_F(Bricks, OverCountModeStartsFromThreeHundredAtTheFirstPassingBall) {
+  struct Case {
+    int count;
+    bool overCount;
+  };
+  for (const Case c : {Case{299, false}, Case{300, true}}) {
+    SetUp();
+    CalcBrick& b = *brick(2);
+    ASSERT_TRUE(b.isLast) << "marked by the layout";
+    b.calcValue = 3;
+    colour(b, true);
+    UIManager::instance->SetNewBallCount(c.count);
+    b.OnTriggerEnter(*ball(2)->myCol);
+    EXPECT_EQ(b.isOverCnt, c.overCount) << c.count;
+    EXPECT_EQ(b.isLast, c.overCount) << c.count;
+    EXPECT_EQ(count(), c.count + (c.overCount ? 2 : 0));
+    if (c.overCount) {
+      // Nobody above the brick: the release multiplied an empty tally and ended, so this
+      // ball's unit stays in the tally for good.
+      EXPECT_EQ(b.delayBallCnt, 1);
+      EXPECT_FALSE(b.isRoutineRunning("OverBallStartCheck"));
+    } else {
+      // The decision is taken once: a later ball at a higher count leaves the mode off.
+      UIManager::instance->SetNewBallCount(500);
+      b.OnTriggerEnter(*ball(2)->myCol);
+      EXPECT_FALSE(b.isOverCnt);
+      EXPECT_EQ(count(), 500);
+    }
+  }
+}
+
+TEST_F(Bricks, OverCountModeSpawnsForTwentyLeavingBallsAndReleasesTheTallyLater) {
+  CalcBrick& b = *brick(2);
+  const int v = 3;
+  b.calcValue = v;
+  colour(b, true);
+  // A crowd of 21 balls held above the brick keeps the release waiting.
+  std::vector<BallState*> crowd;
+  float y = b.object().position().y + 10;
+  for (int i = 0; i < 21; ++i) {
+    BallState* c = ball(99, {-5.0f + 0.5f * static_cast<float>(i), y, -1.5f});
+    c->myRb->setKinematic(true);
+    crowd.push_back(c);
+  }
+  frames(1);
+  UIManager::instance->SetNewBallCount(300);
+  const int passing = 25;
+  for (int i = 0; i < passing; ++i) {
+    BallState* p = ball(2);
+    int before = count(), free = freeBalls();
+    b.OnTriggerEnter(*p->myCol);
+    EXPECT_EQ(count(), before + v - 1) << "ball " << i + 1 << " entering";
+    b.OnTriggerExit(*p->myCol);
+    bool spawns = i < CalcBrick::kImmediateCap;
+    EXPECT_EQ(count(), before + (spawns ? 2 : 1) * (v - 1)) << "ball " << i + 1;
+    EXPECT_EQ(freeBalls(), free - (spawns ? v - 1 : 0)) << "ball " << i + 1;
+    EXPECT_EQ(p->GetCalcLevel(), 3);
+  }
+  EXPECT_EQ(b.delayBallCnt, passing);
+  seconds(0.3);
+  EXPECT_EQ(b.delayBallCnt, passing) << "held while the region above is crowded";
+
+  // The crowd goes; the tally is multiplied once and leaves in batches of six.
+  for (BallState* c : crowd) {
+    BallPoolingManager::instance->ReturnBall(c);
+    c->object().setActive(false);
+  }
+  int counted = count(), free = freeBalls();
+  int first = 0;
+  for (int f = 0; f < 10 && first == 0; ++f) {
+    frames(1);
+    first = free - freeBalls();
+  }
+  EXPECT_EQ(first, CalcBrick::kReleaseSlots) << "one batch within the next check's 0.1 s";
+  for (int f = 0; f < 5; ++f) {
+    int was = freeBalls();
+    frames(1);
+    EXPECT_LE(was - freeBalls(), CalcBrick::kReleaseSlots) << "at most one batch a frame";
+  }
+  seconds(2);
+  EXPECT_EQ(free - freeBalls(), passing * (v - 1));
+  EXPECT_EQ(b.delayBallCnt, 0);
+  EXPECT_EQ(count(), counted) << "the release adds no count";
+  EXPECT_FALSE(b.isRoutineRunning("OverBallStartCheck"));
+
+  // A clear ends the mode for the next stage.
+  GameEventManager::instance->clearStage.raise();
+  EXPECT_FALSE(b.isOverCnt);
+  EXPECT_FALSE(b.isLast);
+  EXPECT_EQ(b.fakeCnt, 0);
+}
+
+TEST_F(Bricks, FromStageTwentyOneOnlyBricksOfNarrowRowsDrawANewValue) {
+  struct Case {
+    int stage;
+    int pattern;  // child index: pattern 3 has two bricks, pattern 4 three
+    bool draws;
+  };
+  for (const Case c :
+       {Case{20, 3, false}, Case{20, 4, false}, Case{21, 3, true}, Case{21, 4, false}}) {
+    start(c.stage);
+    frames(1);
+    cf::SceneObject& section = StageManager::instance->stageList[0]->object();
+    for (int i = 2; i < section.childCount(); ++i)
+      section.child(i)->setActive(false);
+    cf::SceneObject& pattern = *section.child(c.pattern);
+    cf::SceneObject& row = *pattern.child(0);
+    // The brick that takes the stream: never a hidden one.
+    CalcBrick* b = nullptr;
+    for (int i = 0; i + 1 < row.childCount(); ++i) {
+      auto* x = row.child(i)->getComponent<CalcBrick>();
+      if (!x->isRandom) b = x;
+    }
+    ASSERT_NE(b, nullptr);
+    // A kept value of 4 stays 4; a drawn one is 2, 3 or 4 (values of 5 or more would make
+    // the brick a hidden one at its next enabling).
+    std::set<int> seen;
+    for (int round = 0; round < 30; ++round) {
+      b->calcValue = 4;
+      pattern.setActive(true);
+      seen.insert(b->calcValue);
+      EXPECT_EQ(label(*b), "X" + std::to_string(b->calcValue));
+      pattern.setActive(false);
+    }
+    if (c.draws) {
+      EXPECT_EQ(seen, (std::set<int>{2, 3, 4})) << "stage " << c.stage << ", pattern " << c.pattern;
+    } else {
+      EXPECT_EQ(seen, std::set<int>{4}) << "stage " << c.stage << ", pattern " << c.pattern;
+    }
+  }
+}
+
+TEST_F(Bricks, TheLabelPulsesAndEveryLeavingBallRestartsThePulse) {
+  CalcBrick& b = *brick(0);
+  colour(b, true);
+  pass(b, *ball(0));
+  EXPECT_FLOAT_EQ(b.myText->fontSize, 27.5f);
+  frames(2);
+  EXPECT_GT(b.myText->fontSize, 27.5f);
+  pass(b, *ball(0));
+  EXPECT_FLOAT_EQ(b.myText->fontSize, 27.5f) << "from the base size again";
+  seconds(0.3);
+  EXPECT_FLOAT_EQ(b.myText->fontSize, 25);
+}
+
+TEST_F(Bricks, ConesShowExactlyWhileABrickDestroysBalls) {
+  CalcBrick& a = *brick(0, 0);
+  CalcBrick& b = *brick(0, 1);
+  ASSERT_NE(a.isDefault, b.isDefault) << "a row holds both colours";
+  BallController& colours = *BallController::instance;
+  auto check = [&](const char* when) {
+    for (CalcBrick* x : {&a, &b}) {
+      bool destroys = x->isDefault != colours.GetBallColor();
+      EXPECT_EQ(x->coneSet->activeSelf(), destroys) << when;
+      if (destroys) {
+        EXPECT_FLOAT_EQ(x->coneSet->localScale().y, 1) << when;
+      }
+    }
+  };
+  check("at the start");
+  colours.ChangeColor();
+  seconds(0.15);
+  check("after a switch");
+  colours.ChangeColor();
+  seconds(0.15);
+  check("after a second switch");
+  colours.ChangeColor();
+  GameEventManager::instance->resetStage.raise();
+  seconds(0.15);
+  check("after a reset");
+}
+
+}  // namespace
+}  // namespace cupfall::testing
