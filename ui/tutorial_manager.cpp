@@ -77,6 +77,11 @@ void TutorialCaller::OnStart() {
 }
 
 void TutorialCaller::OnEnable() {
+  // Re-armed each time it is shown as well: the goal cup hides the upper patterns at its first
+  // arrival, which unsubscribes this volume, so the retry's reset would not reach it.
+  if (stageLevel() == 0) {
+    if (auto* box = object().getComponent<cf::BoxCollider>()) box->setEnabled(true);
+  }
   if (GameEventManager::instance && resetToken_ == 0) {
     resetToken_ =
         GameEventManager::instance->resetStage.subscribe([this] { ResetTutorialCaller(); });

@@ -149,6 +149,24 @@ TEST_F(Tutorial, AResetAtTheFirstStageReArmsTheVolumesAndALaterStageSwitchesThem
   EXPECT_FALSE(second.object().activeSelf());
 }
 
+TEST_F(Tutorial, ARetryAfterTheGoalHidTheUpperPatternsStillReArmsTheLesson) {
+  start(0);
+  frames(1);
+  cf::SceneObject* hint = world().find("Colour Hint 1");
+  ASSERT_NE(hint, nullptr);
+  TutorialCaller& volume = *hint->getComponent<TutorialCaller>();
+  ballEnters(volume);
+  seconds(1.1);
+  tap();
+  ASSERT_FALSE(armed(volume));
+  // The first arrival in the goal hides every pattern but the last section's.
+  StageManager::instance->OffOtherStageList();
+  ASSERT_FALSE(hint->activeInHierarchy());
+  GameEventManager::instance->OnFailStage(nullptr);
+  frames(1);
+  EXPECT_TRUE(armed(volume)) << "without the lesson no tap turns the colour on stage 0";
+}
+
 TEST_F(Tutorial, VolumesSwitchThemselvesOffFromStageTwentyOneWhenFirstActive) {
   for (int stage : {20, 21, 30}) {
     start(stage);
