@@ -354,7 +354,7 @@ def hud():
         drag_hint(),
         button("Setting Btn", [0, 1], [70, -90], [80, 80], "=", "OnOffSettingPanel",
                "#303A52", active=True),
-        {"name": "Coin UI", "components": [rect([1, 1], [-110, -90], [170, 60])],
+        {"name": "Coin UI", "components": [rect([1, 1], [-80, -40], [150, 56])],
          "children": [
              {"name": "Coin Icon", "components": [rect([0, 0.5], [30, 0], [48, 48]),
                                                  image("#FFD23F", "ui/coin")]},
