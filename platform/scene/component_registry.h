@@ -55,22 +55,19 @@ void readValue(const DataValue& v, Vec3& out, LoadContext& ctx);
 void readValue(const DataValue& v, Color& out, LoadContext& ctx);
 void readValue(const DataValue& v, SceneObject*& out, LoadContext& ctx);
 
+/// Reads an object path now and hands the object to `assign` once every object exists (the
+/// reference is null when the value is null). Fails for a path that names no object.
+void readReference(const DataValue& v, LoadContext& ctx,
+                   std::function<void(SceneObject* target, const LoadContext& where)> assign);
+
 template <class C>
 requires std::is_base_of_v<Component, C>
 void readValue(const DataValue& v, C*& out, LoadContext& ctx) {
-  if (v.isNull()) {
-    out = nullptr;
-    return;
-  }
-  if (!v.isText()) ctx.fail("expected the path of an object, got " + v.kindName());
-  LoadContext where = ctx;
-  std::string path = v.asText();
   C** slot = &out;
-  ctx.defer([where, path, slot] {
-    SceneObject* o = where.resolve(path);
-    if (!o) where.fail("no object at path '" + path + "'");
-    C* c = o->getComponent<C>();
-    if (!c) where.fail("the object at '" + path + "' has no component of the referenced type");
+  readReference(v, ctx, [slot](SceneObject* o, const LoadContext& where) {
+    C* c = o ? o->getComponent<C>() : nullptr;
+    if (o && !c)
+      where.fail("the object at '" + o->path() + "' has no component of the referenced type");
     *slot = c;
   });
 }

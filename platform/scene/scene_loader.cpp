@@ -79,20 +79,25 @@ void readValue(const DataValue& v, Color& out, LoadContext& ctx) {
   out = {f[0], f[1], f[2], f[3]};
 }
 
-void readValue(const DataValue& v, SceneObject*& out, LoadContext& ctx) {
+void readReference(const DataValue& v, LoadContext& ctx,
+                   std::function<void(SceneObject* target, const LoadContext& where)> assign) {
   if (v.isNull()) {
-    out = nullptr;
+    assign(nullptr, ctx);
     return;
   }
   if (!v.isText()) ctx.fail("expected the path of an object, got " + v.kindName());
   LoadContext where = ctx;
   std::string path = v.asText();
-  SceneObject** slot = &out;
-  ctx.defer([where, path, slot] {
+  ctx.defer([where, path, assign] {
     SceneObject* o = where.resolve(path);
     if (!o) where.fail("no object at path '" + path + "'");
-    *slot = o;
+    assign(o, where);
   });
+}
+
+void readValue(const DataValue& v, SceneObject*& out, LoadContext& ctx) {
+  SceneObject** slot = &out;
+  readReference(v, ctx, [slot](SceneObject* o, const LoadContext&) { *slot = o; });
 }
 
 const ComponentType* ComponentRegistry::find(const std::string& name) const {
