@@ -7,8 +7,16 @@
 #include "platform/audio/synth.h"
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::printf(
+        "usage: %s <folder>\n"
+        "Synthesises the game's sound clips (ball, goal, clear, next cup, ranking) and writes\n"
+        "them to <folder> as 16-bit mono WAV files.\n",
+        argv[0]);
+    return 0;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <folder> (see --help)\n", argv[0]);
     return 2;
   }
   const std::string folder = argv[1];
