@@ -9,6 +9,23 @@
 namespace cf {
 namespace {
 
+/// Makes and binds a vertex array with its own vertex and index buffers.
+void makeVertexArray(GLuint& vao, GLuint& vbo, GLuint& ibo) {
+  glGenVertexArrays(1, &vao);
+  glBindVertexArray(vao);
+  glGenBuffers(1, &vbo);
+  glGenBuffers(1, &ibo);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+}
+
+/// Enables attribute `index`: `count` floats at `offset` bytes in a vertex of `stride` bytes.
+void floatAttribute(GLuint index, GLint count, std::size_t stride, std::size_t offset) {
+  glEnableVertexAttribArray(index);
+  glVertexAttribPointer(index, count, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
+                        reinterpret_cast<void*>(offset));
+}
+
 // GLSL shared by ES 3.0 and GL 3.3: only the first lines differ.
 // Meshes are lit per vertex: the balls are small on screen and the software renderer's cost
 // is mostly per fragment, so the fragment shader only passes the colour on.
@@ -316,52 +333,21 @@ bool GlRenderer::init(GlApi api, std::string* error) {
   }
 
   // Ribbons: position + colour.
-  glGenVertexArrays(1, &g.colorVao);
-  glBindVertexArray(g.colorVao);
-  glGenBuffers(1, &g.colorVbo);
-  glGenBuffers(1, &g.colorIbo);
-  glBindBuffer(GL_ARRAY_BUFFER, g.colorVbo);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.colorIbo);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ColorVertex),
-                        reinterpret_cast<void*>(offsetof(ColorVertex, position)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(ColorVertex),
-                        reinterpret_cast<void*>(offsetof(ColorVertex, color)));
+  makeVertexArray(g.colorVao, g.colorVbo, g.colorIbo);
+  floatAttribute(0, 3, sizeof(ColorVertex), offsetof(ColorVertex, position));
+  floatAttribute(1, 4, sizeof(ColorVertex), offsetof(ColorVertex, color));
 
   // Glyphs and world pictures: position + uv + colour.
-  glGenVertexArrays(1, &g.texturedVao);
-  glBindVertexArray(g.texturedVao);
-  glGenBuffers(1, &g.texturedVbo);
-  glGenBuffers(1, &g.texturedIbo);
-  glBindBuffer(GL_ARRAY_BUFFER, g.texturedVbo);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.texturedIbo);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(GlyphVertex),
-                        reinterpret_cast<void*>(offsetof(GlyphVertex, position)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(GlyphVertex),
-                        reinterpret_cast<void*>(offsetof(GlyphVertex, uv)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(GlyphVertex),
-                        reinterpret_cast<void*>(offsetof(GlyphVertex, color)));
+  makeVertexArray(g.texturedVao, g.texturedVbo, g.texturedIbo);
+  floatAttribute(0, 3, sizeof(GlyphVertex), offsetof(GlyphVertex, position));
+  floatAttribute(1, 2, sizeof(GlyphVertex), offsetof(GlyphVertex, uv));
+  floatAttribute(2, 4, sizeof(GlyphVertex), offsetof(GlyphVertex, color));
 
   // UI: 2D position + uv + colour.
-  glGenVertexArrays(1, &g.uiVao);
-  glBindVertexArray(g.uiVao);
-  glGenBuffers(1, &g.uiVbo);
-  glGenBuffers(1, &g.uiIbo);
-  glBindBuffer(GL_ARRAY_BUFFER, g.uiVbo);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.uiIbo);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
-                        reinterpret_cast<void*>(offsetof(UiVertex, position)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
-                        reinterpret_cast<void*>(offsetof(UiVertex, uv)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
-                        reinterpret_cast<void*>(offsetof(UiVertex, color)));
+  makeVertexArray(g.uiVao, g.uiVbo, g.uiIbo);
+  floatAttribute(0, 2, sizeof(UiVertex), offsetof(UiVertex, position));
+  floatAttribute(1, 2, sizeof(UiVertex), offsetof(UiVertex, uv));
+  floatAttribute(2, 4, sizeof(UiVertex), offsetof(UiVertex, color));
   glBindVertexArray(0);
 
   const std::uint8_t white[4] = {255, 255, 255, 255};
