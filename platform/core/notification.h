@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/subscription.h"
+
 namespace cf {
 
 class Notification {
@@ -16,6 +18,18 @@ class Notification {
   /// Identifies one subscription; 0 is never issued.
   using Token = std::uint64_t;
 
+  Notification() = default;
+  /// A copy (as when a template object is copied) starts with the same handlers; tokens of
+  /// the original do not end them.
+  Notification(const Notification& other) : state_(std::make_shared<State>(*other.state_)) {}
+  Notification& operator=(const Notification& other) {
+    if (this != &other) state_ = std::make_shared<State>(*other.state_);
+    return *this;
+  }
+
+  /// Appends a handler for as long as the returned token lives; the token may outlive this
+  /// notification.
+  [[nodiscard]] Subscription listen(Handler handler);
   /// Appends a handler. `owner` (optional) lets unsubscribeAll remove everything of one owner.
   Token subscribe(Handler handler, const void* owner = nullptr);
   /// Removes one subscription; an unknown token is ignored.
@@ -24,8 +38,8 @@ class Notification {
   void unsubscribeAll(const void* owner);
   void raise();
 
-  std::size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
+  std::size_t size() const { return state_->entries.size(); }
+  bool empty() const { return state_->entries.empty(); }
 
  private:
   struct Entry {
@@ -33,8 +47,12 @@ class Notification {
     const void* owner;
     std::shared_ptr<Handler> handler;
   };
-  std::vector<Entry> entries_;
-  Token nextToken_ = 1;
+  struct State {
+    std::vector<Entry> entries;
+    Token nextToken = 1;
+  };
+  // Shared so that a token can tell whether its notification still exists.
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 }  // namespace cf

@@ -7,6 +7,7 @@
 
 #include "platform/core/notification.h"
 #include "platform/core/random.h"
+#include "platform/core/signal.h"
 
 namespace cf {
 namespace {
@@ -103,6 +104,43 @@ TEST(Random, SameSeedSameDraws) {
     differs |= x != c.range(0, 1000);
   }
   EXPECT_TRUE(differs);
+}
+
+TEST(Subscription, EndsWithItsTokenAndMayOutliveTheSource) {
+  int calls = 0;
+  auto note = std::make_unique<Notification>();
+  Subscription sub = note->listen([&] { ++calls; });
+  note->raise();
+  {
+    Subscription moved = std::move(sub);
+    EXPECT_FALSE(sub.active());
+    note->raise();
+  }
+  note->raise();
+  EXPECT_EQ(calls, 2);
+  EXPECT_TRUE(note->empty());
+
+  Subscription late = note->listen([&] { ++calls; });
+  note.reset();
+  late.reset();  // the notification has gone: nothing to touch
+  EXPECT_FALSE(late.active());
+}
+
+TEST(Signal, HandlerEndedDuringARaiseIsNotCalled) {
+  Signal<int> signal;
+  std::vector<int> seen;
+  Subscription second;
+  Subscription first = signal.subscribe([&](int v) {
+    seen.push_back(v);
+    second.reset();  // as when the first handler destroys the second subscriber
+  });
+  second = signal.subscribe([&](int v) { seen.push_back(-v); });
+  signal.raise(7);
+  signal.raise(8);
+  EXPECT_EQ(seen, (std::vector<int>{7, 8}));
+  auto owned = std::make_unique<Signal<int>>();
+  Subscription outlives = owned->subscribe([](int) {});
+  owned.reset();
 }
 
 }  // namespace
