@@ -157,6 +157,7 @@ void registerRender(cf::ComponentRegistry& r) {
       .field("color", &cf::TextLabel::color);
   r.add<cf::Camera>("Camera")
       .field("backgroundColor", &cf::Camera::backgroundColor)
+      .field("backgroundBottomColor", &cf::Camera::backgroundBottomColor)
       .field("fieldOfView", &cf::Camera::fieldOfView)
       .field("farClip", &cf::Camera::farClip);
   r.add<cf::VirtualCamera>("VirtualCamera")

@@ -1,5 +1,7 @@
 // The render cost of a frame with 500, 2000 and 4000 balls (plus boxes, labels and, in the
-// trail variants, a trail per ball): gathering alone, and gathering plus drawing on the GPU.
+// trail variants, a trail per ball): gathering alone, and gathering plus drawing on the GPU,
+// with the balls drawn both ways side by side: `impostor` 0 the 48-triangle sphere mesh,
+// 1 one ray-cast quad a ball.
 // Counters: draw calls of the frame and of the instanced meshes (all balls share one).
 
 #include <benchmark/benchmark.h>
@@ -98,6 +100,7 @@ void BM_RenderFrame(benchmark::State& state) {
   auto& renderer = world.addSystem<WindowRenderer>(world, *gWindow);
   WindowRendererSettings settings;
   settings.devPanel = false;
+  settings.gl.sphereImpostors = state.range(2) != 0;
   std::string error;
   if (!renderer.init(settings, &error)) {
     state.SkipWithError(error.c_str());
@@ -117,8 +120,8 @@ void BM_RenderFrame(benchmark::State& state) {
   setCounters(state, renderer, balls);
 }
 BENCHMARK(BM_RenderFrame)
-    ->ArgNames({"balls", "trails"})
-    ->ArgsProduct({{500, 2000, 4000}, {0, 1}})
+    ->ArgNames({"balls", "trails", "impostor"})
+    ->ArgsProduct({{500, 2000, 4000}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -157,7 +160,8 @@ int main(int argc, char** argv) {
       std::printf(
           "render_bench: render cost per frame for 500, 2000 and 4000 balls.\n"
           "Needs a display; on a machine without one run `xvfb-run -a render_bench` (Mesa's\n"
-          "software renderer). BM_RenderFrame times gathering, drawing, the swap and the GPU;\n"
+          "software renderer). BM_RenderFrame times gathering, drawing, the swap and the GPU,\n"
+          "balls drawn as meshes (impostor:0) or as ray-cast quads (impostor:1);\n"
           "BM_GatherFrame the CPU gathering alone. Google Benchmark options follow.\n\n");
       benchmark::PrintDefaultHelp();
       return 0;

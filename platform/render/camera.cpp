@@ -82,6 +82,12 @@ Mat4 inverse(const Mat4& a) {
   return r;
 }
 
+Color Camera::backgroundBottom() const {
+  if (backgroundBottomColor.a > 0) return backgroundBottomColor;
+  const Color& c = backgroundColor;
+  return {c.r * 0.45f, c.g * 0.5f, c.b * 0.62f, 1};
+}
+
 CameraView Camera::view(float aspect) const {
   CameraView v;
   const SceneObject& o = object();

@@ -23,8 +23,11 @@ class Camera : public ComponentOf<Camera> {
   void OnEnable() override;
   void OnDisable() override;
 
-  /// The colour the screen is cleared to before the scene is drawn.
+  /// The colour behind the scene, at the top of the screen.
   Color backgroundColor{0.19f, 0.30f, 0.47f, 1};
+  /// The background's colour at the bottom of the screen; alpha 0 derives a deeper shade of
+  /// `backgroundColor`, so a theme that sets one colour still gets a gradient.
+  Color backgroundBottomColor = Color::clear();
   /// Vertical field of view in degrees (perspective only).
   float fieldOfView = 60;
   float nearClip = 0.3f;  // world units
@@ -35,6 +38,8 @@ class Camera : public ComponentOf<Camera> {
   /// Of several live cameras, the highest depth is the main camera.
   int depth = 0;
 
+  /// The bottom colour of the background gradient, derived when not set.
+  Color backgroundBottom() const;
   /// The matrices for a viewport of `aspect` = width / height.
   CameraView view(float aspect) const;
   /// Screen pixels (origin bottom left, y up) and the distance along the view axis in `z`.

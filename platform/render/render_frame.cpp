@@ -161,6 +161,7 @@ void buildRenderFrame(World& world, float aspect, const Font* font, RenderFrame&
   }
   out.camera = camera->view(aspect);
   out.clearColor = camera->backgroundColor;
+  out.clearColorBottom = camera->backgroundBottom();
   gatherMeshes(scene, out);
   gatherTrails(scene, world.time().time, out.camera.position, out);
   if (font && font->loaded()) gatherLabels(scene, *font, out);

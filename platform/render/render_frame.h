@@ -50,7 +50,9 @@ struct GlyphVertex {
 struct RenderFrame {
   bool hasCamera = false;
   CameraView camera;
+  /// The background: `clearColor` at the top of the screen, `clearColorBottom` at the bottom.
   Color clearColor = Color::black();
+  Color clearColorBottom = Color::black();
   RenderSettings settings;
   /// Opaque batches first, then blended ones.
   std::vector<MeshBatch> batches;

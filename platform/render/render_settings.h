@@ -1,5 +1,5 @@
 #pragma once
-// Scene-wide rendering settings: fog, ambient light and the one directional light.
+// Scene-wide rendering settings: fog, ambient light, the one directional (key) light and the rim.
 
 #include "platform/core/math.h"
 
@@ -15,8 +15,10 @@ struct FogSettings {
 
 struct RenderSettings {
   FogSettings fog;
-  Color ambientColor{0.55f, 0.55f, 0.60f, 1};
-  Color lightColor{0.65f, 0.63f, 0.60f, 1};
+  Color ambientColor{0.52f, 0.52f, 0.56f, 1};
+  Color lightColor{0.58f, 0.56f, 0.53f, 1};
+  /// Lifts the outline of lit surfaces off the background (scaled down by the renderer).
+  Color rimColor{0.85f, 0.92f, 1.0f, 1};
   /// The direction the light travels in world space (from the light towards the scene).
   Vec3 lightDirection{0.35f, -0.8f, 0.45f};
 };

@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <unordered_map>
@@ -27,8 +28,25 @@ void floatAttribute(GLuint index, GLint count, std::size_t stride, std::size_t o
 }
 
 // GLSL shared by ES 3.0 and GL 3.3: only the first lines differ.
-// Meshes are lit per vertex: the balls are small on screen and the software renderer's cost
-// is mostly per fragment, so the fragment shader only passes the colour on.
+// Light: a key light, an ambient term and a soft rim that lifts the outline off the background,
+// all per pixel. The lit colour keeps the material's hue: the key light and ambient add up to
+// about one on a face turned to the light, so the game's colours stay the ones a player learns.
+const char* kShadeFunction = R"(
+uniform vec3 uAmbient;
+uniform vec3 uLightColor;
+uniform vec3 uToLight;
+uniform vec3 uRimColor;
+uniform float uGloss;
+vec3 shade(vec3 base, vec3 n, vec3 toEye) {
+  float key = max(dot(n, uToLight), 0.0);
+  float facing = max(dot(n, toEye), 0.0);
+  float rim = pow(1.0 - facing, 3.0);
+  vec3 h = normalize(uToLight + toEye);
+  float highlight = uGloss * pow(max(dot(n, h), 0.0), 40.0);
+  return base * (uAmbient + uLightColor * key) + uRimColor * rim + vec3(highlight);
+}
+)";
+
 const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -36,28 +54,14 @@ layout(location = 2) in vec4 aRow0;
 layout(location = 3) in vec4 aRow1;
 layout(location = 4) in vec4 aRow2;
 uniform mat4 uViewProjection;
-uniform vec3 uEye;
-uniform vec4 uColor;
-uniform vec4 uTint;
-uniform vec3 uEmission;
-uniform int uLit;
-uniform vec3 uAmbient;
-uniform vec3 uLightColor;
-uniform vec3 uToLight;
-out vec4 vColor;
+out vec3 vWorld;
+out vec3 vNormal;
 void main() {
   vec4 p = vec4(aPosition, 1.0);
-  vec3 world = vec3(dot(aRow0, p), dot(aRow1, p), dot(aRow2, p));
-  vec4 base = uColor * uTint;
-  vec3 c = base.rgb;
-  if (uLit == 1) {
-    // Right for rotations and uniform scales; close enough for the boxes' axis normals too.
-    vec3 n = normalize(vec3(dot(aRow0.xyz, aNormal), dot(aRow1.xyz, aNormal),
-                            dot(aRow2.xyz, aNormal)));
-    c *= uAmbient + uLightColor * max(dot(n, uToLight), 0.0);
-  }
-  vColor = vec4(applyFog(c + uEmission, distance(world, uEye)), base.a);
-  gl_Position = uViewProjection * vec4(world, 1.0);
+  vWorld = vec3(dot(aRow0, p), dot(aRow1, p), dot(aRow2, p));
+  // Right for rotations and uniform scales; close enough for the boxes' axis normals too.
+  vNormal = vec3(dot(aRow0.xyz, aNormal), dot(aRow1.xyz, aNormal), dot(aRow2.xyz, aNormal));
+  gl_Position = uViewProjection * vec4(vWorld, 1.0);
 }
 )";
 
@@ -72,9 +76,147 @@ vec3 applyFog(vec3 c, float d) {
 )";
 
 const char* kMeshFragment = R"(
-in vec4 vColor;
+in vec3 vWorld;
+in vec3 vNormal;
+uniform vec3 uEye;
+uniform vec4 uColor;
+uniform vec4 uTint;
+uniform vec3 uEmission;
+uniform int uLit;
 out vec4 fragColor;
-void main() { fragColor = vColor; }
+void main() {
+  vec4 base = uColor * uTint;
+  vec3 c = base.rgb;
+  if (uLit == 1) c = shade(c, normalize(vNormal), normalize(uEye - vWorld));
+  fragColor = vec4(applyFog(c + uEmission, distance(vWorld, uEye)), base.a);
+}
+)";
+
+// A ball as one camera-facing quad: the quad spans exactly the sphere's silhouette (the
+// cross-section of its view cone through the centre), and the fragment shader casts the eye
+// ray at the sphere for the normal and the depth. Two triangles a ball instead of a mesh's
+// 48, and a round outline at every size.
+const char* kImpostorVertex = R"(
+layout(location = 0) in vec2 aCorner;
+layout(location = 2) in vec4 aRow0;
+layout(location = 3) in vec4 aRow1;
+layout(location = 4) in vec4 aRow2;
+uniform mat4 uViewProjection;
+uniform vec3 uEye;
+uniform vec3 uCameraUp;
+out vec3 vWorld;
+flat out vec3 vCenter;
+flat out float vRadius;
+void main() {
+  vec3 center = vec3(aRow0.w, aRow1.w, aRow2.w);
+  // The unit-diameter sphere scaled by the largest axis of the transform.
+  float radius = 0.5 * max(length(vec3(aRow0.x, aRow1.x, aRow2.x)),
+                           max(length(vec3(aRow0.y, aRow1.y, aRow2.y)),
+                               length(vec3(aRow0.z, aRow1.z, aRow2.z))));
+  vec3 axis = center - uEye;
+  float d = length(axis);
+  vCenter = center;
+  vRadius = radius;
+  if (d <= radius * 1.001) {  // the eye inside the ball: draw nothing
+    vWorld = center;
+    gl_Position = vec4(2.0, 2.0, 2.0, 1.0);
+    return;
+  }
+  vec3 w = axis / d;
+  vec3 u = normalize(cross(uCameraUp, w));
+  vec3 v = cross(w, u);
+  float half_ = radius * d / sqrt(d * d - radius * radius);
+  vWorld = center + (u * aCorner.x + v * aCorner.y) * half_;
+  gl_Position = uViewProjection * vec4(vWorld, 1.0);
+}
+)";
+
+const char* kImpostorFragment = R"(
+in vec3 vWorld;
+flat in vec3 vCenter;
+flat in float vRadius;
+uniform mat4 uViewProjection;
+uniform vec3 uEye;
+uniform vec4 uColor;
+uniform vec4 uTint;
+uniform vec3 uEmission;
+out vec4 fragColor;
+void main() {
+  vec3 ray = normalize(vWorld - uEye);
+  vec3 oc = uEye - vCenter;
+  float b = dot(oc, ray);
+  vec3 nearest = oc - b * ray;  // from the centre to the ray's closest point
+  float miss = length(nearest);
+  // Distance inside the outline in pixels: the edge pixel's coverage for multisampling.
+  float inside = vRadius - miss;
+  float coverage = clamp(inside / max(fwidth(inside), 1e-6) + 0.5, 0.0, 1.0);
+  if (coverage <= 0.0) discard;
+  float t = -b - sqrt(max(vRadius * vRadius - miss * miss, 0.0));
+  vec3 hit = uEye + ray * t;
+  vec3 n = normalize(hit - vCenter);
+  vec4 base = uColor * uTint;
+  vec3 c = shade(base.rgb, n, -ray) + uEmission;
+  vec4 clip = uViewProjection * vec4(hit, 1.0);
+  gl_FragDepth = clamp(clip.z / clip.w * 0.5 + 0.5, 0.0, 1.0);
+  fragColor = vec4(applyFog(c, t), coverage);
+}
+)";
+
+// The background: a vertical gradient from the top colour to the bottom one with a soft light
+// behind the course, so the scene has depth. Drawn first, without depth.
+const char* kBackgroundVertex = R"(
+out vec2 vUv;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  vUv = p;
+  gl_Position = vec4(p * 2.0 - 1.0, 1.0, 1.0);
+}
+)";
+
+const char* kBackgroundFragment = R"(
+in vec2 vUv;
+uniform vec3 uTop;
+uniform vec3 uBottom;
+uniform float uAspect;
+out vec4 fragColor;
+void main() {
+  vec3 c = mix(uBottom, uTop, smoothstep(0.0, 1.0, vUv.y));
+  vec2 q = (vUv - vec2(0.5, 0.62)) * vec2(uAspect, 1.0);
+  float glow = 1.0 - smoothstep(0.0, 0.75, length(q));
+  c += (uTop - uBottom) * 0.35 * glow;
+  fragColor = vec4(c, 1.0);
+}
+)";
+
+// Shows the resolved frame. With `uSmooth` 1 (no multisampling available) it also softens
+// edges: where the luminance steps, the pixel is blended along the edge with its neighbours.
+const char* kPresentFragment = R"(
+in vec2 vUv;
+uniform sampler2D uFrame;
+uniform vec2 uTexel;
+uniform int uSmooth;
+out vec4 fragColor;
+float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+void main() {
+  vec3 m = texture(uFrame, vUv).rgb;
+  if (uSmooth == 0) {
+    fragColor = vec4(m, 1.0);
+    return;
+  }
+  vec3 n = texture(uFrame, vUv + vec2(0.0, uTexel.y)).rgb;
+  vec3 s = texture(uFrame, vUv - vec2(0.0, uTexel.y)).rgb;
+  vec3 e = texture(uFrame, vUv + vec2(uTexel.x, 0.0)).rgb;
+  vec3 w = texture(uFrame, vUv - vec2(uTexel.x, 0.0)).rgb;
+  float dx = abs(luma(e) - luma(w)), dy = abs(luma(n) - luma(s));
+  float contrast = max(dx, dy);
+  if (contrast < 0.06) {
+    fragColor = vec4(m, 1.0);
+    return;
+  }
+  // Blend across the edge: a vertical step blends with the pixels above and below.
+  vec3 across = dy > dx ? (n + s) : (e + w);
+  fragColor = vec4(mix(m, across * 0.5, 0.5), 1.0);
+}
 )";
 
 const char* kColorVertex = R"(
@@ -172,6 +314,15 @@ struct GpuMesh {
   GLsizei indexCount = 0;
 };
 
+/// The offscreen target the frame is drawn into: multisampled when the context offers it,
+/// resolved into a texture that the present pass shows.
+struct FrameTarget {
+  GLuint drawFbo = 0, color = 0, depth = 0;  // multisampled (samples > 1) or the resolve FBO
+  GLuint resolveFbo = 0, resolveTexture = 0, resolveDepth = 0;
+  int width = 0, height = 0;
+  int samples = 0;
+};
+
 void setBlend(BlendMode mode) {
   switch (mode) {
     case BlendMode::Opaque:
@@ -191,22 +342,31 @@ void setBlend(BlendMode mode) {
   }
 }
 
+// Lighting strengths the settings leave out: how much the rim lifts edges, how glossy
+// surfaces are.
+constexpr float kRimStrength = 0.28f;
+constexpr float kBallGloss = 0.45f;
+constexpr float kSurfaceGloss = 0.12f;
+
 }  // namespace
 
 struct GlRenderer::Impl {
   std::string header;
-  Program mesh, color, textured, ui;
+  GlRendererOptions options;
+  Program mesh, impostor, background, present, color, textured, ui;
   std::array<GpuMesh, kPrimitiveMeshCount> meshes{};
+  GLuint impostorVao = 0, impostorVbo = 0, impostorIbo = 0;
+  GLuint emptyVao = 0;
   GLuint instanceBuffer = 0;
-  GLsizeiptr instanceCapacity = 0;
   GLuint colorVao = 0, colorVbo = 0, colorIbo = 0;
   GLuint texturedVao = 0, texturedVbo = 0, texturedIbo = 0;
   GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
+  FrameTarget target;
   std::vector<GLuint> textures{0};  // handle -> texture; handle 0 is none
   std::vector<InstanceTransform> staging;
 
-  GLuint compile(GLenum type, const char* body, std::string* error, bool fog) {
-    std::string source = header + (fog ? kFogFunction : "") + body;
+  GLuint compile(GLenum type, const std::string& prelude, const char* body, std::string* error) {
+    std::string source = header + prelude + body;
     GLuint s = glCreateShader(type);
     const char* src = source.c_str();
     glShaderSource(s, 1, &src, nullptr);
@@ -223,10 +383,11 @@ struct GlRenderer::Impl {
     return s;
   }
 
-  // `fog` says which stage applies the fog: 1 the vertex shader, 2 the fragment shader.
-  bool link(Program& p, const char* vs, const char* fs, int fog, std::string* error) {
-    GLuint v = compile(GL_VERTEX_SHADER, vs, error, fog == 1);
-    GLuint f = compile(GL_FRAGMENT_SHADER, fs, error, fog == 2);
+  // The preludes hold the shared functions (fog, shading) each stage uses.
+  bool link(Program& p, const char* vs, const std::string& vsPrelude, const char* fs,
+            const std::string& fsPrelude, std::string* error) {
+    GLuint v = compile(GL_VERTEX_SHADER, vsPrelude, vs, error);
+    GLuint f = compile(GL_FRAGMENT_SHADER, fsPrelude, fs, error);
     if (!v || !f) return false;
     p.id = glCreateProgram();
     glAttachShader(p.id, v);
@@ -245,6 +406,18 @@ struct GlRenderer::Impl {
     return true;
   }
 
+  bool linkAll(std::string* error) {
+    const std::string fog = kFogFunction;
+    const std::string lit = std::string(kFogFunction) + kShadeFunction;
+    return link(mesh, kMeshVertex, "", kMeshFragment, lit, error) &&
+           link(impostor, kImpostorVertex, "", kImpostorFragment, lit, error) &&
+           link(background, kBackgroundVertex, "", kBackgroundFragment, "", error) &&
+           link(present, kBackgroundVertex, "", kPresentFragment, "", error) &&
+           link(color, kColorVertex, "", kColorFragment, fog, error) &&
+           link(textured, kTexturedVertex, "", kTexturedFragment, fog, error) &&
+           link(ui, kUiVertex, "", kUiFragment, "", error);
+  }
+
   // Uploads into a stream buffer, growing it by orphaning.
   static void upload(GLenum target, GLuint buffer, const void* data, GLsizeiptr bytes) {
     glBindBuffer(target, buffer);
@@ -260,6 +433,16 @@ struct GlRenderer::Impl {
     glUniform2f(p.at("uFogRange"), fog.start, fog.end);
   }
 
+  void setLight(Program& p, const RenderSettings& s, float gloss) {
+    Vec3 toLight = (-s.lightDirection).normalized();
+    glUniform3f(p.at("uAmbient"), s.ambientColor.r, s.ambientColor.g, s.ambientColor.b);
+    glUniform3f(p.at("uLightColor"), s.lightColor.r, s.lightColor.g, s.lightColor.b);
+    glUniform3f(p.at("uToLight"), toLight.x, toLight.y, toLight.z);
+    const Color rim = s.rimColor * kRimStrength;
+    glUniform3f(p.at("uRimColor"), rim.r, rim.g, rim.b);
+    glUniform1f(p.at("uGloss"), gloss);
+  }
+
   void setMaterial(Program& p, const Material& m) {
     Color c = m.color(kColorProperty);
     Color t = m.color(kTintColorProperty);
@@ -268,69 +451,157 @@ struct GlRenderer::Impl {
     glUniform4f(p.at("uTint"), t.r, t.g, t.b, t.a);
     glUniform3f(p.at("uEmission"), e.r, e.g, e.b);
   }
+
+  void uploadMeshes();
+  void makeImpostorQuad();
+  void releaseTarget();
+  bool makeTarget(int width, int height);
+  void drawBatch(const MeshBatch& b, std::size_t offset, bool asImpostor, RenderStats& stats);
 };
+
+void GlRenderer::Impl::uploadMeshes() {
+  for (int k = 0; k < kPrimitiveMeshCount; ++k) {
+    MeshData data = buildPrimitiveMesh(static_cast<PrimitiveMesh>(k));
+    GpuMesh& m = meshes[static_cast<std::size_t>(k)];
+    makeVertexArray(m.vao, m.vbo, m.ibo);
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                 data.vertices.data(), GL_STATIC_DRAW);
+    floatAttribute(0, 3, sizeof(MeshVertex), offsetof(MeshVertex, position));
+    floatAttribute(1, 3, sizeof(MeshVertex), offsetof(MeshVertex, normal));
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint16_t)),
+                 data.indices.data(), GL_STATIC_DRAW);
+    m.indexCount = static_cast<GLsizei>(data.indices.size());
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    for (GLuint a = 2; a <= 4; ++a) {
+      glEnableVertexAttribArray(a);
+      glVertexAttribDivisor(a, 1);
+    }
+  }
+}
+
+void GlRenderer::Impl::makeImpostorQuad() {
+  const float corners[8] = {-1, -1, 1, -1, 1, 1, -1, 1};
+  const std::uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+  makeVertexArray(impostorVao, impostorVbo, impostorIbo);
+  glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+  floatAttribute(0, 2, 2 * sizeof(float), 0);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices, GL_STATIC_DRAW);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+  for (GLuint a = 2; a <= 4; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribDivisor(a, 1);
+  }
+}
+
+void GlRenderer::Impl::releaseTarget() {
+  FrameTarget& t = target;
+  GLuint fbos[] = {t.drawFbo, t.resolveFbo};
+  GLuint renderbuffers[] = {t.color, t.depth, t.resolveDepth};
+  if (t.drawFbo != t.resolveFbo) glDeleteFramebuffers(1, &fbos[0]);
+  glDeleteFramebuffers(1, &fbos[1]);
+  glDeleteRenderbuffers(3, renderbuffers);
+  glDeleteTextures(1, &t.resolveTexture);
+  const int samples = t.samples;
+  t = {};
+  t.samples = samples;
+}
+
+// The resolve texture always exists (the present pass reads it); the multisampled buffers only
+// when the context offers more than one sample.
+bool GlRenderer::Impl::makeTarget(int width, int height) {
+  releaseTarget();
+  FrameTarget& t = target;
+  t.width = width;
+  t.height = height;
+  glGenTextures(1, &t.resolveTexture);
+  glBindTexture(GL_TEXTURE_2D, t.resolveTexture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glGenFramebuffers(1, &t.resolveFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, t.resolveFbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.resolveTexture, 0);
+  if (t.samples > 1) {
+    glGenRenderbuffers(1, &t.color);
+    glBindRenderbuffer(GL_RENDERBUFFER, t.color);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, t.samples, GL_RGBA8, width, height);
+    glGenRenderbuffers(1, &t.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, t.samples, GL_DEPTH_COMPONENT24, width,
+                                     height);
+    glGenFramebuffers(1, &t.drawFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.drawFbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.color);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+  } else {
+    glGenRenderbuffers(1, &t.resolveDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, t.resolveDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                              t.resolveDepth);
+    t.drawFbo = t.resolveFbo;
+  }
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  return complete;
+}
+
+void GlRenderer::Impl::drawBatch(const MeshBatch& b, std::size_t offset, bool asImpostor,
+                                 RenderStats& stats) {
+  const GpuMesh& m = meshes[static_cast<std::size_t>(b.mesh)];
+  glBindVertexArray(asImpostor ? impostorVao : m.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+  for (GLuint row = 0; row < 3; ++row) {
+    auto at = offset * sizeof(InstanceTransform) + row * 4 * sizeof(float);
+    glVertexAttribPointer(2 + row, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceTransform),
+                          reinterpret_cast<void*>(at));
+  }
+  const auto count = static_cast<GLsizei>(b.instances.size());
+  const GLsizei indexCount = asImpostor ? 6 : m.indexCount;
+  glDrawElementsInstanced(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, nullptr, count);
+  ++stats.drawCalls;
+  ++stats.meshDrawCalls;
+  stats.instances += count;
+  stats.triangles += indexCount / 3 * count;
+}
 
 GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {}
 
 GlRenderer::~GlRenderer() {
   if (!impl_ || impl_->mesh.id == 0) return;
   Impl& g = *impl_;
+  g.releaseTarget();
   for (auto& m : g.meshes) {
     glDeleteVertexArrays(1, &m.vao);
     glDeleteBuffers(1, &m.vbo);
     glDeleteBuffers(1, &m.ibo);
   }
-  GLuint buffers[] = {g.instanceBuffer, g.colorVbo, g.colorIbo, g.texturedVbo,
-                      g.texturedIbo,    g.uiVbo,    g.uiIbo};
+  GLuint buffers[] = {g.instanceBuffer, g.colorVbo,    g.colorIbo,    g.texturedVbo, g.texturedIbo,
+                      g.uiVbo,          g.uiIbo,       g.impostorVbo, g.impostorIbo};
   glDeleteBuffers(static_cast<GLsizei>(std::size(buffers)), buffers);
-  GLuint arrays[] = {g.colorVao, g.texturedVao, g.uiVao};
-  glDeleteVertexArrays(3, arrays);
+  GLuint arrays[] = {g.colorVao, g.texturedVao, g.uiVao, g.impostorVao, g.emptyVao};
+  glDeleteVertexArrays(static_cast<GLsizei>(std::size(arrays)), arrays);
   for (GLuint t : g.textures)
     if (t) glDeleteTextures(1, &t);
-  for (Program* p : {&g.mesh, &g.color, &g.textured, &g.ui})
+  for (Program* p : {&g.mesh, &g.impostor, &g.background, &g.present, &g.color, &g.textured, &g.ui})
     glDeleteProgram(p->id);
 }
 
-bool GlRenderer::init(GlApi api, std::string* error) {
+bool GlRenderer::init(GlApi api, const GlRendererOptions& options, std::string* error) {
   Impl& g = *impl_;
+  g.options = options;
   g.header =
       api == GlApi::Es30 ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
-  if (!g.link(g.mesh, kMeshVertex, kMeshFragment, 1, error) ||
-      !g.link(g.color, kColorVertex, kColorFragment, 2, error) ||
-      !g.link(g.textured, kTexturedVertex, kTexturedFragment, 2, error) ||
-      !g.link(g.ui, kUiVertex, kUiFragment, 0, error)) {
-    return false;
-  }
+  if (!g.linkAll(error)) return false;
 
   glGenBuffers(1, &g.instanceBuffer);
-  for (int k = 0; k < kPrimitiveMeshCount; ++k) {
-    MeshData data = buildPrimitiveMesh(static_cast<PrimitiveMesh>(k));
-    GpuMesh& m = g.meshes[static_cast<std::size_t>(k)];
-    glGenVertexArrays(1, &m.vao);
-    glBindVertexArray(m.vao);
-    glGenBuffers(1, &m.vbo);
-    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-    glBufferData(GL_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
-                 data.vertices.data(), GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                          reinterpret_cast<void*>(offsetof(MeshVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                          reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
-    glGenBuffers(1, &m.ibo);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint16_t)),
-                 data.indices.data(), GL_STATIC_DRAW);
-    m.indexCount = static_cast<GLsizei>(data.indices.size());
-    glBindBuffer(GL_ARRAY_BUFFER, g.instanceBuffer);
-    for (GLuint a = 2; a <= 4; ++a) {
-      glEnableVertexAttribArray(a);
-      glVertexAttribDivisor(a, 1);
-    }
-  }
+  g.uploadMeshes();
+  g.makeImpostorQuad();
+  glGenVertexArrays(1, &g.emptyVao);
 
   // Ribbons: position + colour.
   makeVertexArray(g.colorVao, g.colorVbo, g.colorIbo);
@@ -350,6 +621,10 @@ bool GlRenderer::init(GlApi api, std::string* error) {
   floatAttribute(2, 4, sizeof(UiVertex), offsetof(UiVertex, color));
   glBindVertexArray(0);
 
+  GLint maxSamples = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+  g.target.samples = std::min(options.samples, static_cast<int>(maxSamples));
+
   const std::uint8_t white[4] = {255, 255, 255, 255};
   white_ = createTexture(1, 1, white, false);
   GLenum err = glGetError();
@@ -358,6 +633,11 @@ bool GlRenderer::init(GlApi api, std::string* error) {
     return false;
   }
   return true;
+}
+
+Antialiasing GlRenderer::antialiasing() const {
+  if (impl_->target.samples > 1) return Antialiasing::Multisample;
+  return impl_->options.smoothEdges ? Antialiasing::PostProcess : Antialiasing::None;
 }
 
 int GlRenderer::createTexture(int width, int height, const std::uint8_t* rgba, bool mipmaps) {
@@ -378,11 +658,36 @@ int GlRenderer::createTexture(int width, int height, const std::uint8_t* rgba, b
 
 void GlRenderer::beginFrame(Vec2 size, Color clear) {
   stats_ = {};
-  glViewport(0, 0, static_cast<GLsizei>(size.x), static_cast<GLsizei>(size.y));
+  Impl& g = *impl_;
+  const int w = static_cast<int>(size.x), h = static_cast<int>(size.y);
+  if (w != g.target.width || h != g.target.height) {
+    if (!g.makeTarget(w, h) && g.target.samples > 1) {
+      g.target.samples = 0;  // multisampling refused at this size: smooth edges afterwards
+      g.makeTarget(w, h);
+    }
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, g.target.drawFbo);
+  glViewport(0, 0, w, h);
   glDepthMask(GL_TRUE);
   glClearColor(clear.r, clear.g, clear.b, 1);
   glClearDepthf(1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void GlRenderer::drawBackground(Color top, Color bottom, float aspect) {
+  Impl& g = *impl_;
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_FALSE);
+  glUseProgram(g.background.id);
+  glUniform3f(g.background.at("uTop"), top.r, top.g, top.b);
+  glUniform3f(g.background.at("uBottom"), bottom.r, bottom.g, bottom.b);
+  glUniform1f(g.background.at("uAspect"), aspect);
+  glBindVertexArray(g.emptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
+  glDepthMask(GL_TRUE);
+  ++stats_.drawCalls;
 }
 
 void GlRenderer::drawScene(const RenderFrame& frame, int glyphTexture) {
@@ -404,32 +709,33 @@ void GlRenderer::drawScene(const RenderFrame& frame, int glyphTexture) {
     Impl::upload(GL_ARRAY_BUFFER, g.instanceBuffer, g.staging.data(),
                  static_cast<GLsizeiptr>(g.staging.size() * sizeof(InstanceTransform)));
   }
+  const RenderSettings& s = frame.settings;
   glUseProgram(g.mesh.id);
   g.setCamera(g.mesh, frame);
-  const RenderSettings& s = frame.settings;
-  Vec3 toLight = (-s.lightDirection).normalized();
-  glUniform3f(g.mesh.at("uAmbient"), s.ambientColor.r, s.ambientColor.g, s.ambientColor.b);
-  glUniform3f(g.mesh.at("uLightColor"), s.lightColor.r, s.lightColor.g, s.lightColor.b);
-  glUniform3f(g.mesh.at("uToLight"), toLight.x, toLight.y, toLight.z);
+  g.setLight(g.mesh, s, kSurfaceGloss);
+  glUseProgram(g.impostor.id);
+  g.setCamera(g.impostor, frame);
+  g.setLight(g.impostor, s, kBallGloss);
+  // The view's up in world space: the second row of the view matrix.
+  const Mat4& v = frame.camera.view;
+  glUniform3f(g.impostor.at("uCameraUp"), v.m[1], v.m[5], v.m[9]);
   std::size_t offset = 0;
   for (const MeshBatch& b : frame.batches) {
-    const GpuMesh& m = g.meshes[static_cast<std::size_t>(b.mesh)];
+    const bool asImpostor = g.options.sphereImpostors && b.mesh == PrimitiveMesh::Sphere &&
+                            b.material->shading == Shading::Lit;
+    Program& p = asImpostor ? g.impostor : g.mesh;
+    glUseProgram(p.id);
     setBlend(b.material->blend);
-    g.setMaterial(g.mesh, *b.material);
-    glUniform1i(g.mesh.at("uLit"), b.material->shading == Shading::Lit ? 1 : 0);
-    glBindVertexArray(m.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, g.instanceBuffer);
-    for (GLuint row = 0; row < 3; ++row) {
-      auto at = offset * sizeof(InstanceTransform) + row * 4 * sizeof(float);
-      glVertexAttribPointer(2 + row, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceTransform),
-                            reinterpret_cast<void*>(at));
-    }
-    const auto count = static_cast<GLsizei>(b.instances.size());
-    glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr, count);
-    ++stats_.drawCalls;
-    ++stats_.meshDrawCalls;
-    stats_.instances += count;
-    stats_.triangles += m.indexCount / 3 * count;
+    g.setMaterial(p, *b.material);
+    if (!asImpostor) glUniform1i(p.at("uLit"), b.material->shading == Shading::Lit ? 1 : 0);
+    // The impostor's outline coverage becomes the share of samples it covers.
+    if (asImpostor && b.material->blend == BlendMode::Opaque)
+      glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+    // The quad always faces the eye; its winding carries no meaning.
+    if (asImpostor) glDisable(GL_CULL_FACE);
+    g.drawBatch(b, offset, asImpostor, stats_);
+    glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+    glEnable(GL_CULL_FACE);
     offset += b.instances.size();
   }
 
@@ -536,12 +842,39 @@ void GlRenderer::drawUi(Vec2 size, const std::vector<UiVertex>& vertices,
   glDisable(GL_BLEND);
 }
 
+void GlRenderer::endFrame() {
+  Impl& g = *impl_;
+  const FrameTarget& t = g.target;
+  if (t.drawFbo != t.resolveFbo) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, t.drawFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.resolveFbo);
+    glBlitFramebuffer(0, 0, t.width, t.height, 0, 0, t.width, t.height, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, t.width, t.height);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glUseProgram(g.present.id);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, t.resolveTexture);
+  glUniform1i(g.present.at("uFrame"), 0);
+  glUniform2f(g.present.at("uTexel"), 1.0f / static_cast<float>(t.width),
+              1.0f / static_cast<float>(t.height));
+  glUniform1i(g.present.at("uSmooth"), antialiasing() == Antialiasing::PostProcess ? 1 : 0);
+  glBindVertexArray(g.emptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
+  ++stats_.drawCalls;
+}
+
 void GlRenderer::finish() {
   glFinish();
 }
 
 std::vector<std::uint8_t> GlRenderer::readPixels(int width, int height) const {
   std::vector<std::uint8_t> rows(static_cast<std::size_t>(width) * height * 4);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
   // GL reads from the bottom row up; pictures store the top row first.

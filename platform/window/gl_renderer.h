@@ -1,6 +1,8 @@
 #pragma once
-// Draws gathered frames with OpenGL ES 3.0 (or GL 3.3 core): instanced meshes, trail ribbons,
-// label glyphs, textured world quads and the screen-space UI. Needs a current context.
+// Draws gathered frames with OpenGL ES 3.0 (or GL 3.3 core): a background gradient, instanced
+// meshes (balls as ray-cast sphere impostors), trail ribbons, label glyphs, textured world quads
+// and the screen-space UI. A frame is drawn offscreen (multisampled where the context offers
+// it) and shown by endFrame(). Needs a current context.
 
 #include <cstdint>
 #include <memory>
@@ -20,6 +22,22 @@ struct RenderStats {
   int instances = 0;
   /// Draw calls of instanced meshes alone (all balls share one).
   int meshDrawCalls = 0;
+};
+
+/// How edges are smoothed.
+enum class Antialiasing {
+  Multisample,  // several samples a pixel, resolved at the end of the frame
+  PostProcess,  // one sample; a pass at the end blends pixels across steep edges
+  None,
+};
+
+struct GlRendererOptions {
+  /// Lit spheres as one camera-facing quad each, ray-cast per pixel; false draws the mesh.
+  bool sphereImpostors = true;
+  /// Samples a pixel; kept within what the context offers. 1 or less: no multisampling.
+  int samples = 4;
+  /// Without multisampling, smooth edges in a pass after the frame.
+  bool smoothEdges = true;
 };
 
 /// A screen-space vertex in pixels (origin bottom left, y up); uv with v down the texture.
@@ -44,15 +62,19 @@ class GlRenderer {
   GlRenderer& operator=(const GlRenderer&) = delete;
 
   /// Compiles the shaders and uploads the primitive meshes; false with the reason in `error`.
-  bool init(GlApi api, std::string* error);
+  bool init(GlApi api, const GlRendererOptions& options, std::string* error);
+  /// What smooths edges on this context (known after init).
+  Antialiasing antialiasing() const;
 
   /// Uploads an RGBA8 picture (rows from the top) and returns its handle (never 0).
   int createTexture(int width, int height, const std::uint8_t* rgba, bool mipmaps);
   /// A 1 x 1 white texture, for plain rectangles.
   int whiteTexture() const { return white_; }
 
-  /// Clears the viewport of `size` pixels to `clear` and resets the frame's stats.
+  /// Starts drawing offscreen at `size` pixels, cleared to `clear`; resets the frame's stats.
   void beginFrame(Vec2 size, Color clear);
+  /// Fills the screen with a vertical gradient from `top` to `bottom`; `aspect` = width / height.
+  void drawBackground(Color top, Color bottom, float aspect);
   /// The 3D part: opaque batches, blended batches, trails, then label glyphs from
   /// `glyphTexture`.
   void drawScene(const RenderFrame& frame, int glyphTexture);
@@ -63,7 +85,10 @@ class GlRenderer {
   /// The UI over everything, in pixels of a screen of `size`.
   void drawUi(Vec2 size, const std::vector<UiVertex>& vertices,
               const std::vector<std::uint32_t>& indices, const std::vector<TexturedRange>& ranges);
-  /// The framebuffer's pixels, RGBA rows from the top; call before the swap.
+  /// Resolves the offscreen frame and draws it to the window (smoothing edges if asked);
+  /// later drawing (the developer panel) goes straight to the window.
+  void endFrame();
+  /// The window's pixels, RGBA rows from the top; call after endFrame, before the swap.
   std::vector<std::uint8_t> readPixels(int width, int height) const;
 
   /// Waits until every command sent so far has run.

@@ -53,7 +53,7 @@ bool WindowRenderer::init(const WindowRendererSettings& settings, std::string* e
   std::string boldError;
   if (!boldFont_.load(settings.boldFontPath, 64, &boldError))
     log::warning("bold texts use the regular font: " + boldError);
-  if (!gl_.init(window_.api(), error)) return false;
+  if (!gl_.init(window_.api(), settings.gl, error)) return false;
   fontTexture_ = uploadFont(gl_, font_);
   boldFontTexture_ = boldFont_.loaded() ? uploadFont(gl_, boldFont_) : fontTexture_;
   if (settings.devPanel) {
@@ -149,6 +149,7 @@ void WindowRenderer::render() {
 
   buildRenderFrame(world_, size.x / size.y, &font_, frame_);
   gl_.beginFrame(size, frame_.hasCamera ? frame_.clearColor : Color::black());
+  if (frame_.hasCamera) gl_.drawBackground(frame_.clearColor, frame_.clearColorBottom, size.x / size.y);
   gl_.drawScene(frame_, fontTexture_);
   if (frame_.hasCamera) {
     gatherWorldPictures();
@@ -169,6 +170,7 @@ void WindowRenderer::render() {
     paintUi(uiItems_, ctx, ui_);
     gl_.drawUi(size, ui_.vertices, ui_.indices, ui_.ranges);
   }
+  gl_.endFrame();
 
   if (!screenshotPath_.empty() && !screenshotWithPanel_) takeScreenshot(size);
   renderMs_ = static_cast<float>((seconds() - start) * 1000.0);

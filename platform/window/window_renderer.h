@@ -28,6 +28,8 @@ struct WindowRendererSettings {
   /// Where pictures are found: <root>/<name>.png. $CUPFALL_ASSETS, else "assets".
   std::string assetsRoot = defaultAssetsRoot();
   bool devPanel = true;
+  /// Ball drawing and anti-aliasing.
+  GlRendererOptions gl;
 
   static std::string defaultBoldFontPath();
   static std::string defaultAssetsRoot();
@@ -52,6 +54,8 @@ class WindowRenderer : public WorldSystem {
 
   DevPanel* devPanel() { return panel_ ? &*panel_ : nullptr; }
   const RenderStats& stats() const { return gl_.stats(); }
+  /// What smooths edges in this window.
+  Antialiasing antialiasing() const { return gl_.antialiasing(); }
   /// The last frame gathered (for tests and benchmarks).
   const RenderFrame& lastFrame() const { return frame_; }
   /// CPU milliseconds the last render phase took, swap excluded.

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <string>
 #include <memory>
 
 #include "platform/core/scene_object.h"
@@ -72,6 +74,7 @@ class GlRender : public ::testing::Test {
     cam.setPosition({0, 0, -10});
     camera = &cam.addComponent<Camera>();
     camera->backgroundColor = Color::rgba8(200, 40, 40);
+    camera->backgroundBottomColor = camera->backgroundColor;  // plain, for exact pixels
   }
 
   Pixels frame() {
@@ -114,29 +117,102 @@ TEST_F(GlRender, RunsOnARealX11Display) {
   }
 }
 
-TEST_F(GlRender, EveryBallIsInOneDrawCall) {
+TEST_F(GlRender, EveryBallIsInOneDrawCallEitherWay) {
   MaterialRef ball = makeMaterial("Ball", Color::rgba8(255, 140, 30));
-  for (int n : {500, 4000}) {
-    SCOPED_TRACE(n);
+  struct Case {
+    bool impostors;
+    int trianglesPerBall;
+  };
+  for (Case c : {Case{false, 48}, Case{true, 2}}) {
+    for (int n : {500, 4000}) {
+      SCOPED_TRACE(std::to_string(n) + (c.impostors ? " impostors" : " meshes"));
+      World w;
+      auto& r = w.addSystem<WindowRenderer>(w, *window_);
+      WindowRendererSettings settings;
+      settings.devPanel = false;
+      settings.gl.sphereImpostors = c.impostors;
+      std::string error;
+      ASSERT_TRUE(r.init(settings, &error)) << error;
+      w.create("Camera").addComponent<Camera>().object().setPosition({0, 0, -30});
+      for (int i = 0; i < n; ++i) {
+        SceneObject& b = w.create("Ball");
+        b.setPosition(
+            {static_cast<float>(i % 40) * 0.4f - 8, static_cast<float>(i / 40) * 0.3f - 15, 0});
+        b.setLocalScale({0.3f, 0.3f, 0.3f});
+        b.addComponent<MeshRenderer>(PrimitiveMesh::Sphere, ball);
+      }
+      w.step(1.0f / 60.0f);
+      EXPECT_EQ(r.stats().meshDrawCalls, 1);
+      EXPECT_EQ(r.stats().drawCalls, 3);  // the background, the balls, the frame shown
+      EXPECT_EQ(r.stats().instances, n);
+      EXPECT_EQ(r.stats().triangles, c.trianglesPerBall * n);
+    }
+  }
+}
+
+// A big impostor ball: its outline is a circle of the projected radius, and its depth is the
+// sphere's, so a box through its middle hides the ball's centre but not its rim.
+TEST_F(GlRender, ImpostorBallsAreRoundWithTheSpheresDepth) {
+  object(PrimitiveMesh::Sphere, makeMaterial("Ball", Color::rgba8(40, 90, 250)), {0, 0, 0}, 4);
+  Pixels p = frame();
+  const Vec3 c = camera->worldToScreenPoint({0, 0, 0}, {kWidth, kHeight});
+  const Vec3 edge = camera->worldToScreenPoint({2, 0, 0}, {kWidth, kHeight});
+  const float radius = (edge.x - c.x) * 1.02f;  // the silhouette is a little wider in perspective
+  auto isBall = [](Rgba8 px) { return px.b > 120 && px.r < 150; };
+  int wrong = 0;
+  for (int k = 0; k < 64; ++k) {
+    const float a = static_cast<float>(k) * 2 * kPi / 64;
+    const int inX = static_cast<int>(c.x + std::cos(a) * (radius - 4));
+    const int inY = static_cast<int>(c.y + std::sin(a) * (radius - 4));
+    const int outX = static_cast<int>(c.x + std::cos(a) * (radius + 4));
+    const int outY = static_cast<int>(c.y + std::sin(a) * (radius + 4));
+    wrong += !isBall(p.at(inX, inY)) + isBall(p.at(outX, outY));
+  }
+  EXPECT_EQ(wrong, 0) << "points off the circle";
+
+  // A thin slab at z = -1 hides the centre (the sphere's front is at -2) only where it is
+  // nearer than the sphere: in front of the rim, behind the middle.
+  SceneObject& slab = object(PrimitiveMesh::Box, flat(Color::rgba8(250, 250, 250)), {0, 0, -1});
+  slab.setLocalScale({8, 0.4f, 0.05f});
+  Pixels q = frame();
+  EXPECT_TRUE(isBall(q.at(static_cast<int>(c.x), static_cast<int>(c.y)))) << "ball in front";
+  const int rimX = static_cast<int>(c.x + radius * 0.97f);
+  EXPECT_TRUE(near(q.at(rimX, static_cast<int>(c.y)), {250, 250, 250}, 30))
+      << "slab in front of the rim: " << show(q.at(rimX, static_cast<int>(c.y)));
+}
+
+// Edges come out smoothed: along a tilted edge between two flat colours some pixels take a
+// colour between them, with multisampling and with the post-process alike.
+TEST_F(GlRender, EdgesAreSmoothed) {
+  for (int samples : {4, 1}) {
+    SCOPED_TRACE(samples);
     World w;
     auto& r = w.addSystem<WindowRenderer>(w, *window_);
     WindowRendererSettings settings;
     settings.devPanel = false;
+    settings.gl.samples = samples;
     std::string error;
     ASSERT_TRUE(r.init(settings, &error)) << error;
-    w.create("Camera").addComponent<Camera>().object().setPosition({0, 0, -30});
-    for (int i = 0; i < n; ++i) {
-      SceneObject& b = w.create("Ball");
-      b.setPosition(
-          {static_cast<float>(i % 40) * 0.4f - 8, static_cast<float>(i / 40) * 0.3f - 15, 0});
-      b.setLocalScale({0.3f, 0.3f, 0.3f});
-      b.addComponent<MeshRenderer>(PrimitiveMesh::Sphere, ball);
-    }
+    EXPECT_EQ(r.antialiasing(),
+              samples > 1 ? Antialiasing::Multisample : Antialiasing::PostProcess);
+    SceneObject& cam = w.create("Camera");
+    cam.setPosition({0, 0, -10});
+    Camera& view = cam.addComponent<Camera>();
+    view.backgroundColor = view.backgroundBottomColor = Color::black();
+    SceneObject& quad = w.create("Quad");
+    quad.setLocalScale({6, 6, 1});
+    quad.setEulerAngles({0, 0, 20});
+    quad.addComponent<MeshRenderer>(PrimitiveMesh::Quad, flat(Color::white()));
+    const std::string path = ::testing::TempDir() + "gl_edges.png";
+    r.requestScreenshot(path);
     w.step(1.0f / 60.0f);
-    EXPECT_EQ(r.stats().meshDrawCalls, 1);
-    EXPECT_EQ(r.stats().drawCalls, 1);
-    EXPECT_EQ(r.stats().instances, n);
-    EXPECT_EQ(r.stats().triangles, 48 * n);
+    Pixels p;
+    ASSERT_TRUE(readPng(path, p.w, p.h, p.rgba, &error)) << error;
+    std::remove(path.c_str());
+    int between = 0;
+    for (std::size_t i = 0; i < p.rgba.size(); i += 4)
+      between += p.rgba[i] > 40 && p.rgba[i] < 215;
+    EXPECT_GT(between, 300) << "grey pixels along the quad's edges";
   }
 }
 
@@ -197,7 +273,7 @@ TEST_F(GlRender, LinearFogAndBackgroundColour) {
   Pixels half = frame();
   EXPECT_TRUE(near(half.at(cx, cy), {125, 125, 252}, 12)) << show(half.at(cx, cy));
   fog.end = 6;
-  camera->backgroundColor = Color::rgba8(0, 0, 255);
+  camera->backgroundColor = camera->backgroundBottomColor = Color::rgba8(0, 0, 255);
   Pixels full = frame();
   EXPECT_TRUE(near(full.at(cx, cy), {0, 0, 255})) << show(full.at(cx, cy));
   fog.enabled = false;
