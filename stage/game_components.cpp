@@ -22,6 +22,7 @@
 #include "platform/render/text_label.h"
 #include "platform/render/trail.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/picture_source.h"
 #include "platform/ui/rect.h"
 #include "platform/ui/widgets.h"
 #include "presentation/cam_change.h"
@@ -138,7 +139,8 @@ void registerRender(cf::ComponentRegistry& r) {
                                      {"box", cf::PrimitiveMesh::Box},
                                      {"cylinder", cf::PrimitiveMesh::Cylinder},
                                      {"cup", cf::PrimitiveMesh::Cup},
-                                     {"quad", cf::PrimitiveMesh::Quad}})
+                                     {"quad", cf::PrimitiveMesh::Quad},
+                                     {"cone", cf::PrimitiveMesh::Cone}})
       .custom("material", [](cf::MeshRenderer& m, const DataValue& v, LoadContext& ctx) {
         m.material = materialByName(v, ctx);
       });
@@ -158,6 +160,7 @@ void registerRender(cf::ComponentRegistry& r) {
   r.add<cf::Camera>("Camera")
       .field("backgroundColor", &cf::Camera::backgroundColor)
       .field("backgroundBottomColor", &cf::Camera::backgroundBottomColor)
+      .field("lensShift", &cf::Camera::lensShift)
       .field("fieldOfView", &cf::Camera::fieldOfView)
       .field("farClip", &cf::Camera::farClip);
   r.add<cf::VirtualCamera>("VirtualCamera")
@@ -168,6 +171,13 @@ void registerRender(cf::ComponentRegistry& r) {
       .field("followDamping", &cf::VirtualCamera::followDamping)
       .field("followAxes", &cf::VirtualCamera::followAxes);
   r.add<cf::CameraBrain>("CameraBrain").field("defaultBlend", &cf::CameraBrain::defaultBlend);
+}
+
+// "ui/coin" names assets/ui/coin.svg, beside the scenes folder; a missing one fails the load.
+void requirePicture(const std::string& name, LoadContext& ctx) {
+  auto assets = std::filesystem::path(ctx.file).parent_path().parent_path();
+  if (std::string problem = cf::checkPictureSource(assets.string(), name); !problem.empty())
+    ctx.fail(problem);
 }
 
 void registerUi(cf::ComponentRegistry& r) {
@@ -185,7 +195,13 @@ void registerUi(cf::ComponentRegistry& r) {
       .property<cf::Vec2>("anchoredPosition",
                           [](cf::UiRect& u, const cf::Vec2& v) { u.setAnchoredPosition(v); });
   r.add<cf::UiImage>("UiImage")
-      .field("picture", &cf::UiImage::picture)
+      .custom("picture",
+              [](cf::UiImage& image, const DataValue& v, LoadContext& ctx) {
+                cf::readValue(v, image.picture, ctx);
+                requirePicture(image.picture, ctx);
+              })
+      .field("cornerRadius", &cf::UiImage::cornerRadius)
+      .field("shadow", &cf::UiImage::shadow)
       .field("color", &cf::UiImage::color)
       .field("filled", &cf::UiImage::filled)
       .field("catchesPointer", &cf::UiImage::catchesPointer)
@@ -321,7 +337,12 @@ void registerGame(cf::ComponentRegistry& r) {
       .field("reStartBtn", &UIManager::reStartBtn)
       .field("settingPanel", &UIManager::settingPanel)
       .field("settingBtns", &UIManager::settingBtns)
-      .field("stateImage", &UIManager::stateImage)
+      .custom("stateImage",
+              [](UIManager& ui, const DataValue& v, LoadContext& ctx) {
+                cf::readValue(v, ui.stateImage, ctx);
+                for (const std::string& name : ui.stateImage)
+                  requirePicture(name, ctx);
+              })
       .field("coinUI", &UIManager::coinUI)
       .field("endingSet", &UIManager::endingSet)
       .field("stageText", &UIManager::stageText)

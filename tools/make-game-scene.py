@@ -21,6 +21,7 @@ SECTION_PITCH = 40.0
 BALL_Z = -1.5
 DEPTH = 3.0
 RAIL_X = 7.0
+RAIL_PROUD = 0.3
 
 
 def box(name, pos, size, rotation_z=0.0, material="Course", trigger=False, mesh=True):
@@ -70,12 +71,20 @@ def brick(name, x, width, default, value, hidden=False):
             # Scaled in y from 0.1 (hidden) to 1 (shown): the cones rise from the brick's top.
             {"name": "Cones", "active": not default, "position": [0, BRICK_HEIGHT / 2, 0],
              "scale": [1, 1 if not default else 0.1, 1],
-             "children": [{"name": "Cone Row", "position": [0, 0.35, 0.4],
-                           "scale": [round(width - 0.3, 3), 0.7, 0.6],
-                           "components": [{"type": "MeshRenderer", "mesh": "box",
-                                           "material": "Cone"}]}]},
+             "children": cone_row(width)},
         ],
     }
+
+
+def cone_row(width):
+    """The danger cones along a brick's top: real cones, spaced about a cone's width apart."""
+    count = max(2, int((width - 0.2) / 0.75))
+    pitch = (width - 0.4) / count
+    first = -pitch * (count - 1) / 2
+    return [{"name": f"Cone {k + 1}", "position": [round(first + k * pitch, 3), 0.35, 0.4],
+             "scale": [0.55, 0.7, 0.55],
+             "components": [{"type": "MeshRenderer", "mesh": "cone", "material": "Cone"}]}
+            for k in range(count)]
 
 
 def row_layout(section, index):
@@ -186,9 +195,11 @@ def pattern(section, index):
 
 
 def section(i):
+    # The rails stand a little proud of the funnels and chutes, so their front faces never
+    # share a plane (which drew stray strokes where they meet).
     rails = [
-        box("Left Rail", [-RAIL_X, 5, 0], [1, 40, DEPTH], material="Rail"),
-        box("Right Rail", [RAIL_X, 5, 0], [1, 40, DEPTH], material="Rail"),
+        box("Left Rail", [-RAIL_X, 5, 0], [1, 40, DEPTH + RAIL_PROUD], material="Rail"),
+        box("Right Rail", [RAIL_X, 5, 0], [1, 40, DEPTH + RAIL_PROUD], material="Rail"),
     ]
     return {
         "name": f"Section {i + 1}",
@@ -275,6 +286,8 @@ def text(value, size=36, color="#FFFFFF"):
 
 
 def image(color, picture=None, **extra):
+    """A picture (assets/<picture>.svg) or a plain shape; `cornerRadius` and `shadow` round
+    and lift plain shapes."""
     d = {"type": "UiImage", "color": color}
     if picture:
         d["picture"] = picture
@@ -282,28 +295,43 @@ def image(color, picture=None, **extra):
     return d
 
 
-def button(name, anchor, pos, size, label, action, color="#FFB02E", active=False, scale=None):
+def icon(picture, size):
+    return {"name": "Icon", "components": [rect([0.5, 0.5], [0, 0], size),
+                                           image("#FFFFFF", picture)]}
+
+
+def button(name, anchor, pos, size, label, action, color="#FFB02E", active=False, scale=None,
+           picture=None):
+    """A rounded button with a shadow, labelled by a text or an icon picture."""
+    if picture:
+        face = icon(picture, [size[1] * 0.7, size[1] * 0.7])
+    else:
+        face = {"name": "Label", "components": [
+            {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+            text(label, 40)]}
     obj = {"name": name, "active": active,
-           "components": [rect(anchor, pos, size), image(color), {"type": "UiButton"},
-                          {"type": "ButtonAction", "action": action}],
-           "children": [{"name": "Label", "components": [
-               {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
-               text(label, 40)]}]}
+           "components": [rect(anchor, pos, size),
+                          image(color, cornerRadius=0.5 if not picture else 0.3, shadow=True),
+                          {"type": "UiButton"}, {"type": "ButtonAction", "action": action}],
+           "children": [face]}
     if scale is not None:
         obj["scale"] = scale
     return obj
 
 
 def toggle(name, pos, action):
-    return {"name": name, "components": [rect([0.5, 0.5], pos, [160, 64]), image("#303A52"),
+    """A switch: its picture (ui/toggle-on or ui/toggle-off) carries the colour of its state."""
+    return {"name": name, "components": [rect([0.5, 0.5], pos, [160, 64]),
+                                          image("#00000000", cornerRadius=0.5, shadow=True),
                                           {"type": "UiButton"},
                                           {"type": "ButtonAction", "action": action}],
             "children": [
                 {"name": "State", "components": [
                     {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1],
-                     "sizeDelta": [0, 0]}, image("#5BD75B", "ui/toggle-on")]},
+                     "sizeDelta": [0, 0]}, image("#FFFFFF", "ui/toggle-on")]},
                 {"name": "Knob", "position": [40, 0, 0],
-                 "components": [rect([0.5, 0.5], [40, 0], [56, 56]), image("#FFFFFF")]},
+                 "components": [rect([0.5, 0.5], [40, 0], [52, 52]),
+                                image("#FFFFFF", cornerRadius=0.5, shadow=True)]},
             ]}
 
 
@@ -314,9 +342,10 @@ def drag_hint():
             "children": [
                 {"name": "Hand Trail", "components": [
                     rect([0.5, 0.5], [-200, 0], [90, 22], pivot=[1, 0.5]),
-                    image("#FFFFFF60"), {"type": "OtherTweens", "myType": "TutoHandTrail"}]},
+                    image("#FFFFFF60", cornerRadius=0.5),
+                    {"type": "OtherTweens", "myType": "TutoHandTrail"}]},
                 {"name": "Hand", "components": [
-                    rect([0.5, 0.5], [-200, 0], [64, 64]), image("#FFFFFF"),
+                    rect([0.5, 0.5], [-200, 0], [80, 80]), image("#FFFFFF", "ui/hand"),
                     {"type": "OtherTweens", "myType": "FirstTutoHand"}]},
                 {"name": "Text", "components": [rect([0.5, 0.5], [0, -70], [460, 60]),
                                                 text("DRAG AND RELEASE", 34)]},
@@ -331,13 +360,16 @@ def colour_hint():
                             "sizeDelta": [0, 0]}, image("#00000050", catchesPointer=True)],
             "children": [
                 {"name": "Hand", "rotation": [0, 0, 15], "components": [
-                    rect([0.5, 0.5], [0, 325], [70, 70]), image("#4C5BFF"),
+                    rect([0.5, 0.5], [0, 325], [90, 90]), image("#4C5BFF", "ui/hand"),
                     {"type": "OtherTweens", "myType": "TutorialHand", "duration": 0.5,
                      "ease": "inOutQuad"}]},
                 {"name": "Text", "components": [
                     rect([0.5, 0.5], [0, 235], [460, 70]), text("TAP TO CHANGE COLOUR", 36),
                     {"type": "OtherTweens", "myType": "TutorialText", "duration": 0.4,
                      "ease": "outSine"}]},
+                # Where the fingertip taps; last, as the hand and the text keep their places.
+                {"name": "Tap Ring", "components": [
+                    rect([0.5, 0.5], [-8, 352], [84, 84]), image("#FFFFFF", "ui/tap-ring")]},
             ]}
 
 
@@ -345,45 +377,49 @@ def hud():
     top = [0.5, 1]
     full = {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}
     coins = [{"name": f"Coin {k + 1}", "active": False,
-              "components": [rect([0.5, 0.5], [0, 0], [40, 40]), image("#FFD23F", "ui/coin")]}
+              "components": [rect([0.5, 0.5], [0, 0], [40, 40]), image("#FFFFFF", "ui/coin")]}
              for k in range(30)]
     children = [
-        {"name": "Stage Text", "components": [rect(top, [0, -90], [420, 70]), text("STAGE 1", 48)]},
+        # The HUD keeps to a band at the top (down to 170 of 960 units), which the camera's
+        # lens shift leaves free of the course, so it never covers the funnels or the goal.
+        {"name": "Stage Text", "components": [rect(top, [0, -52], [300, 56]), text("STAGE 1", 42)]},
         {"name": "Test Stage Text", "components": [rect([0, 0], [40, 30], [60, 30]),
                                                    text("0", 20, "#FFFFFF80")]},
         drag_hint(),
-        button("Setting Btn", [0, 1], [70, -90], [80, 80], "=", "OnOffSettingPanel",
-               "#303A52", active=True),
-        {"name": "Coin UI", "components": [rect([1, 1], [-80, -40], [150, 56])],
+        button("Setting Btn", [0, 1], [56, -52], [72, 72], "", "OnOffSettingPanel",
+               "#303A52", active=True, picture="ui/menu"),
+        {"name": "Coin UI", "components": [rect([1, 1], [-84, -52], [150, 56]),
+                                          image("#00000055", cornerRadius=0.5)],
          "children": [
              {"name": "Coin Icon", "components": [rect([0, 0.5], [30, 0], [48, 48]),
-                                                 image("#FFD23F", "ui/coin")]},
+                                                 image("#FFFFFF", "ui/coin")]},
              {"name": "Coin Text", "components": [rect([1, 0.5], [-55, 0], [100, 60]),
                                                  text("0", 36)]},
          ]},
         # The counter text sits under the bar's background, so it shows and hides with the bar.
         {"name": "Fill BG", "active": False,
-         "components": [rect(top, [0, -170], [380, 34]), image("#00000080")],
+         "components": [rect(top, [0, -112], [340, 30]), image("#00000080", cornerRadius=0.5)],
          "children": [{"name": "Fill Text",
-                       "components": [rect([0.5, 0.5], [0, -45], [300, 44]), text("0 / 50", 32)]}]},
+                       "components": [rect([0.5, 0.5], [0, -34], [300, 36]), text("0 / 50", 28)]}]},
         {"name": "Fill", "active": False,
-         "components": [rect(top, [0, -170], [372, 26]),
+         "components": [rect(top, [0, -112], [326, 18]),
                         image("#FFD23F", filled=True, fillAmount=0)]},
-        {"name": "Effect Coin Parent", "components": [rect(top, [215, -170], [44, 44])],
+        {"name": "Effect Coin Parent", "components": [rect(top, [196, -112], [40, 40])],
          "children": [{"name": "Effect Coin",
                        "components": [rect([0.5, 0.5], [0, 0], [40, 40]),
-                                      image("#FFD23F", "ui/coin")]}]},
-        {"name": "Effect Coin Text Parent", "components": [rect(top, [255, -170], [50, 44])],
+                                      image("#FFFFFF", "ui/coin")]}]},
+        {"name": "Effect Coin Text Parent", "components": [rect(top, [236, -112], [50, 44])],
          "children": [{"name": "Effect Coin Text",
                        "components": [rect([0.5, 0.5], [0, 0], [50, 44]), text("0", 30)]}]},
-        {"name": "Coin Line Effect", "components": [rect([1, 1], [-110, -90], [200, 70]),
+        {"name": "Coin Line Effect", "components": [rect([1, 1], [-110, -52], [200, 70]),
                                                     image("#FFFFFF00")]},
         {"name": "Action Coins", "components": [rect([0.5, 0.5], [0, 0], [10, 10])],
          "children": coins},
         {"name": "Black BG", "active": False,
          "components": [full, image("#000000A0", catchesPointer=True)]},
         {"name": "Setting Panel", "active": False,
-         "components": [rect([0.5, 0.5], [0, 60], [420, 300]), image("#1E2638")],
+         "components": [rect([0.5, 0.5], [0, 60], [420, 300]),
+                        image("#1E2638", cornerRadius=0.12, shadow=True)],
          "children": [
              {"name": "Sound Label", "components": [rect([0.5, 0.5], [-90, 60], [180, 60]),
                                                    text("SOUND", 32)]},
@@ -401,7 +437,8 @@ def hud():
         {"name": "CP UI", "active": False, "components": [rect([0, 0], [90, 360], [120, 120])]},
         button("Next Btn", [0.5, 0], [0, 220], [280, 96], "NEXT", "OnNextBtn", scale=0),
         button("Retry Btn", [0.5, 0.5], [0, -60], [280, 96], "RETRY", "OnFailStage"),
-        button("Restart Btn", [1, 0], [-80, 60], [100, 60], "R", "ReLoadSceneBtn", "#303A52"),
+        button("Restart Btn", [1, 0], [-56, 56], [72, 72], "", "ReLoadSceneBtn", "#303A52",
+               picture="ui/restart"),
         colour_hint(),  # last: above every button, which its dimming layer keeps from presses
     ]
     hud_fields = {
@@ -448,8 +485,11 @@ def camera_rig():
         "components": [{"type": "CameraManager"}],
         "children": [
             {"name": "Main Camera", "position": CAMERA_START,
-             "components": [{"type": "Camera", "backgroundColor": "#2F4C78",
-                             "fieldOfView": 60, "farClip": 400},
+             # The theme's colours (top and bottom of the background gradient); the lens shift
+             # moves the course down by the HUD's band.
+             "components": [{"type": "Camera", "backgroundColor": "#3A64A0",
+                             "backgroundBottomColor": "#15223F", "fieldOfView": 60,
+                             "farClip": 400, "lensShift": [0, -0.2]},
                             {"type": "CameraBrain", "defaultBlend": 1.5}]},
             follow_cam("Follow Cam 1", True),
             follow_cam("Follow Cam 2", False),
@@ -533,9 +573,11 @@ def scene():
             "Ball Colour 1": {"_Color": "#FA8629", "_EmissionColor": "#402008"},
             "Trail": {"_Color": "#8FA0FFB0", "shading": "unlit", "blend": "alpha"},
             "Relay Effect": {"_TintColor": "#8FA0FF", "shading": "unlit", "blend": "additive"},
-            "Brick 0": {"_Color": "#4C5BFFC0", "blend": "alpha"},
-            "Brick 1": {"_Color": "#FA8629C0", "blend": "alpha"},
-            "Cone": {"_Color": "#E0303A"},
+            # Bricks are opaque and lit like the balls, so each ball colour and its bricks read
+            # as one colour over any background; danger is red cones, no ball colour's hue.
+            "Brick 0": {"_Color": "#4C5BFF", "_EmissionColor": "#141C50"},
+            "Brick 1": {"_Color": "#FA8629", "_EmissionColor": "#40200A"},
+            "Cone": {"_Color": "#FF2E3F", "_EmissionColor": "#3A0008"},
             "Course": {"_Color": "#E8ECF5"},
             "Peg": {"_Color": "#FF7A59"},
             "Rail": {"_Color": "#9AA6C4"},

@@ -105,7 +105,9 @@ std::unique_ptr<cf::InputSource> makeInput(const Options& o,
     cupfall::loadPointerScript(o.script, *scripted);  // throws DataError
     return scripted;
   }
-  if (o.autoplay || !device) return std::make_unique<cupfall::AutoplayInput>(o.session.seed);
+  if (o.autoplay || !device) {
+    return std::make_unique<cupfall::AutoplayInput>(o.session.seed, o.session.screen);
+  }
   return device;
 }
 
@@ -170,11 +172,12 @@ int runWindowed(Options& o) {
     std::fprintf(stderr, "cupfall: no window (%s); running headless\n", error.c_str());
     return runHeadless(o);
   }
+  // A bot or a script plays on the window's own screen size, so the HUD fills the window.
+  o.session.screen = window->drawableSize();
   auto device = std::make_unique<cf::SdlInputSource>(*window);
   cf::SdlInputSource* sdl = device.get();
   auto input = makeInput(o, std::move(device));
   if (input.get() != sdl) sdl = nullptr;  // a bot or a script plays; the window only shows
-  o.session.screen = window->drawableSize();
 #ifdef CUPFALL_HAS_SOUND_DEVICE
   o.session.soundBackend = [] { return cf::openDeviceSoundBackend(); };
 #endif
@@ -183,7 +186,11 @@ int runWindowed(Options& o) {
 #endif
   cupfall::GameSession session(o.session, std::move(input));
   auto& renderer = session.world().addSystem<cf::WindowRenderer>(session.world(), *window);
-  if (!renderer.init({}, &error)) {
+  cf::WindowRendererSettings look;
+  // Pictures come from the assets folder the scene was loaded from, as the load checked them.
+  look.assetsRoot =
+      cupfall::GameSession::findScene(o.session.scenePath).parent_path().parent_path().string();
+  if (!renderer.init(look, &error)) {
     std::fprintf(stderr, "cupfall: %s\n", error.c_str());
     return 1;
   }

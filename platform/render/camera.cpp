@@ -97,6 +97,12 @@ CameraView Camera::view(float aspect) const {
   v.view = Mat4::trs(p, r, {1, 1, 1}).inverseAffine();
   v.projection = orthographic ? orthographicProjection(orthographicSize, aspect, nearClip, farClip)
                               : perspectiveProjection(fieldOfView, aspect, nearClip, farClip);
+  // Shifting the lens moves the picture on screen without turning the camera: clip x and y
+  // gain the shift times w (the view depth in perspective, 1 orthographic), so every depth
+  // moves alike.
+  const int wColumn = orthographic ? 12 : 8;
+  v.projection.m[wColumn] += lensShift.x;
+  v.projection.m[wColumn + 1] += lensShift.y;
   v.viewProjection = v.projection * v.view;
   v.position = p;
   v.forward = r * Vec3{0, 0, 1};

@@ -35,6 +35,9 @@ class Camera : public ComponentOf<Camera> {
   bool orthographic = false;
   /// Half the view's height in world units (orthographic only).
   float orthographicSize = 5;
+  /// Moves the picture on screen, in halves of the view's width and height (0.2 in y moves it
+  /// up by a tenth of the screen); leaves room for the HUD without turning the camera.
+  Vec2 lensShift{0, 0};
   /// Of several live cameras, the highest depth is the main camera.
   int depth = 0;
 

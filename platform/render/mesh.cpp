@@ -145,6 +145,28 @@ MeshData cup() {
   return mesh;
 }
 
+MeshData cone() {
+  constexpr int kSegments = 20;
+  constexpr float kSlope = 0.5f;  // the side's normal leans up by radius over height
+  MeshData mesh;
+  Builder b(mesh);
+  // One triangle a segment up to the tip; the tip's normal is the segment's middle one.
+  std::uint16_t prevLow = 0;
+  for (int s = 0; s <= kSegments; ++s) {
+    float theta = 2 * kPi * static_cast<float>(s % kSegments) / kSegments;
+    float c = std::cos(theta), si = std::sin(theta);
+    std::uint16_t low = b.vertex({c * 0.5f, -0.5f, si * 0.5f}, Vec3{c, kSlope, si}.normalized());
+    if (s > 0) {
+      float mid = theta - kPi / kSegments;
+      Vec3 n = Vec3{std::cos(mid), kSlope, std::sin(mid)}.normalized();
+      b.triangle(prevLow, low, b.vertex({0, 0.5f, 0}, n));
+    }
+    prevLow = low;
+  }
+  disc(b, kSegments, 0.5f, -0.5f, -1);
+  return mesh;
+}
+
 MeshData quad() {
   MeshData mesh;
   Builder b(mesh);
@@ -154,8 +176,8 @@ MeshData quad() {
   return mesh;
 }
 
-constexpr std::array<std::string_view, kPrimitiveMeshCount> kNames = {"sphere", "box", "cylinder",
-                                                                      "cup", "quad"};
+constexpr std::array<std::string_view, kPrimitiveMeshCount> kNames = {"sphere", "box",  "cylinder",
+                                                                      "cup",    "quad", "cone"};
 
 }  // namespace
 
@@ -171,6 +193,8 @@ MeshData buildPrimitiveMesh(PrimitiveMesh kind) {
       return cup();
     case PrimitiveMesh::Quad:
       return quad();
+    case PrimitiveMesh::Cone:
+      return cone();
   }
   return {};
 }

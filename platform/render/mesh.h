@@ -4,7 +4,8 @@
 // Sizes in local units: the sphere has diameter 1, the box is 1 x 1 x 1, the cylinder has
 // diameter 1 and height 2, the cup is an open-topped tapered cup of height 1 whose opening has
 // diameter 1; all are centred on the origin. The quad is 1 x 1 in the xy plane, facing -z
-// (towards the default camera). Triangles wind so that cross(b - a, c - a) points along the
+// (towards the default camera). The cone stands on a base of diameter 1 at y = -0.5 with its
+// tip at y = +0.5. Triangles wind so that cross(b - a, c - a) points along the
 // outward normal.
 
 #include <cstdint>
@@ -15,8 +16,8 @@
 
 namespace cf {
 
-enum class PrimitiveMesh : std::uint8_t { Sphere, Box, Cylinder, Cup, Quad };
-inline constexpr int kPrimitiveMeshCount = 5;
+enum class PrimitiveMesh : std::uint8_t { Sphere, Box, Cylinder, Cup, Quad, Cone };
+inline constexpr int kPrimitiveMeshCount = 6;
 
 struct MeshVertex {
   Vec3 position;
@@ -33,7 +34,7 @@ struct MeshData {
 /// drawn at once.
 MeshData buildPrimitiveMesh(PrimitiveMesh kind);
 
-/// Mesh by name ("sphere", "box", "cylinder", "cup", "quad"); false when unknown.
+/// Mesh by name ("sphere", "box", "cylinder", "cup", "quad", "cone"); false when unknown.
 bool primitiveMeshFromName(std::string_view name, PrimitiveMesh& out);
 std::string_view primitiveMeshName(PrimitiveMesh kind);
 

@@ -45,7 +45,8 @@ enum class FillMethod {
 /// A picture (or a plain rectangle) tinted by a colour, optionally filled part-way.
 class UiImage : public ComponentOf<UiImage> {
  public:
-  /// The picture's resource name (e.g. "ui/coin"); empty draws a plain rectangle.
+  /// The picture's resource name (e.g. "ui/coin" for assets/ui/coin.svg); empty draws a plain
+  /// rectangle.
   std::string picture;
   /// Multiplies the picture; alpha 1 is opaque.
   Color color = Color::white();
@@ -57,6 +58,11 @@ class UiImage : public ComponentOf<UiImage> {
   bool fillClockwise = true;
   /// Takes the pointer like a button, so nothing behind it is pressed (a dimming layer).
   bool catchesPointer = false;
+  /// Plain rectangles only: corner radius as a share of the shorter side (0 square corners,
+  /// 0.5 fully round ends).
+  float cornerRadius = 0;
+  /// Plain rectangles only: a soft shadow below the shape.
+  bool shadow = false;
 
   /// The shown share, 0..1; only used when `filled`.
   float fillAmount() const { return fillAmount_; }

@@ -2,16 +2,26 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/core/log.h"
 
 namespace cf {
+namespace {
+
+// With --draw-near-screenshots, frames this many seconds before a screenshot are drawn too,
+// so that the renderer's buffers are warm.
+constexpr double kDrawAhead = 0.1;
+
+}  // namespace
 
 std::string appOptionsHelp() {
-  return "  --screenshot FILE   write a PNG of the window and quit\n"
-         "  --at SECONDS        when to take the screenshot (seconds since start, default 1)\n"
+  return "  --screenshot FILE   write a PNG of the window (repeatable); quit after the last\n"
+         "  --at SECONDS        when to take the screenshot named before it (seconds since\n"
+         "                      start, default 1)\n"
+         "  --draw-near-screenshots  draw only the frames just before each screenshot\n"
          "  --quit-after S      quit after S seconds\n"
          "  --fixed-step S      advance each frame by S seconds instead of the real clock\n"
          "  --size WxH          window size in points (default 540x960)\n"
@@ -46,9 +56,14 @@ bool parseAppOptions(int argc, char** argv, AppOptions& out, std::vector<std::st
     if (a == "--screenshot") {
       const char* v = value("--screenshot");
       if (!v) return fail("--screenshot needs a file name");
-      out.screenshotPath = v;
+      out.screenshots.push_back({v});
     } else if (a == "--at") {
-      if (!number("--at", out.screenshotAt)) return false;
+      double at = 0;
+      if (!number("--at", at)) return false;
+      if (out.screenshots.empty()) return fail("--at follows the --screenshot it times");
+      out.screenshots.back().at = at;
+    } else if (a == "--draw-near-screenshots") {
+      out.drawNearScreenshots = true;
     } else if (a == "--quit-after") {
       if (!number("--quit-after", out.quitAfter)) return false;
     } else if (a == "--fixed-step") {
@@ -101,6 +116,11 @@ int runAppLoop(World& world, Window& window, WindowRenderer& renderer, SdlInputS
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
   auto now = [&] { return static_cast<double>(SDL_GetPerformanceCounter()) / frequency; };
   double last = now();
+  std::vector<ScreenshotRequest> shots = options.screenshots;
+  std::stable_sort(
+      shots.begin(), shots.end(),
+      [](const ScreenshotRequest& a, const ScreenshotRequest& b) { return a.at < b.at; });
+  std::size_t nextShot = 0;
   bool screenshotAsked = false;
   for (;;) {
     SDL_Event e;
@@ -117,9 +137,15 @@ int runAppLoop(World& world, Window& window, WindowRenderer& renderer, SdlInputS
     last = frameStart;
 
     const double realtime = world.time().realtime + dt;
-    if (!options.screenshotPath.empty() && !screenshotAsked && realtime >= options.screenshotAt) {
-      renderer.requestScreenshot(options.screenshotPath, options.panelInScreenshot);
+    const bool shotDue = nextShot < shots.size() && realtime >= shots[nextShot].at;
+    if (shotDue && !screenshotAsked) {
+      renderer.requestScreenshot(shots[nextShot].path, options.panelInScreenshot);
       screenshotAsked = true;
+    }
+    if (options.drawNearScreenshots) {
+      // Trails and tweens follow game time, not drawing: skipped frames change nothing.
+      const bool near = nextShot < shots.size() && realtime >= shots[nextShot].at - kDrawAhead;
+      renderer.setDrawing(near);
     }
     world.step(dt);
     if (DevPanel* panel = renderer.devPanel()) panel->recordFrame(dt);
@@ -130,10 +156,12 @@ int runAppLoop(World& world, Window& window, WindowRenderer& renderer, SdlInputS
           log::error("screenshot failed: " + renderer.screenshotError());
           return 1;
         }
-        std::printf("wrote %s at %.2f s (frame %llu)\n", options.screenshotPath.c_str(),
+        std::printf("wrote %s at %.2f s (frame %llu)\n", shots[nextShot].path.c_str(),
                     world.time().realtime,
                     static_cast<unsigned long long>(world.time().frameCount));
-        return 0;
+        std::fflush(stdout);
+        screenshotAsked = false;
+        if (++nextShot == shots.size()) return 0;
       }
     }
     if (options.quitAfter > 0 && world.time().realtime >= options.quitAfter) return 0;

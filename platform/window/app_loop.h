@@ -3,8 +3,11 @@
 // world's target frame rate, and the screenshot option.
 //
 // Common options:
-//   --screenshot FILE   write a PNG of the window and quit
-//   --at SECONDS        when to take it (seconds since start; default 1)
+//   --screenshot FILE   write a PNG of the window (repeatable); quit after the last one
+//   --at SECONDS        when to take the screenshot named before it (seconds since start;
+//                       default 1)
+//   --draw-near-screenshots  draw only the frames just before a screenshot (golden pictures:
+//                       the game runs as fast as headless, and the picture is the same)
 //   --quit-after S      quit after S seconds
 //   --fixed-step S      advance every frame by S seconds instead of the real clock
 //   --size WxH          window size in points (default 540x960)
@@ -23,11 +26,18 @@
 
 namespace cf {
 
+/// One picture of the window to write.
+struct ScreenshotRequest {
+  std::string path;
+  double at = 1.0;  // seconds of real time since start
+};
+
 struct AppOptions {
-  std::string screenshotPath;  // empty: no screenshot
-  double screenshotAt = 1.0;   // seconds of real time since start
-  double quitAfter = 0;        // seconds; 0 runs until the window closes
-  float fixedStep = 0;         // seconds per frame; 0 uses the real clock
+  /// Taken in order of time; the loop quits after the last.
+  std::vector<ScreenshotRequest> screenshots;
+  bool drawNearScreenshots = false;
+  double quitAfter = 0;  // seconds; 0 runs until the window closes
+  float fixedStep = 0;   // seconds per frame; 0 uses the real clock
   int width = 540, height = 960;
   bool vsync = true;
   bool showDevPanel = false;

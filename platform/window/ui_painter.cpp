@@ -33,12 +33,95 @@ Vec2 onRect(const std::array<Vec2, 4>& c, Vec2 s) {
   return c[0] + (c[1] - c[0]) * s.x + (c[3] - c[0]) * s.y;
 }
 
+// Corner points of a rounded rectangle in pixels, counter-clockwise from the bottom left arc.
+// `grow` pushes the outline outwards (the shadow's soft edge).
+void roundedOutline(const std::array<Vec2, 4>& c, float radiusShare, float grow,
+                    std::vector<Vec2>& outline) {
+  outline.clear();
+  Vec2 xEdge = c[1] - c[0], yEdge = c[3] - c[0];
+  const float w = std::hypot(xEdge.x, xEdge.y), h = std::hypot(yEdge.x, yEdge.y);
+  if (w <= 0 || h <= 0) return;
+  const Vec2 ux = xEdge * (1 / w), uy = yEdge * (1 / h);
+  const float r = std::clamp(radiusShare, 0.0f, 0.5f) * std::min(w, h);
+  const Vec2 centres[4] = {{r, r}, {w - r, r}, {w - r, h - r}, {r, h - r}};
+  constexpr int kArcSteps = 8;
+  for (int k = 0; k < 4; ++k) {
+    const float start = kPi + static_cast<float>(k) * kPi / 2;  // bottom left arc starts at 180°
+    for (int i = 0; i <= kArcSteps; ++i) {
+      const float a = start + static_cast<float>(i) * (kPi / 2) / kArcSteps;
+      const Vec2 local = centres[k] + Vec2{std::cos(a), std::sin(a)} * (r + grow);
+      outline.push_back(c[0] + ux * local.x + uy * local.y);
+    }
+  }
+}
+
+// A fan over the outline in `inner`, and (with `outer`) a band to it fading to transparent.
+void fillOutline(const std::vector<Vec2>& inner, const std::vector<Vec2>* outer, Color color,
+                 int texture, UiMesh& out) {
+  if (inner.size() < 3) return;
+  std::uint32_t base = beginShape(out, texture);
+  Vec2 centre{0, 0};
+  for (Vec2 p : inner)
+    centre = centre + p;
+  centre = centre * (1.0f / static_cast<float>(inner.size()));
+  out.vertices.push_back({centre, {0.5f, 0.5f}, color});
+  for (Vec2 p : inner)
+    out.vertices.push_back({p, {0.5f, 0.5f}, color});
+  const auto n = static_cast<std::uint32_t>(inner.size());
+  for (std::uint32_t i = 0; i < n; ++i)
+    out.indices.insert(out.indices.end(), {base, base + 1 + i, base + 1 + (i + 1) % n});
+  if (outer && outer->size() == inner.size()) {
+    const std::uint32_t ring = base + 1 + n;
+    Color clear = color;
+    clear.a = 0;
+    for (Vec2 p : *outer)
+      out.vertices.push_back({p, {0.5f, 0.5f}, clear});
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const std::uint32_t j = (i + 1) % n;
+      out.indices.insert(out.indices.end(),
+                         {base + 1 + i, ring + i, ring + j, base + 1 + i, ring + j, base + 1 + j});
+    }
+  }
+  endShape(out);
+}
+
+// A plain rectangle with rounded corners, over its soft shadow when asked.
+void paintRounded(const UiDrawItem& item, const UiPaintContext& ctx, UiMesh& out) {
+  const UiImage& image = *item.image;
+  static thread_local std::vector<Vec2> inner, outer;
+  const auto& c = item.corners;
+  const float h = std::hypot((c[3] - c[0]).x, (c[3] - c[0]).y);
+  if (image.shadow) {
+    // Below the shape, a little larger, fading out over a tenth of its height.
+    const Vec2 down = (c[0] - c[3]) * 0.07f;
+    std::array<Vec2, 4> shifted{c[0] + down, c[1] + down, c[2] + down, c[3] + down};
+    const float soft = std::max(2.0f, h * 0.12f);
+    roundedOutline(shifted, image.cornerRadius, 0, inner);
+    roundedOutline(shifted, image.cornerRadius, soft, outer);
+    Color shade{0, 0, 0, 0.32f * item.color.a};
+    fillOutline(inner, &outer, shade, ctx.whiteTexture, out);
+  }
+  roundedOutline(c, image.cornerRadius, 0, inner);
+  fillOutline(inner, nullptr, item.color, ctx.whiteTexture, out);
+}
+
 void paintImage(const UiDrawItem& item, const UiPaintContext& ctx, UiMesh& out) {
   const UiImage& image = *item.image;
-  int texture = 0;
-  if (!image.picture.empty() && ctx.pictureTexture) texture = ctx.pictureTexture(image.picture);
-  const bool plain = texture == 0;
-  if (plain) texture = ctx.whiteTexture;
+  const bool shaped =
+      image.picture.empty() && !image.filled && (image.cornerRadius > 0 || image.shadow);
+  if (shaped) {
+    paintRounded(item, ctx, out);
+    return;
+  }
+  int texture = ctx.whiteTexture;
+  const bool plain = image.picture.empty();
+  if (!plain) {
+    const auto& c = item.corners;
+    const float pixels = std::max(std::hypot((c[1] - c[0]).x, (c[1] - c[0]).y),
+                                  std::hypot((c[3] - c[0]).x, (c[3] - c[0]).y));
+    texture = ctx.pictureTexture ? ctx.pictureTexture(image.picture, pixels) : 0;
+    if (texture == 0) return;  // never a plain rectangle in a picture's place
+  }
   // The draw list's v points up; textures store their top row first.
   auto uvAt = [&](Vec2 s) -> Vec2 {
     if (plain) return {0.5f, 0.5f};

@@ -1,6 +1,7 @@
 #pragma once
-// Turns the UI's draw list into textured triangles in screen pixels: pictures and plain
-// rectangles (with linear and radial fills) and texts laid out in their rectangles.
+// Turns the UI's draw list into textured triangles in screen pixels: pictures, plain
+// rectangles (with linear and radial fills, rounded corners and a soft shadow) and texts laid
+// out in their rectangles.
 
 #include <functional>
 #include <string>
@@ -26,8 +27,9 @@ struct UiPaintContext {
   int fontTexture = 0;
   int boldFontTexture = 0;
   int whiteTexture = 0;
-  /// The texture of a picture by resource name; 0 draws a plain rectangle.
-  std::function<int(const std::string&)> pictureTexture;
+  /// The texture of a picture by resource name, rasterised for `pixels` (the longer side it is
+  /// shown at); 0 when the picture cannot be drawn (the rectangle is then left out).
+  std::function<int(const std::string& name, float pixels)> pictureTexture;
 };
 
 /// Appends the triangles of `items`, in order, to `out`.

@@ -9,7 +9,9 @@
 #include "platform/core/scene_object.h"
 #include "platform/render/trail.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/picture_source.h"
 #include "platform/ui/world_picture.h"
+#include "platform/window/picture_raster.h"
 #include "platform/window/screenshot.h"
 
 namespace cf {
@@ -33,6 +35,9 @@ int uploadFont(GlRenderer& gl, const Font& font) {
     rgba[i * 4 + 3] = font.atlas()[i];
   return gl.createTexture(font.atlasWidth(), font.atlasHeight(), rgba.data(), true);
 }
+
+// World pictures are rasterised at one size; mipmaps serve them at every distance.
+constexpr float kWorldPicturePixels = 256;
 
 double seconds() {
   return static_cast<double>(SDL_GetPerformanceCounter()) /
@@ -75,20 +80,22 @@ void WindowRenderer::requestScreenshot(std::string path, bool withPanel) {
   screenshotError_.clear();
 }
 
-int WindowRenderer::pictureTexture(const std::string& name) {
-  auto it = pictures_.find(name);
+int WindowRenderer::pictureTexture(const std::string& name, float pixels) {
+  const int size = rasterSizeFor(pixels);
+  const std::string key = name + "@" + std::to_string(size);
+  auto it = pictures_.find(key);
   if (it != pictures_.end()) return it->second;
   int texture = 0;
-  int w = 0, h = 0;
-  std::vector<std::uint8_t> rgba;
+  RasterPicture raster;
   std::string error;
-  if (readPng(settings_.assetsRoot + "/" + name + ".png", w, h, rgba, &error)) {
-    texture = gl_.createTexture(w, h, rgba.data(), true);
+  if (rasterizeSvg(pictureSourcePath(settings_.assetsRoot, name), size, raster, &error)) {
+    texture = gl_.createTexture(raster.width, raster.height, raster.rgba.data(), true);
   } else {
-    // Once per name: a missing picture draws as a plain rectangle.
-    log::warning("picture '" + name + "' not found, drawn plain: " + error);
+    // Once per name and size. The scene load has checked that the file exists, so this is a
+    // broken file: the picture is left out rather than drawn as a plain rectangle.
+    log::error("picture '" + name + "' cannot be drawn: " + error);
   }
-  pictures_.emplace(name, texture);
+  pictures_.emplace(key, texture);
   return texture;
 }
 
@@ -109,9 +116,10 @@ void WindowRenderer::gatherWorldPictures() {
     return distance(a) > distance(b);  // far first
   });
   for (const WorldPicture* p : found) {
-    int texture = p->picture.empty() ? 0 : pictureTexture(p->picture);
-    const bool plain = texture == 0;
-    if (plain) texture = gl_.whiteTexture();
+    const bool plain = p->picture.empty();
+    const int texture =
+        plain ? gl_.whiteTexture() : pictureTexture(p->picture, kWorldPicturePixels);
+    if (texture == 0) continue;
     if (pictureRanges_.empty() || pictureRanges_.back().texture != texture) {
       pictureRanges_.push_back({texture, static_cast<std::uint32_t>(pictureIndices_.size()), 0});
     }
@@ -142,14 +150,15 @@ void WindowRenderer::takeScreenshot(Vec2 size) {
 }
 
 void WindowRenderer::render() {
-  if (!ready_) return;
+  if (!ready_ || !drawing_) return;
   const double start = seconds();
   const Vec2 size = window_.drawableSize();
   if (size.x <= 0 || size.y <= 0) return;  // minimised
 
   buildRenderFrame(world_, size.x / size.y, &font_, frame_);
   gl_.beginFrame(size, frame_.hasCamera ? frame_.clearColor : Color::black());
-  if (frame_.hasCamera) gl_.drawBackground(frame_.clearColor, frame_.clearColorBottom, size.x / size.y);
+  if (frame_.hasCamera)
+    gl_.drawBackground(frame_.clearColor, frame_.clearColorBottom, size.x / size.y);
   gl_.drawScene(frame_, fontTexture_);
   if (frame_.hasCamera) {
     gatherWorldPictures();
@@ -166,7 +175,9 @@ void WindowRenderer::render() {
     ctx.fontTexture = fontTexture_;
     ctx.boldFontTexture = boldFontTexture_;
     ctx.whiteTexture = gl_.whiteTexture();
-    ctx.pictureTexture = [this](const std::string& name) { return pictureTexture(name); };
+    ctx.pictureTexture = [this](const std::string& name, float pixels) {
+      return pictureTexture(name, pixels);
+    };
     paintUi(uiItems_, ctx, ui_);
     gl_.drawUi(size, ui_.vertices, ui_.indices, ui_.ranges);
   }

@@ -25,7 +25,7 @@ struct WindowRendererSettings {
   std::string fontPath = Font::defaultPath();
   /// Bold UI texts; $CUPFALL_FONT_BOLD, else DejaVu Sans Bold. Regular is used when missing.
   std::string boldFontPath = defaultBoldFontPath();
-  /// Where pictures are found: <root>/<name>.png. $CUPFALL_ASSETS, else "assets".
+  /// Where pictures are found: <root>/<name>.svg. $CUPFALL_ASSETS, else "assets".
   std::string assetsRoot = defaultAssetsRoot();
   bool devPanel = true;
   /// Ball drawing and anti-aliasing.
@@ -62,12 +62,15 @@ class WindowRenderer : public WorldSystem {
   float renderMilliseconds() const { return renderMs_; }
   /// When false the frame is drawn but not shown.
   void setPresent(bool present) { present_ = present; }
+  /// When false frames are neither drawn nor shown (a pending screenshot waits).
+  void setDrawing(bool drawing) { drawing_ = drawing; }
   /// Blocks until the GPU finished the frame's work (a software renderer draws here), so that
   /// timing the frame times the drawing too.
   void waitForGpu();
 
  private:
-  int pictureTexture(const std::string& name);
+  /// The picture rasterised for `pixels` on its longer side; 0 when it cannot be drawn.
+  int pictureTexture(const std::string& name, float pixels);
   void gatherWorldPictures();
 
   World& world_;
@@ -83,7 +86,7 @@ class WindowRenderer : public WorldSystem {
   std::vector<GlyphVertex> pictureVertices_;
   std::vector<std::uint32_t> pictureIndices_;
   std::vector<TexturedRange> pictureRanges_;
-  std::unordered_map<std::string, int> pictures_;  // name -> texture (0: missing)
+  std::unordered_map<std::string, int> pictures_;  // "name@size" -> texture (0: broken)
   void takeScreenshot(Vec2 size);
 
   std::string screenshotPath_;
@@ -92,6 +95,7 @@ class WindowRenderer : public WorldSystem {
   std::string screenshotError_;
   float renderMs_ = 0;
   bool present_ = true;
+  bool drawing_ = true;
   bool ready_ = false;
 };
 

@@ -58,6 +58,7 @@ TEST(PrimitiveMesh, SizesAndBudget) {
       {PrimitiveMesh::Cylinder, {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}},
       {PrimitiveMesh::Cup, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
       {PrimitiveMesh::Quad, {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}},
+      {PrimitiveMesh::Cone, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(primitiveMeshName(c.kind)));

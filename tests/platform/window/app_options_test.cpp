@@ -25,8 +25,9 @@ TEST(AppOptions, ParsesTheCommonOptionsAndPassesTheRestOn) {
                      "--require-x11", "--fixed-step", "0.02"},
                     o, rest, error))
       << error;
-  EXPECT_EQ(o.screenshotPath, "out.png");
-  EXPECT_DOUBLE_EQ(o.screenshotAt, 2.5);
+  ASSERT_EQ(o.screenshots.size(), 1u);
+  EXPECT_EQ(o.screenshots[0].path, "out.png");
+  EXPECT_DOUBLE_EQ(o.screenshots[0].at, 2.5);
   EXPECT_EQ(o.width, 300);
   EXPECT_EQ(o.height, 400);
   EXPECT_TRUE(o.requireX11);
@@ -34,15 +35,34 @@ TEST(AppOptions, ParsesTheCommonOptionsAndPassesTheRestOn) {
   EXPECT_EQ(rest, (std::vector<std::string>{"--balls", "40"}));
 }
 
+TEST(AppOptions, EachAtTimesTheScreenshotBeforeIt) {
+  AppOptions o;
+  std::vector<std::string> rest;
+  std::string error;
+  ASSERT_TRUE(parse(
+      {"--screenshot", "a.png", "--at", "3", "--screenshot", "b.png", "--draw-near-screenshots"}, o,
+      rest, error))
+      << error;
+  ASSERT_EQ(o.screenshots.size(), 2u);
+  EXPECT_DOUBLE_EQ(o.screenshots[0].at, 3);
+  EXPECT_DOUBLE_EQ(o.screenshots[1].at, 1) << "the default time";
+  EXPECT_TRUE(o.drawNearScreenshots);
+}
+
 TEST(AppOptions, MalformedValuesAreRefused) {
-  const std::vector<std::vector<std::string>> bad = {
-      {"--screenshot"}, {"--at", "soon"}, {"--at", "-1"}, {"--size", "big"}, {"--size", "0x5"}};
+  const std::vector<std::vector<std::string>> bad = {{"--screenshot"},
+                                                     {"--screenshot", "a.png", "--at", "soon"},
+                                                     {"--screenshot", "a.png", "--at", "-1"},
+                                                     {"--at", "2"},
+                                                     {"--size", "big"},
+                                                     {"--size", "0x5"}};
   for (const auto& args : bad) {
     AppOptions o;
     std::vector<std::string> rest;
     std::string error;
     EXPECT_FALSE(parse(args, o, rest, error)) << args[0];
-    EXPECT_NE(error.find(args[0]), std::string::npos) << error;
+    const std::string& culprit = args.size() > 2 ? args[2] : args[0];  // the bad option
+    EXPECT_NE(error.find(culprit), std::string::npos) << error;
   }
 }
 

@@ -64,10 +64,14 @@ class Painter : public ::testing::Test {
     ctx.whiteTexture = kWhite;
     ctx.fontTexture = kFont;
     ctx.boldFontTexture = kBold;
-    ctx.pictureTexture = [](const std::string& name) { return name == "ui/coin" ? kCoin : 0; };
+    ctx.pictureTexture = [this](const std::string& name, float pixels) {
+      askedPixels.push_back(pixels);
+      return name == "ui/coin" ? kCoin : 0;
+    };
   }
   UiPaintContext ctx;
   UiMesh mesh;
+  std::vector<float> askedPixels;
 };
 
 TEST_F(Painter, LinearFillAndPictureUvs) {
@@ -91,17 +95,54 @@ TEST_F(Painter, LinearFillAndPictureUvs) {
 TEST_F(Painter, ItemsSharingATextureShareADraw) {
   UiImage plainA, plainB, coin, missing;
   coin.picture = "ui/coin";
-  missing.picture = "ui/none";  // not found: drawn plain, like a rectangle
+  missing.picture = "ui/none";  // cannot be drawn: left out, never a plain rectangle
   paintUi({imageItem(plainA, {0, 0}, {10, 10}), imageItem(plainB, {0, 0}, {10, 10}),
            imageItem(missing, {0, 0}, {10, 10}), imageItem(coin, {0, 0}, {10, 10}),
            imageItem(plainA, {0, 0}, {10, 10})},
           ctx, mesh);
   ASSERT_EQ(mesh.ranges.size(), 3u);
   EXPECT_EQ(mesh.ranges[0].texture, kWhite);
-  EXPECT_EQ(mesh.ranges[0].indexCount, 18u);  // three rectangles
+  EXPECT_EQ(mesh.ranges[0].indexCount, 12u);  // two rectangles
   EXPECT_EQ(mesh.ranges[1].texture, kCoin);
   EXPECT_EQ(mesh.ranges[2].texture, kWhite);
-  EXPECT_EQ(mesh.ranges[2].firstIndex, 24u);
+  EXPECT_EQ(mesh.ranges[2].firstIndex, 18u);
+}
+
+TEST_F(Painter, PicturesAreAskedForAtTheSizeTheyAreShown) {
+  UiImage coin;
+  coin.picture = "ui/coin";
+  paintUi({imageItem(coin, {0, 0}, {40, 24}), imageItem(coin, {0, 0}, {30, 300})}, ctx, mesh);
+  EXPECT_EQ(askedPixels, (std::vector<float>{40, 300}));
+}
+
+// A rounded button: its outline keeps to the rectangle, its corners are cut by the radius, and
+// the shadow lies below it, fading out to transparent.
+TEST_F(Painter, RoundedRectanglesWithAShadow) {
+  UiImage button;
+  button.cornerRadius = 0.5f;
+  button.shadow = true;
+  paintUi({imageItem(button, {100, 100}, {200, 60})}, ctx, mesh);
+  ASSERT_FALSE(mesh.vertices.empty());
+  float minY = 1e9f, maxY = -1e9f;
+  bool cornerCut = true, fadesOut = false;
+  for (const UiVertex& v : mesh.vertices) {
+    if (v.color.a > 0.9f) {  // the button itself
+      EXPECT_GE(v.position.x, 100 - 1e-3f);
+      EXPECT_LE(v.position.x, 300 + 1e-3f);
+      EXPECT_GE(v.position.y, 100 - 1e-3f);
+      EXPECT_LE(v.position.y, 160 + 1e-3f);
+      // Round ends of radius 30: nothing near the rectangle's own corners.
+      cornerCut = cornerCut && std::hypot(v.position.x - 100, v.position.y - 100) > 8;
+    } else {
+      minY = std::min(minY, v.position.y);
+      maxY = std::max(maxY, v.position.y);
+      fadesOut = fadesOut || v.color.a == 0;
+    }
+  }
+  EXPECT_TRUE(cornerCut);
+  EXPECT_TRUE(fadesOut);
+  EXPECT_LT(minY, 100) << "the shadow reaches below the button";
+  EXPECT_EQ(mesh.ranges.size(), 1u) << "shadow and button share the white texture";
 }
 
 TEST_F(Painter, RadialFillIsAFanOverTheRectangle) {
