@@ -7,7 +7,7 @@ if(NOT ROOT)
 endif()
 
 set(game_dirs stage balls course presentation ui)
-set(third_party_pattern "#include[ \t]*[<\"](SDL|ode/|nlohmann/|GLES|GL/|EGL|epoxy/|glm/|stb_|imgui|curl/|openssl/|benchmark/)")
+set(third_party_pattern "#include[ \t]*[<\"](SDL|ode/|nlohmann/|GLES|GL/|EGL|epoxy/|glm/|stb_|imgui|curl/|openssl/|benchmark/|cairo|librsvg/)")
 set(failures "")
 
 function(scan dir forbidden_regex what)
