@@ -273,6 +273,25 @@ def goal_holder():
     }
 
 
+def scenery():
+    """What surrounds the course, seen beside it in wide windows: a frame column outside each
+    rail down the whole course, and towers far behind, hazed by the fog. Meshes only: nothing
+    here touches a ball."""
+    def deco(name, pos, scale, material, mesh="box"):
+        return {"name": name, "position": pos, "scale": scale,
+                "components": [{"type": "MeshRenderer", "mesh": mesh, "material": material}]}
+    children = []
+    for side, label in ((-1, "Left"), (1, "Right")):
+        children.append(deco(f"{label} Frame", [side * (RAIL_X + 1.7), -45, 3.5],
+                             [2.4, 150, 4], "Frame"))
+        for k in range(9):
+            x = side * (15 + (k % 3) * 6)
+            height = 12 + (k * 7) % 10
+            children.append(deco(f"{label} Tower {k + 1}", [x, 12 - k * 16, 22],
+                                 [4, height / 2, 4], "Scenery", mesh="cylinder"))
+    return {"name": "Scenery", "children": children}
+
+
 def rect(anchor, pos, size, pivot=None):
     r = {"type": "UiRect", "anchorMin": anchor, "anchorMax": anchor, "anchoredPosition": pos,
          "sizeDelta": size}
@@ -553,6 +572,7 @@ def scene():
              "goal": "Goal Holder"}],
          "children": sections},
         goal_holder(),
+        scenery(),
         {"name": "Last Catcher", "position": [0, -420, BALL_Z], "scale": [400, 20, 60],
          "components": [{"type": "BoxCollider", "size": [1, 1, 1], "isTrigger": True},
                         {"type": "BallCatcher", "isLast": True}]},
@@ -584,6 +604,8 @@ def scene():
             "Cup": {"_Color": "#FFFFFF"},
             "Goal": {"_Color": "#FFD23F"},
             "Glow": {"_Color": "#FFF4B0", "shading": "unlit", "blend": "additive"},
+            "Frame": {"_Color": "#34446A"},
+            "Scenery": {"_Color": "#5B7FB8"},
         },
         "objects": objects,
     }
