@@ -184,6 +184,7 @@ void registerUi(cf::ComponentRegistry& r) {
   r.add<cf::UiCanvas>("UiCanvas")
       .field("referenceResolution", &cf::UiCanvas::referenceResolution)
       .field("matchHeight", &cf::UiCanvas::matchHeight)
+      .field("keepReferenceVisible", &cf::UiCanvas::keepReferenceVisible)
       .field("sortOrder", &cf::UiCanvas::sortOrder);
   r.add<cf::UiRect>("UiRect")
       .property<cf::Vec2>("anchorMin",

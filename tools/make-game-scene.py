@@ -476,8 +476,9 @@ def hud():
         "testStageText": "HUD/Test Stage Text",
     }
     return {"name": "HUD",
+            # The whole 540 x 960 reference area stays on screen at any window shape.
             "components": [{"type": "UiCanvas", "referenceResolution": [540, 960],
-                            "matchHeight": 0.5}, hud_fields,
+                            "matchHeight": 0.5, "keepReferenceVisible": True}, hud_fields,
                            {"type": "TutorialManager", "firstTutoSet": "HUD/First Tuto Set",
                             "colorTutoSet": "HUD/Color Tuto Set"}],
             "children": children}
@@ -508,7 +509,7 @@ def camera_rig():
              # moves the course down by the HUD's band.
              "components": [{"type": "Camera", "backgroundColor": "#3A64A0",
                              "backgroundBottomColor": "#15223F", "fieldOfView": 60,
-                             "farClip": 400, "lensShift": [0, -0.2]},
+                             "farClip": 400, "lensShift": [0, -0.3]},
                             {"type": "CameraBrain", "defaultBlend": 1.5}]},
             follow_cam("Follow Cam 1", True),
             follow_cam("Follow Cam 2", False),

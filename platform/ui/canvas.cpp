@@ -38,7 +38,9 @@ float UiCanvas::scaleFor(Vec2 screen) const {
   float w = std::log2(screen.x / referenceResolution.x);
   float h = std::log2(screen.y / referenceResolution.y);
   float m = std::clamp(matchHeight, 0.0f, 1.0f);
-  return std::exp2(w + (h - w) * m);
+  float blended = std::exp2(w + (h - w) * m);
+  if (keepReferenceVisible) return std::min(blended, std::exp2(std::min(w, h)));
+  return blended;
 }
 
 Rect UiCanvas::localRect() const {

@@ -6,9 +6,11 @@
 // W × H pixels its scale factor is
 //   scale = 2 ^ lerp(log2(W / refW), log2(H / refH), matchHeight)
 // so matchHeight 0 keeps the width fitting, 1 the height, and 0.5 (the default) splits the
-// difference evenly in ratio terms. The canvas rectangle is then (W, H) / scale canvas units;
-// its object sits at the screen centre with scale `scale`, which makes every widget's world
-// position its position in screen pixels (origin bottom left, y up).
+// difference evenly in ratio terms. With `keepReferenceVisible` the scale never exceeds
+// min(W / refW, H / refH), so the whole reference area fits on any window shape (a landscape
+// window shrinks the HUD instead of letting it cover the course). The canvas rectangle is then (W,
+// H) / scale canvas units; its object sits at the screen centre with scale `scale`, which makes
+// every widget's world position its position in screen pixels (origin bottom left, y up).
 //
 // Setup: world.addSystem<Input>(...) and then world.addSystem<UiSystem>(world); put a UiCanvas
 // on a root object (it needs no UiRect) and build widgets with UiRects under it. A canvas
@@ -34,6 +36,8 @@ class UiCanvas : public ComponentOf<UiCanvas> {
   Vec2 referenceResolution{540, 960};
   /// 0: match the width, 1: match the height, in between: a blend (see above).
   float matchHeight = 0.5f;
+  /// Never scale beyond what keeps the whole reference area on screen.
+  bool keepReferenceVisible = false;
   /// Canvases draw in ascending order (later ones on top); ties in the order they were enabled.
   int sortOrder = 0;
 

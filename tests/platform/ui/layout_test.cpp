@@ -38,6 +38,27 @@ TEST(UiCanvas, ScaleFollowsTheScreen) {
   }
 }
 
+// Keeping the reference area visible: a landscape window scales by its height, a tall phone
+// by its width, and the reference shape itself is left as the blend gives it.
+TEST(UiCanvas, KeepingTheReferenceVisibleFitsItOnAnyShape) {
+  const ScaleCase cases[] = {
+      {{540, 960}, 0.5f, 1},   {{960, 540}, 0.5f, 0.5625f},  // landscape: the height decides
+      {{540, 1170}, 0.5f, 1},                                // a taller phone: the width still fits
+      {{1080, 1920}, 0.5f, 2},                               // the reference shape, larger
+      {{2000, 960}, 0.0f, 1},                                // even when matching the width
+  };
+  World world;
+  UiCanvas& canvas = world.create("Canvas").addComponent<UiCanvas>();
+  canvas.keepReferenceVisible = true;
+  for (const ScaleCase& c : cases) {
+    canvas.matchHeight = c.matchHeight;
+    const float scale = canvas.scaleFor(c.screen);
+    EXPECT_NEAR(scale, c.scale, 1e-5f) << c.screen.x << "x" << c.screen.y;
+    EXPECT_LE(canvas.referenceResolution.x * scale, c.screen.x + 1e-3f);
+    EXPECT_LE(canvas.referenceResolution.y * scale, c.screen.y + 1e-3f);
+  }
+}
+
 // --- anchors, pivot and anchored position across window sizes -------------------------------
 
 struct LayoutCase {
