@@ -77,12 +77,13 @@ def brick(name, x, width, default, value, hidden=False):
 
 
 def cone_row(width):
-    """The danger cones along a brick's top: real cones, spaced about a cone's width apart."""
-    count = max(2, int((width - 0.2) / 0.75))
+    """The danger cones along a brick's top: real cones, two to five a brick (each cone is an
+    object of its own, and the course holds hundreds of bricks)."""
+    count = min(5, max(2, int((width - 0.2) / 1.4)))
     pitch = (width - 0.4) / count
     first = -pitch * (count - 1) / 2
     return [{"name": f"Cone {k + 1}", "position": [round(first + k * pitch, 3), 0.35, 0.4],
-             "scale": [0.55, 0.7, 0.55],
+             "scale": [0.7, 0.8, 0.7],
              "components": [{"type": "MeshRenderer", "mesh": "cone", "material": "Cone"}]}
             for k in range(count)]
 
