@@ -5,8 +5,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <string>
 #include <memory>
+#include <string>
 
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
@@ -320,6 +320,47 @@ TEST_F(GlRender, LabelsAndWidgetsReachThePixels) {
       white += near(p.at(x, y), {255, 255, 255}, 20);
   EXPECT_GT(white, 200);  // three glyphs, 1.6 world units high, in white
   EXPECT_EQ(renderer_->lastFrame().glyphIndices.size(), 18u);
+}
+
+// The desktop fallback context runs the same shaders: a lit impostor ball over the gradient,
+// multisampled, comes out in a GL 3.3 core context too.
+TEST(GlRenderCore, ImpostorsGradientAndMultisamplingOnDesktopGl) {
+  WindowSettings s;
+  s.title = "window_gl_tests core";
+  s.width = 160;
+  s.height = 160;
+  s.vsync = false;
+  s.resizable = false;
+  s.hidden = true;
+  s.preferEs = false;
+  std::string error;
+  auto window = Window::open(s, &error);
+  ASSERT_NE(window, nullptr) << error;
+  if (window->api() != GlApi::Core33) GTEST_SKIP() << "no GL 3.3 core context here";
+  World world;
+  auto& renderer = world.addSystem<WindowRenderer>(world, *window);
+  WindowRendererSettings settings;
+  settings.devPanel = false;
+  ASSERT_TRUE(renderer.init(settings, &error)) << error;
+  EXPECT_EQ(renderer.antialiasing(), Antialiasing::Multisample);
+  SceneObject& cam = world.create("Camera");
+  cam.setPosition({0, 0, -10});
+  Camera& camera = cam.addComponent<Camera>();
+  camera.backgroundColor = Color::rgba8(200, 40, 40);
+  SceneObject& ball = world.create("Ball");
+  ball.setLocalScale({3, 3, 3});
+  ball.addComponent<MeshRenderer>(PrimitiveMesh::Sphere,
+                                  makeMaterial("Ball", Color::rgba8(40, 90, 250)));
+  const std::string path = ::testing::TempDir() + "gl_core.png";
+  renderer.requestScreenshot(path);
+  world.step(1.0f / 60.0f);
+  Pixels p;
+  ASSERT_TRUE(readPng(path, p.w, p.h, p.rgba, &error)) << error;
+  std::remove(path.c_str());
+  const Rgba8 centre = p.at(80, 80), top = p.at(3, 156), bottom = p.at(3, 3);
+  EXPECT_TRUE(centre.b > 150 && centre.r < 120) << show(centre);
+  EXPECT_TRUE(near(top, {200, 40, 40}, 12)) << show(top);
+  EXPECT_LT(bottom.r, top.r - 40) << "the gradient darkens downwards: " << show(bottom);
 }
 
 }  // namespace
