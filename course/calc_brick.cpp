@@ -193,6 +193,9 @@ void CalcBrick::DestroyBall(BallState& ball) {
 }
 
 void CalcBrick::OnTriggerExit(cf::Collider& other) {
+  // A ball taken out of play inside the brick (destroyed by it, or taken back by a catcher)
+  // still owes the brick its exit; it is no ball leaving and rests in the pool already.
+  if (!other.inSimulation()) return;
   BallState* ball = ballOf(other);
   if (!ball) return;
   // 1. Restart the pulse from the base size.

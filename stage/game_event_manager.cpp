@@ -15,12 +15,14 @@ namespace cupfall {
 void GameEventManager::OnCreate() {
   claimInstance();
   if (auto* ads = world().service<cf::AdMediationSdk>()) {
-    ads->onInterstitialDisplayed([this](const std::string& unit, const cf::AdInfo& info) {
-      OnInterstitialDisplayed(unit, info);
-    });
-    ads->onInterstitialHidden([this](const std::string& unit, const cf::AdInfo& info) {
-      OnIntersitialDismissed(unit, info);
-    });
+    adSubscriptions.displayed =
+        ads->onInterstitialDisplayed([this](const std::string& unit, const cf::AdInfo& info) {
+          OnInterstitialDisplayed(unit, info);
+        });
+    adSubscriptions.hidden =
+        ads->onInterstitialHidden([this](const std::string& unit, const cf::AdInfo& info) {
+          OnIntersitialDismissed(unit, info);
+        });
   }
 }
 

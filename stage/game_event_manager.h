@@ -9,6 +9,7 @@
 #include "platform/core/notification.h"
 #include "platform/core/routine.h"
 #include "platform/core/single_instance.h"
+#include "platform/core/subscription.h"
 #include "platform/sdk/ad_mediation.h"
 
 namespace cupfall {
@@ -21,6 +22,16 @@ class GameEventManager : public cf::ComponentOf<GameEventManager>,
   cf::Notification resetStage;  // raised when a stage (re)starts
   cf::Wait wait{2.0f};          // the pause at the end of the retry routine
   bool isReset = false;         // a retry is in progress; further presses are ignored
+  /// The ad SDK outlives the scene: its interstitial notifications end with the hub. A copy
+  /// of the hub starts without them and subscribes when it is created.
+  struct AdSubscriptions {
+    cf::Subscription displayed;
+    cf::Subscription hidden;
+    AdSubscriptions() = default;
+    AdSubscriptions(const AdSubscriptions&) {}
+    AdSubscriptions& operator=(const AdSubscriptions&) { return *this; }
+  };
+  AdSubscriptions adSubscriptions;
 
   /// Created before every other game component: they subscribe through `instance`.
   int executionOrder() const override { return -1000; }

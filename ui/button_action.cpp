@@ -10,9 +10,9 @@
 namespace cupfall {
 
 const std::vector<std::string>& ButtonAction::knownActions() {
-  static const std::vector<std::string> names = {"OnOffSettingPanel", "OnOffAudioBtn",
-                                                 "OnOffHapticBtn",    "OnNextBtn",
-                                                 "ReLoadSceneBtn",    "OnFailStage"};
+  static const std::vector<std::string> names = {
+      "OnOffSettingPanel", "OnOffAudioBtn", "OnOffHapticBtn",   "OnNextBtn",
+      "ReLoadSceneBtn",    "OnFailStage",   "CloseSettingPanel"};
   return names;
 }
 
@@ -36,6 +36,8 @@ void ButtonAction::Run() {
     return;
   } else if (action == "OnOffSettingPanel") {
     ui->OnOffSettingPanel();
+  } else if (action == "CloseSettingPanel") {
+    ui->CloseSettingPanel();
   } else if (action == "OnOffAudioBtn") {
     ui->OnOffAudioBtn();
   } else if (action == "OnOffHapticBtn") {

@@ -16,6 +16,7 @@
 #include "stage/stage_manager.h"
 #include "ui/audio_manager.h"
 #include "ui/ranking_manager.h"
+#include "ui/stage_end_report.h"
 
 namespace cupfall {
 
@@ -29,6 +30,9 @@ void show(C* c, bool shown) {
 }
 void setText(cf::UiText* t, const std::string& s) {
   if (t) t->text = s;
+}
+void reportEnd(const cf::World& world, bool cleared) {
+  if (auto* report = world.service<StageEndReport>()) report->attemptEnded.raise(cleared);
 }
 int stageLevel() {
   return StageManager::instance ? StageManager::instance->stageLevel : 0;
@@ -68,6 +72,7 @@ void UIManager::OnStart() {
   setText(coinCountText, std::to_string(totalCoinCnt));
   isHaptic = !store || store->getInt(keys::kIsOnHaptic, 0) == 0;
   FirstSetUI();
+  if (auto* report = world().service<StageEndReport>()) report->attemptStarted.raise();
 }
 
 void UIManager::FirstSetUI() {
@@ -105,6 +110,10 @@ void UIManager::OnOffSettingPanel() {
   bool open = settingPanel && settingPanel->object().activeSelf();
   show(blackBG, !open);
   show(settingPanel, !open);
+}
+
+void UIManager::CloseSettingPanel() {
+  if (settingPanel && settingPanel->object().activeSelf()) OnOffSettingPanel();
 }
 
 void UIManager::OnOffAudioBtn() {
@@ -145,7 +154,7 @@ void UIManager::OffStartUI() {
 
 void UIManager::OnRetryBtn() {
   cf::trace(world(), "fail_screen", {{"balls", count}, {"goal", fillCnt}});
-  if (onStageEnd) onStageEnd(false);
+  reportEnd(world(), false);
   if (BallController::instance) BallController::instance->StopBall();
   startRoutine(RetryBtnDelay(), "RetryBtnDelay");
 }
@@ -193,7 +202,7 @@ void UIManager::AddFillCount() {
 
 void UIManager::OnClearUI() {
   cf::trace(world(), "clear_screen", {{"balls", count}, {"goal", fillCnt}, {"coins", coinCnt}});
-  if (onStageEnd) onStageEnd(true);
+  reportEnd(world(), true);
   ShowFillBar(false);
   show(blackBG, true);
   show(endingSet, true);
@@ -313,6 +322,7 @@ void UIManager::ResetUI() {
   ShowFillBar(false);
   // 6.
   setText(effectCoinText, "0");
+  if (auto* report = world().service<StageEndReport>()) report->attemptStarted.raise();
 }
 
 void UIManager::ReLoadSceneBtn() {

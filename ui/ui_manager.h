@@ -3,7 +3,6 @@
 // the settings panel, the fail and clear screens, the next button and the coin payout.
 
 #include <array>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,9 +59,6 @@ class UIManager : public cf::ComponentOf<UIManager>, public cf::SingleInstance<U
   float fillValue = 0;  // fill amount per goal ball
   bool isAudio = true;
   bool isHaptic = true;
-  /// Told when the fail screen is asked for (false) or the clear screen shown (true); for the
-  /// headless runner and tools.
-  std::function<void(bool cleared)> onStageEnd;
 
   /// The clear minimum shown in the goal counter.
   static constexpr int kClearMinimum = 50;
@@ -84,6 +80,8 @@ class UIManager : public cf::ComponentOf<UIManager>, public cf::SingleInstance<U
   void OnNextBtn();
   void EndAction();
   void OnOffSettingPanel();
+  /// Closes the settings panel if it is open (a tap on the dimming layer); otherwise nothing.
+  void CloseSettingPanel();
   void OnOffAudioBtn();
   void OnOffHapticBtn();
   void ResetUI();

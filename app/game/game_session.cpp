@@ -8,7 +8,6 @@
 #include "platform/sdk/ad_mediation.h"
 #include "platform/ui/canvas.h"
 #include "stage/game_components.h"
-#include "stage/game_event_manager.h"
 #include "stage/stage_manager.h"
 #include "ui/ui_manager.h"
 
@@ -89,6 +88,8 @@ GameSession::GameSession(SessionOptions options, std::unique_ptr<cf::InputSource
   if (!haptics_) haptics_ = std::make_unique<cf::NullHaptics>();
   world_.provide<cf::Haptics>(haptics_.get());
   world_.emplaceService<cf::AdMediationSdk>();
+  world_.provide(&stageReport_);
+  watchStageEnds();
 
   // The game scene.
   std::filesystem::path scene = findScene(options_.scenePath);
@@ -98,7 +99,6 @@ GameSession::GameSession(SessionOptions options, std::unique_ptr<cf::InputSource
     cf::loadSceneFile(w, scene.string(), registry);
   });
   world_.loadSceneNow(0);
-  watchStageEnds();
 }
 
 GameSession::~GameSession() {
@@ -106,28 +106,24 @@ GameSession::~GameSession() {
 }
 
 void GameSession::watchStageEnds() {
-  if (UIManager::instance) {
-    UIManager::instance->onStageEnd = [this](bool cleared) {
-      if (attemptEnded_) return;  // the fail screen may be asked for more than once
-      attemptEnded_ = true;
-      StageEnd end;
-      end.stage = StageManager::instance ? StageManager::instance->stageLevel + 1 : 0;
-      end.cleared = cleared;
-      end.goalBalls = UIManager::instance->fillCnt;
-      end.ballCount = UIManager::instance->count;
-      end.time = world_.time().time;
-      ends_.push_back(end);
-      if (trace_) {
-        trace_->event("stage_end", {{"stage", end.stage},
-                                    {"result", std::string(cleared ? "clear" : "fail")},
-                                    {"goal", end.goalBalls},
-                                    {"balls", end.ballCount}});
-      }
-    };
-  }
-  if (GameEventManager::instance) {
-    GameEventManager::instance->resetStage.subscribe([this] { attemptEnded_ = false; }, this);
-  }
+  attemptStarted_ = stageReport_.attemptStarted.subscribe([this] { attemptOver_ = false; });
+  attemptEnded_ = stageReport_.attemptEnded.subscribe([this](bool cleared) {
+    if (attemptOver_) return;  // the fail screen may be asked for more than once
+    attemptOver_ = true;
+    StageEnd end;
+    end.stage = StageManager::instance ? StageManager::instance->stageLevel + 1 : 0;
+    end.cleared = cleared;
+    end.goalBalls = UIManager::instance ? UIManager::instance->fillCnt : 0;
+    end.ballCount = UIManager::instance ? UIManager::instance->count : 0;
+    end.time = world_.time().time;
+    ends_.push_back(end);
+    if (trace_) {
+      trace_->event("stage_end", {{"stage", end.stage},
+                                  {"result", std::string(cleared ? "clear" : "fail")},
+                                  {"goal", end.goalBalls},
+                                  {"balls", end.ballCount}});
+    }
+  });
 }
 
 void GameSession::step(float seconds) {

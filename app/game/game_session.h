@@ -17,6 +17,7 @@
 #include "platform/input/input.h"
 #include "platform/sdk/haptics.h"
 #include "platform/storage/key_value_store.h"
+#include "ui/stage_end_report.h"
 
 namespace cupfall {
 
@@ -71,6 +72,7 @@ class GameSession {
   void watchStageEnds();
 
   SessionOptions options_;
+  StageEndReport stageReport_;  // lent to the world, so it outlives every scene in it
   cf::World world_;
   std::unique_ptr<cf::KeyValueStore> store_;
   std::ofstream traceFile_;
@@ -78,7 +80,9 @@ class GameSession {
   std::unique_ptr<cf::Haptics> haptics_;
   cf::Input* input_ = nullptr;
   std::vector<StageEnd> ends_;
-  bool attemptEnded_ = false;
+  cf::Subscription attemptStarted_;
+  cf::Subscription attemptEnded_;
+  bool attemptOver_ = false;
   bool shutDown_ = false;
 };
 

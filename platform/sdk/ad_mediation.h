@@ -2,9 +2,10 @@
 // The ad-mediation SDK as the game sees it: asynchronous, may fail, reports on the main thread.
 // This stand-in shows no real ads; tests and the developer panel drive its notifications.
 
-#include <functional>
 #include <string>
-#include <vector>
+
+#include "platform/core/signal.h"
+#include "platform/core/subscription.h"
 
 namespace cf {
 
@@ -18,25 +19,25 @@ struct AdInfo {
 
 class AdMediationSdk {
  public:
-  using AdListener = std::function<void(const std::string& adUnitId, const AdInfo& info)>;
+  using AdSignal = Signal<const std::string&, const AdInfo&>;
+  using AdListener = AdSignal::Handler;
 
-  /// Called when an interstitial covers the screen.
-  void onInterstitialDisplayed(AdListener listener) { displayed_.push_back(std::move(listener)); }
-  /// Called when an interstitial is closed.
-  void onInterstitialHidden(AdListener listener) { hidden_.push_back(std::move(listener)); }
+  /// Calls `listener` when an interstitial covers the screen, for as long as the token lives.
+  [[nodiscard]] Subscription onInterstitialDisplayed(AdListener listener) {
+    return displayed_.subscribe(std::move(listener));
+  }
+  /// Calls `listener` when an interstitial is closed, for as long as the token lives.
+  [[nodiscard]] Subscription onInterstitialHidden(AdListener listener) {
+    return hidden_.subscribe(std::move(listener));
+  }
 
   /// Reports an interstitial as shown (on the main thread).
-  void reportInterstitialDisplayed(const AdInfo& info) { notify(displayed_, info); }
-  void reportInterstitialHidden(const AdInfo& info) { notify(hidden_, info); }
+  void reportInterstitialDisplayed(const AdInfo& info) { displayed_.raise(info.adUnitId, info); }
+  void reportInterstitialHidden(const AdInfo& info) { hidden_.raise(info.adUnitId, info); }
 
  private:
-  static void notify(const std::vector<AdListener>& listeners, const AdInfo& info) {
-    auto snapshot = listeners;
-    for (const auto& l : snapshot)
-      l(info.adUnitId, info);
-  }
-  std::vector<AdListener> displayed_;
-  std::vector<AdListener> hidden_;
+  AdSignal displayed_;
+  AdSignal hidden_;
 };
 
 }  // namespace cf

@@ -146,6 +146,25 @@ TEST_F(Bricks, AWrongColourDestroysTheBallFlashesTheLabelAndRevealsAHiddenValue)
   EXPECT_EQ(count(), 3);
 }
 
+// Through the physics step: the brick destroys the ball at its entry and then hears the exit
+// the physics owes it for a collider taken out of play inside it.
+TEST_F(Bricks, ABallDestroyedInsideABrickIsNotMultipliedByItsExit) {
+  CalcBrick& b = *brick(0);
+  b.calcValue = 4;
+  colour(b, false);
+  UIManager::instance->SetNewBallCount(10);
+  BallState* doomed = ball(0, b.object().position() + cf::Vec3{0, 1.5f, 0}, {0, -6, 0});
+  int active = activeBalls();
+  for (int i = 0; i < 30 && doomed->object().activeSelf(); ++i)
+    frames(1);
+  ASSERT_FALSE(doomed->object().activeSelf()) << "the ball never reached the brick";
+  frames(5);  // the exit comes at the next step
+  EXPECT_EQ(count(), 9) << "one ball destroyed, none multiplied";
+  EXPECT_EQ(activeBalls(), active - 1);
+  EXPECT_EQ(doomed->GetCalcLevel(), 0) << "a pooled ball comes back clean";
+  EXPECT_EQ(GameFixture::count("fail_screen"), 0);
+}
+
 TEST_F(Bricks, DestructionFailsTheStageExactlyWhenTheCountReachesZero) {
   for (int start : {1, 2}) {
     SetUp();

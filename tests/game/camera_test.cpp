@@ -1,6 +1,7 @@
 // The camera director on the real scene: follow cameras taking turns, the blend times after a
 // reset and after a pour, the goal camera, and the course triggers that fire once per stage.
 
+#include "course/calc_brick.h"
 #include "game_fixture.h"
 #include "platform/camera/virtual_camera.h"
 #include "platform/physics/box_collider.h"
@@ -53,6 +54,13 @@ class Camera : public GameFixture {
 TEST_F(Camera, TheViewFollowsTheFirstBallDownAndEndsOnTheGoal) {
   start(1);
   seconds(1.1);
+  // Every brick lets the balls pass, so that they reach the goal without colour taps.
+  for (StageListController* section : StageManager::instance->stageList) {
+    cf::SceneObject* row = section->BrickRow();
+    for (int i = 0; row && i < row->childCount(); ++i) {
+      if (auto* brick = row->child(i)->getComponent<CalcBrick>()) brick->isDefault = true;
+    }
+  }
   press();
   frames(1);
   release();

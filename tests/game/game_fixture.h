@@ -68,6 +68,13 @@ class GameFixture : public ::testing::Test {
   void press(cf::Vec2 at = kPlayPoint) { input->push({cf::PointerEvent::Kind::Down, at}); }
   void release(cf::Vec2 at = kPlayPoint) { input->push({cf::PointerEvent::Kind::Up, at}); }
   void move(cf::Vec2 at) { input->push({cf::PointerEvent::Kind::Move, at}); }
+  /// A tap at the middle of a widget's screen rectangle, then two frames.
+  void tapOn(const cf::SceneObject& widget) {
+    cf::Vec2 at = widget.getComponent<cf::UiRect>()->screenRect().center();
+    press(at);
+    release(at);
+    frames(2);
+  }
 
   /// Balls now under the launch cup and active.
   int activeBalls() const {

@@ -48,6 +48,51 @@ TEST_F(Hud, TheRetryButtonShowsOneSecondAfterTheFail) {
   EXPECT_TRUE(ui->blackBG->activeSelf());
 }
 
+// Through the pointer: the settings button and the dimming layer both close the panel, a tap on
+// the panel itself does not, and once it is closed the cup can be taken again.
+TEST_F(Hud, TheSettingsPanelClosesByItsButtonAndByATapOnTheDimmedArea) {
+  seconds(1.1);
+  cf::SceneObject& panel = ui->settingPanel->object();
+  struct Case {
+    const char* closer;
+    cf::Vec2 at;
+  };
+  const Case cases[] = {{"the settings button", {}}, {"the dimmed area", {270, 900}}};
+  for (const Case& c : cases) {
+    tapOn(*ui->settingBtn);
+    ASSERT_TRUE(panel.activeSelf()) << "the button opens the panel";
+    EXPECT_TRUE(ui->blackBG->activeSelf());
+    tapOn(panel);
+    EXPECT_TRUE(panel.activeSelf()) << "a tap on the panel keeps it open";
+    if (c.at.x == 0) {
+      tapOn(*ui->settingBtn);
+    } else {
+      press(c.at);
+      release(c.at);
+      frames(2);
+    }
+    EXPECT_FALSE(panel.activeSelf()) << c.closer << " closes the panel";
+    EXPECT_FALSE(ui->blackBG->activeSelf()) << c.closer;
+  }
+  EXPECT_EQ(count("cup_held"), 0);
+  press();
+  frames(2);
+  EXPECT_EQ(count("cup_held"), 1) << "the cup is taken once the panel is closed";
+}
+
+// The coins earned and the goal counter show only with the goal bar; the test read-out of the
+// stage number is hidden in play.
+TEST_F(Hud, TheStartScreenShowsOneCoinCounterAndNoStrayNumber) {
+  auto shown = [](const cf::SceneObject* o) { return o && o->activeInHierarchy(); };
+  EXPECT_TRUE(shown(ui->coinUI));
+  EXPECT_FALSE(shown(&ui->effectCoinText->object()));
+  EXPECT_FALSE(shown(&ui->effectCoin->object()));
+  EXPECT_FALSE(shown(&ui->testStageText->object()));
+  ui->GoalUIOn();
+  EXPECT_TRUE(shown(&ui->effectCoinText->object()));
+  EXPECT_TRUE(shown(&ui->effectCoin->object()));
+}
+
 TEST_F(Hud, FillBarRatesAndCounterText) {
   ui->GoalUIOn();
   struct Point {

@@ -166,5 +166,39 @@ TEST_F(StageFlow, InterstitialStandsTimeStillAndItsCloseResumesTheClearScreen) {
   EXPECT_FALSE(UIManager::instance->nextBtn->object().activeSelf()) << "EndAction ran";
 }
 
+// The restart button reloads the scene while the ad SDK and the session live on: the SDK's
+// notifications reach only the new hub, and the session still sees the new scene's stage ends.
+TEST_F(StageFlow, AfterTheRestartButtonReloadsTheSceneAdsReachTheNewHubAndStageEndsAreSeen) {
+  start(1);
+  frames(1);
+  // Hidden in play; a tester shows it.
+  UIManager::instance->reStartBtn->setActive(true);
+  tapOn(*UIManager::instance->reStartBtn);
+  ASSERT_EQ(count("stage_layout"), 2) << "the scene was reloaded";
+  auto* ads = world().service<cf::AdMediationSdk>();
+  ads->reportInterstitialDisplayed({});
+  EXPECT_FLOAT_EQ(world().timeScale(), 0);
+  ads->reportInterstitialHidden({});
+  EXPECT_FLOAT_EQ(world().timeScale(), 1);
+  seconds(3);
+  ASSERT_EQ(count("stage_layout"), 3)
+      << "the closed interstitial led the new HUD to the next stage";
+
+  // Play the second stage: take the cup, let go, and tap now and then (the colour
+  // lesson waits for a tap) until the stage ends.
+  seconds(1.1);
+  press();
+  frames(1);
+  release();
+  for (int s = 0; s < 120 && session->stageEnds().empty(); ++s) {
+    seconds(1);
+    press();
+    release();
+  }
+  ASSERT_EQ(session->stageEnds().size(), 1u);
+  EXPECT_EQ(session->stageEnds()[0].stage, 2);
+  EXPECT_EQ(count("stage_end"), 1);
+}
+
 }  // namespace
 }  // namespace cupfall::testing
