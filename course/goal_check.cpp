@@ -1,8 +1,10 @@
 #include "course/goal_check.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "balls/ball_pool.h"
+#include "course/calc_brick.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/trace.h"
 #include "platform/core/tween.h"
@@ -97,9 +99,14 @@ cf::Routine GoalCheck::GoalHapticDelay() {
 }
 
 void GoalCheck::ClearActionTest() {
+  ClearAction("all_arrived");
+}
+
+void GoalCheck::ClearAction(const char* cause) {
   world().setFixedDeltaTime(0.02f);
   isClear = true;
-  cf::trace(world(), "clear_action", {{"arrivals", currentCnt}, {"balls", ballCount()}});
+  cf::trace(world(), "clear_action",
+            {{"arrivals", currentCnt}, {"balls", ballCount()}, {"cause", std::string(cause)}});
   if (currentCnt < kClearMinimum) {
     if (UIManager::instance) UIManager::instance->OnRetryBtn();
     return;
@@ -151,7 +158,7 @@ cf::Routine GoalCheck::ClearCheckLoop() {
                           cf::TriggerQuery::Ignore);
     if (falling.empty()) {
       if (UIManager::instance) UIManager::instance->SetNewBallCount(currentCnt);
-      ClearActionTest();
+      ClearAction("check");
       co_return;
     }
   }
@@ -159,42 +166,45 @@ cf::Routine GoalCheck::ClearCheckLoop() {
 
 void GoalCheck::StartStallWatch() {
   stopRoutine("StallWatch");
-  startRoutine(StallWatch(), "StallWatch");
+  stallWatch.begin(currentCnt, ballCount());
+  startRoutine(StallWatchLoop(), "StallWatch");
 }
 
-bool GoalCheck::AnyBallMoving() const {
-  const cf::SceneObject* parent =
-      BallPoolingManager::instance ? BallPoolingManager::instance->GetBallParent() : nullptr;
-  if (!parent) return false;
-  for (int i = 1; i < parent->childCount(); ++i) {
-    const cf::SceneObject* o = parent->child(i);
-    if (!o->activeSelf()) continue;
-    const BallState* ball = o->getComponent<BallState>();
-    if (!ball || ball->GetIsGoal() || !ball->myRb) continue;
-    if (ball->myRb->velocity().length() > 0.3f) return true;
+int GoalCheck::BallsQueued() const {
+  const StageManager* stage = StageManager::instance;
+  if (!stage) return 0;
+  int queued = 0;
+  for (const StageListController* section : stage->stageList) {
+    const cf::SceneObject* row = section ? section->BrickRow() : nullptr;
+    if (!row || !row->activeInHierarchy()) continue;
+    for (int i = 0; i < row->childCount(); ++i) {
+      const CalcBrick* brick = row->child(i)->getComponent<CalcBrick>();
+      // A tally that no release routine works off is never released.
+      if (brick && brick->object().activeInHierarchy() &&
+          brick->isRoutineRunning("OverBallStartCheck"))
+        queued += std::max(brick->delayBallCnt, 0);
+    }
   }
-  return false;
+  return queued;
 }
 
-cf::Routine GoalCheck::StallWatch() {
-  cf::Wait tick{0.5f};
-  float still = 0;
-  int lastCount = currentCnt;
+cf::Routine GoalCheck::StallWatchLoop() {
+  const cf::SceneObject* balls =
+      BallPoolingManager::instance ? BallPoolingManager::instance->GetBallParent() : nullptr;
   while (!isClear) {
-    co_await tick;
+    co_await stallWait;
     if (isClear) co_return;
-    if (AnyBallMoving() || currentCnt != lastCount) {
-      still = 0;
-      lastCount = currentCnt;
-      continue;
-    }
-    still += tick.seconds;
-    if (still >= kStallSeconds) {
-      cf::trace(world(), "stall", {{"arrivals", currentCnt}, {"balls", ballCount()}});
-      if (UIManager::instance) UIManager::instance->SetNewBallCount(currentCnt);
-      ClearActionTest();
-      co_return;
-    }
+    int queued = BallsQueued();
+    if (!stallWatch.stalled(balls, currentCnt, ballCount(), queued, stallWait.seconds)) continue;
+    int lost = ballCount() - currentCnt;
+    cf::trace(world(), "stall",
+              {{"arrivals", currentCnt},
+               {"balls", ballCount()},
+               {"lost", lost},
+               {"where", StallWatch::whereLost(balls, lost, queued)}});
+    if (UIManager::instance) UIManager::instance->SetNewBallCount(currentCnt);
+    ClearAction("stall");
+    co_return;
   }
 }
 

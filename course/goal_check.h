@@ -3,6 +3,7 @@
 // stage ends: a fail below 50 arrivals, otherwise the clear notification 2 s after the clear
 // action. At its target of 150 it drops 5 units and gravity grows by 1.8.
 
+#include "course/stall_watch.h"
 #include "platform/core/component.h"
 #include "platform/core/math.h"
 #include "platform/core/routine.h"
@@ -32,12 +33,13 @@ class GoalCheck : public cf::ComponentOf<GoalCheck>, public cf::SingleInstance<G
   void OnStart() override;
   void OnTriggerEnter(cf::Collider& other) override;
 
-  /// Watches a released attempt for a stall: when no ball in play has moved for a while and
-  /// no new ball arrived, the balls that arrived decide the stage (a stuck ball or a ball lost
-  /// from the course would otherwise hold the stage open for ever).
+  /// Watches a released attempt for a stall (see StallWatch): then the balls that arrived
+  /// decide the stage, and the trace tells how many balls were lost and where (a stuck ball or
+  /// a ball lost from the course would otherwise hold the stage open for ever).
   void StartStallWatch();
-  cf::Routine StallWatch();
-  static constexpr float kStallSeconds = 4;
+  cf::Routine StallWatchLoop();
+  StallWatch stallWatch;
+  cf::Wait stallWait{0.5f};  // between looks of the stall watch
 
   void ResetGoalCheck();
   void ClearActionTest();
@@ -48,8 +50,11 @@ class GoalCheck : public cf::ComponentOf<GoalCheck>, public cf::SingleInstance<G
 
  private:
   void ReachTarget();
+  /// The clear action, with what started it for the trace.
+  void ClearAction(const char* cause);
   void Burst();
-  bool AnyBallMoving() const;
+  /// Balls the bricks of the shown course are still to release.
+  int BallsQueued() const;
 };
 
 }  // namespace cupfall

@@ -248,26 +248,66 @@ def launch_cup():
     }
 
 
+# The goal cup, relative to its holder (which sits 25 below the last section's origin, 7.5
+# below its chute). The clear check looks for falling balls from 6 to 36 above the cup's
+# origin, so the balls at rest must lie below +6: a wide, deep bucket below that height holds
+# several hundred of them. Above it a shaft as wide as the course stands under the rails; the
+# cup sinks 0.05 with each of its first 150 balls and 5 more at the 150th, and the shaft's
+# walls stand above the last chute even then.
+GOAL_FLOOR_TOP = -30.0
+GOAL_BUCKET_TOP = 6.0
+GOAL_BUCKET_INNER_X = 11.0
+GOAL_SHAFT_TOP = 21.0
+GOAL_SHAFT_INNER_X = RAIL_X - 0.5
+GOAL_INNER_Z = DEPTH / 2
+# The arrival volume ends below the last chute at the start of a stage, so that no ball is
+# counted before it has left the course.
+GOAL_VOLUME_TOP = 7.0
+
+
 def goal_holder():
-    # The walls reach up to the last section's funnel, so no ball can miss the cup.
-    wall = lambda name, x: box(name, [x, 4.5, 0], [1.2, 16, DEPTH], material="Goal")
+    def wall(name, x_inner, bottom, top):
+        side = 1 if x_inner > 0 else -1
+        return box(name, [x_inner + side * 0.5, (bottom + top) / 2, 0], [1, top - bottom, DEPTH],
+                   material="Goal")
+    bottom = GOAL_FLOOR_TOP - 2
+    outer_x = GOAL_BUCKET_INNER_X + 1
+    # The bucket's top closes the gap between the shaft and the bucket's side walls.
+    ledge_width = outer_x - GOAL_SHAFT_INNER_X
+    ledge = lambda name, side: box(
+        name, [side * (GOAL_SHAFT_INNER_X + ledge_width / 2), GOAL_BUCKET_TOP + 0.5, 0],
+        [ledge_width, 1, DEPTH], material="Goal")
+    # Balls in the cup roll freely, also across the course plane: a wall on each side holds
+    # them. Neither is drawn, so that the view reaches into the cup.
+    face = lambda name, z, drawn: box(
+        name, [0, (bottom + GOAL_SHAFT_TOP) / 2, z], [2 * outer_x, GOAL_SHAFT_TOP - bottom, 0.5],
+        material="Goal", mesh=drawn)
+    volume_height = GOAL_VOLUME_TOP - GOAL_FLOOR_TOP
     return {
         "name": "Goal Holder",
         "position": [0, -105, BALL_Z],
         "components": [{"type": "GoalSet"}],
         "children": [{
             "name": "Goal Cup",
-            # The volume reaches up to the top of the walls: a pile of a hundred balls and
-            # more stands far above the floor, and a ball is counted only as it enters.
-            "components": [{"type": "BoxCollider", "size": [10, 16, DEPTH], "center": [0, 4.5, 0],
+            "components": [{"type": "BoxCollider",
+                            "size": [2 * GOAL_BUCKET_INNER_X, volume_height, DEPTH],
+                            "center": [0, (GOAL_VOLUME_TOP + GOAL_FLOOR_TOP) / 2, 0],
                             "isTrigger": True},
                            {"type": "GoalCheck"}],
             "children": [
-                box("Goal Floor", [0, -3.0, 0], [12, 2, DEPTH], material="Goal"),
-                wall("Goal Left", -5.6),
-                wall("Goal Right", 5.6),
-                {"name": "Clear Effect", "active": False, "position": [0, 3, 0],
-                 "scale": [10, 0.3, 0.3],
+                box("Goal Floor", [0, GOAL_FLOOR_TOP - 1, 0], [2 * outer_x, 2, DEPTH],
+                    material="Goal"),
+                wall("Goal Left", -GOAL_BUCKET_INNER_X, bottom, GOAL_BUCKET_TOP + 1),
+                wall("Goal Right", GOAL_BUCKET_INNER_X, bottom, GOAL_BUCKET_TOP + 1),
+                ledge("Goal Left Ledge", -1),
+                ledge("Goal Right Ledge", 1),
+                wall("Goal Shaft Left", -GOAL_SHAFT_INNER_X, GOAL_BUCKET_TOP, GOAL_SHAFT_TOP),
+                wall("Goal Shaft Right", GOAL_SHAFT_INNER_X, GOAL_BUCKET_TOP, GOAL_SHAFT_TOP),
+                face("Goal Front", -GOAL_INNER_Z - 0.25, False),
+                face("Goal Back", GOAL_INNER_Z + 0.25, False),
+                {"name": "Clear Effect", "active": False,
+                 "position": [0, GOAL_FLOOR_TOP + 0.5, 0],
+                 "scale": [2 * GOAL_BUCKET_INNER_X, 0.3, 0.3],
                  "components": [{"type": "MeshRenderer", "mesh": "box", "material": "Glow"}]},
             ],
         }],
@@ -525,7 +565,7 @@ def camera_rig():
             {"name": "Goal Cam", "active": False, "position": [0, -94, -31.5],
              "rotation": [10, 0, 0],
              "components": [{"type": "VirtualCamera", "priority": 20, "verticalFov": 60,
-                             "follow": "Goal Holder/Goal Cup", "followOffset": [0, 11, -30],
+                             "follow": "Goal Holder/Goal Cup", "followOffset": [0, -4, -36],
                              "followAxes": [0, 1, 1], "followDamping": [0, 0.3, 0]}]},
         ],
     }

@@ -1,5 +1,7 @@
 // The launch cup's control and the goal cup's count and clear check, on the real scene.
 
+#include <cmath>
+
 #include "game_fixture.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
@@ -174,6 +176,90 @@ TEST_F(GoalCup, ABusyCupAtTheTargetSwitchesToTheLongStepUntilTheClear) {
   seconds(0.4);
   EXPECT_TRUE(GoalCheck::instance->isClear);
   EXPECT_FLOAT_EQ(world().time().fixedDeltaTime, 0.02f);
+}
+
+// The real cup under a real load, through the physics: 450 balls poured from the last chute
+// reach the burst at 300 and the coins at 300 and 400, rest below the check volume, and the
+// check clears the stage once nothing falls; no counted ball is outside the cup then.
+TEST_F(GoalCup, FourHundredFiftyBallsPouredFromTheChuteRestInTheCupAndTheCheckClears) {
+  start(1);
+  frames(1);
+  UIManager::instance->SetNewBallCount(1000);  // more than arrive: only the check can clear
+  GoalCheck& cup = *GoalCheck::instance;
+  const cf::Vec3 chuteExit = cup.object().position() + cf::Vec3{0, 7.3f, 0};
+  const float slots[] = {-1.6f, -0.8f, 0, 0.8f, 1.6f};
+  int poured = 0;
+  for (int f = 0; poured < 450; ++f) {
+    if (f % 4 == 0) {
+      for (float x : slots) {
+        BallState* b = BallPoolingManager::instance->GetBall();
+        b->object().setPosition(chuteExit + cf::Vec3{x + 0.1f * static_cast<float>(f % 3), 0, 0});
+        b->object().setActive(true);
+        b->myRb->setVelocity({0, -8, 0});
+        ++poured;
+      }
+    }
+    frames(1);
+  }
+  for (int f = 0; f < 60 * 30 && !cup.isClear; ++f)
+    frames(1);
+  ASSERT_TRUE(cup.isClear) << "the check never cleared";
+  const std::string clear = events("clear_action").back();
+  EXPECT_NE(clear.find("\"cause\":\"check\""), std::string::npos) << clear;
+  EXPECT_EQ(cup.currentCnt, 450);
+  EXPECT_EQ(UIManager::instance->GetBallCount(), 450);
+  EXPECT_EQ(UIManager::instance->coinCnt, 4) << "coins at 50, 150, 300 and 400";
+  // Every counted ball lies in the cup (the bucket is 22 wide, its floor 30 below the origin).
+  const cf::SceneObject& parent = *BallPoolingManager::instance->GetBallParent();
+  int inCup = 0;
+  for (int i = 0; i < parent.childCount(); ++i) {
+    const cf::SceneObject* o = parent.child(i);
+    const BallState* b = o->getComponent<BallState>();
+    if (!o->activeSelf() || !b || !b->GetIsGoal()) continue;
+    cf::Vec3 p = o->position() - cup.object().position();
+    bool inside = std::abs(p.x) < 11 && p.y > -30 && p.y < GoalCheck::kCheckHeight - 15;
+    EXPECT_TRUE(inside) << "a counted ball at " << p.x << ", " << p.y;
+    inCup += inside;
+  }
+  EXPECT_EQ(inCup, 450);
+}
+
+// The stall watch on a released attempt. A ball beside the course that keeps coming lower,
+// however slowly, holds the stage open; one that only jitters where it is does not, and the
+// stage then ends with the trace telling how many balls were lost and where.
+TEST_F(GoalCup, TheStallWatchWaitsForBallsComingLowerAndEndsAStageOfJitteringBalls) {
+  start(1);
+  seconds(1.1);
+  press();
+  frames(1);
+  release();
+  UIManager::instance->SetNewBallCount(1000);  // the stage's own balls never complete it
+  BallState* slow = BallPoolingManager::instance->GetBall();
+  slow->object().setActive(true);
+  slow->myRb->setKinematic(true);
+  cf::Vec3 at{30, -20, -1.5f};
+  // Slower than any speed cut-off: 0.2 units a second for 30 s.
+  for (int f = 0; f < 60 * 30; ++f) {
+    at.y -= 0.2f / 60;
+    slow->object().setPosition(at);
+    frames(1);
+  }
+  EXPECT_EQ(count("stall"), 0) << "a ball coming lower is in flight";
+  EXPECT_TRUE(session->stageEnds().empty());
+  // Now it jitters by 0.1 at 0.4 units a second, also faster than any cut-off.
+  const int balls = UIManager::instance->GetBallCount();
+  int f = 0;
+  for (; f < 60 * 10 && session->stageEnds().empty(); ++f) {
+    slow->object().setPosition(at + cf::Vec3{0, (f / 15) % 2 ? 0.1f : 0.0f, 0});
+    frames(1);
+  }
+  ASSERT_EQ(count("stall"), 1) << "jittering balls never end the stage";
+  EXPECT_LT(f, 60 * 6);
+  const std::string stall = events("stall")[0];
+  int arrivals = GoalCheck::instance->currentCnt;
+  EXPECT_NE(stall.find("\"lost\":" + std::to_string(balls - arrivals)), std::string::npos) << stall;
+  EXPECT_NE(stall.find("off course: 1"), std::string::npos) << stall;
+  EXPECT_NE(events("clear_action").back().find("\"cause\":\"stall\""), std::string::npos);
 }
 
 }  // namespace

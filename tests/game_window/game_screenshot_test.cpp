@@ -14,7 +14,7 @@ namespace cf {
 namespace {
 
 struct Counts {
-  int blue = 0;    // balls
+  int balls = 0;   // balls of either colour
   int yellow = 0;  // the goal cup and the fill bar
   int white = 0;   // the caption and the counter
 };
@@ -23,7 +23,9 @@ Counts countColours(const std::vector<std::uint8_t>& px) {
   Counts c;
   for (std::size_t i = 0; i < px.size(); i += 4) {
     int r = px[i], g = px[i + 1], b = px[i + 2];
-    c.blue += b > 200 && r < 140 && g < 150;
+    const bool blue = b > 200 && r < 140 && g < 150;
+    const bool orange = r > 200 && g > 80 && g < 150 && b < 90;
+    c.balls += blue || orange;
     c.yellow += r > 190 && g > 160 && b < 110;
     c.white += r > 235 && g > 235 && b > 235;
   }
@@ -38,7 +40,7 @@ TEST(GameScreenshot, FirstStageInPlayShowsCourseBallsAndGoal) {
   const std::string command =
       std::string("\"") + CUPFALL_GAME_EXE + "\" --autoplay --seed 1" + " --data-dir \"" + dir +
       "/game-data\" --scene \"" + CUPFALL_SOURCE_DIR + "/assets/scenes/game.json\"" +
-      " --screenshot \"" + out + "\" --at 9 --fixed-step 0.0166667 --require-x11" +
+      " --screenshot \"" + out + "\" --at 11 --fixed-step 0.0166667 --require-x11" +
       " --draw-near-screenshots";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
@@ -50,7 +52,7 @@ TEST(GameScreenshot, FirstStageInPlayShowsCourseBallsAndGoal) {
   EXPECT_GT(v.distinctColors, 200);
   EXPECT_GT(v.shareNotBackground, 0.15f);
   Counts c = countColours(px);
-  EXPECT_GT(c.blue, 1500) << "falling balls";
+  EXPECT_GT(c.balls, 1500) << "falling balls";
   EXPECT_GT(c.yellow, 5000) << "the goal cup and its bar";
   EXPECT_GT(c.white, 1200) << "the caption and counter";
 }
