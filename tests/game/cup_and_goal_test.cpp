@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "balls/ball_controller.h"
+#include "course/calc_brick.h"
 #include "game_fixture.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
@@ -260,6 +262,53 @@ TEST_F(GoalCup, TheStallWatchWaitsForBallsComingLowerAndEndsAStageOfJitteringBal
   EXPECT_NE(stall.find("\"lost\":" + std::to_string(balls - arrivals)), std::string::npos) << stall;
   EXPECT_NE(stall.find("off course: 1"), std::string::npos) << stall;
   EXPECT_NE(events("clear_action").back().find("\"cause\":\"stall\""), std::string::npos);
+}
+
+// Balls a brick of the last section holds for release keep the stage open while nothing else
+// moves, as long as the release may yet come; a release blocked for good by balls jammed above
+// the brick ends the stage too, and the trace names the queued balls.
+TEST_F(GoalCup, BallsQueuedForReleaseHoldTheStallWatchUntilTheirReleaseIsBlockedForGood) {
+  start(1);
+  seconds(1.2);  // the layout has marked the last section
+  press();
+  frames(1);
+  release();
+  seconds(0.6);
+  // The launched balls leave play at once, as a catcher would take them.
+  cf::SceneObject& parent = *BallPoolingManager::instance->GetBallParent();
+  for (int i = 0; i < parent.childCount(); ++i) {
+    auto* b = parent.child(i)->getComponent<BallState>();
+    if (!b || !b->object().activeSelf()) continue;
+    BallPoolingManager::instance->ReturnBall(b);
+    b->object().setActive(false);
+  }
+  UIManager::instance->SetNewBallCount(1000);
+  auto held = [](cf::Vec3 at) {
+    BallState* b = BallPoolingManager::instance->GetBall();
+    b->object().setPosition(at);
+    b->object().setActive(true);
+    b->myRb->setKinematic(true);
+    return b;
+  };
+  cf::SceneObject* row = StageManager::instance->stageList[2]->BrickRow();
+  CalcBrick& brick = *row->child(0)->getComponent<CalcBrick>();
+  brick.isDefault = BallController::instance->GetBallColor();
+  // 21 balls jammed above the brick keep its release waiting.
+  float y = brick.object().position().y + 10;
+  for (int i = 0; i < 21; ++i)
+    held({-5.0f + 0.5f * static_cast<float>(i), y, -1.5f});
+  frames(1);
+  BallState* passing = held({40, 0, -1.5f});
+  passing->SetCalcLevel(brick.calcLevel);
+  brick.OnTriggerEnter(*passing->myCol);
+  ASSERT_TRUE(brick.isOverCnt);
+  ASSERT_EQ(brick.delayBallCnt, 1);
+
+  seconds(StallWatch::kBlockedReleaseSeconds - 1);
+  EXPECT_EQ(count("stall"), 0) << "balls queued for release are still to come";
+  seconds(2);
+  ASSERT_EQ(count("stall"), 1);
+  EXPECT_NE(events("stall")[0].find("queued: 1"), std::string::npos) << events("stall")[0];
 }
 
 }  // namespace
