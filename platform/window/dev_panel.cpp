@@ -54,8 +54,16 @@ bool DevPanel::handleEvent(const SDL_Event& e) {
   if (!ready_ || !visible_) return false;
   ImGui_ImplSDL2_ProcessEvent(&e);
   const ImGuiIO& io = ImGui::GetIO();
-  const bool pointer = e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP ||
-                       e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEWHEEL;
+  const bool leftButton = (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) &&
+                          e.button.button == SDL_BUTTON_LEFT;
+  if (leftButton || e.type == SDL_MOUSEMOTION) {
+    const auto kind = e.type == SDL_MOUSEMOTION     ? PressOwner::Kind::Move
+                      : e.type == SDL_MOUSEBUTTONUP ? PressOwner::Kind::Up
+                                                    : PressOwner::Kind::Down;
+    return pressOwner_.panelTakes(kind, io.WantCaptureMouse);
+  }
+  const bool pointer =
+      e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP || e.type == SDL_MOUSEWHEEL;
   const bool key = e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT;
   return (pointer && io.WantCaptureMouse) || (key && io.WantCaptureKeyboard);
 }

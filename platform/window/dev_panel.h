@@ -8,6 +8,7 @@
 
 #include "platform/core/world.h"
 #include "platform/window/gl_renderer.h"
+#include "platform/window/press_owner.h"
 #include "platform/window/window.h"
 
 union SDL_Event;
@@ -38,6 +39,7 @@ class DevPanel {
 
  private:
   bool ready_ = false;
+  PressOwner pressOwner_;
   bool visible_ = false;
   std::array<float, 120> frameMs_{};
   int frameCursor_ = 0;
