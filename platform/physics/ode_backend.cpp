@@ -71,6 +71,7 @@ class OdeBackend final : public PhysicsBackend {
  public:
   explicit OdeBackend(OdeBroadPhase broadPhase);
   ~OdeBackend() override;
+  const char* name() const override { return "ode"; }
   OdeBackend(const OdeBackend&) = delete;
   OdeBackend& operator=(const OdeBackend&) = delete;
 

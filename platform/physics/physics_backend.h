@@ -62,6 +62,8 @@ struct StepReport {
 class PhysicsBackend {
  public:
   virtual ~PhysicsBackend() = default;
+  /// A short name for tools and logs: "ode", "ball".
+  virtual const char* name() const = 0;
 
   // --- world ---
   /// Gravity in m/s²; wakes every sleeping body.

@@ -30,6 +30,8 @@ void dropDense(std::vector<Key>& dense, std::uint32_t index, auto& records) {
 
 PhysicsWorld::PhysicsWorld(World& world) : PhysicsWorld(world, makeOdeBackend()) {}
 
+PhysicsWorld::PhysicsWorld(World& world, SolverKind kind) : PhysicsWorld(world, makeSolver(kind)) {}
+
 PhysicsWorld::PhysicsWorld(World& world, std::unique_ptr<PhysicsBackend> solver)
     : world_(world), solver_(std::move(solver)) {
   layerNames_[0] = "Default";

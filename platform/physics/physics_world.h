@@ -23,6 +23,7 @@
 
 #include "platform/core/world.h"
 #include "platform/physics/physics_backend.h"
+#include "platform/physics/solver_kind.h"
 #include "platform/physics/trigger_book.h"
 
 namespace cf {
@@ -34,11 +35,16 @@ class PhysicsWorld final : public WorldSystem {
  public:
   /// Runs on ODE with its sweep-and-prune broad phase (ode_backend.h).
   explicit PhysicsWorld(World& world);
+  /// Runs on the solver of that kind (solver_kind.h).
+  PhysicsWorld(World& world, SolverKind kind);
   /// Runs on the given solver.
   PhysicsWorld(World& world, std::unique_ptr<PhysicsBackend> solver);
   ~PhysicsWorld() override;
   PhysicsWorld(const PhysicsWorld&) = delete;
   PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+  /// The solver's short name ("ball", "ode").
+  const char* solverName() const { return solver_->name(); }
 
   /// Gravity in m/s² (default (0, −9.81, 0)); a change wakes every body and acts from the
   /// next step.

@@ -13,12 +13,14 @@
 namespace cf::test {
 namespace {
 
+class Activation : public OnEverySolver {};
+
 RigidBody& bodyOf(SceneObject& o) {
   return *o.getComponent<RigidBody>();
 }
 
-TEST(Activation, PooledInactiveBallsAreNotSimulatedAndCopyTheirTemplate) {
-  PhysicsScene s;
+TEST_P(Activation, PooledInactiveBallsAreNotSimulatedAndCopyTheirTemplate) {
+  PhysicsScene s(solver());
   s.box("floor", {0, -0.5f, 0}, {40, 1, 40});
   SceneObject& pool = s.world.create("pool");
   SceneObject& original = s.ball("template", {0, 0, 0}, 0.1f, 13, &pool);
@@ -47,8 +49,8 @@ TEST(Activation, PooledInactiveBallsAreNotSimulatedAndCopyTheirTemplate) {
 
 // A ball returned to the pool keeps nothing in the simulation; taken again it enters at its
 // new place with the velocity its taker gave it.
-TEST(Activation, DeactivatedBallLeavesNoTraceAndReentersWhereItIsPut) {
-  PhysicsScene s;
+TEST_P(Activation, DeactivatedBallLeavesNoTraceAndReentersWhereItIsPut) {
+  PhysicsScene s(solver());
   s.physics.setGravity({});
   std::vector<std::string> log;
   s.trigger("zone", {0, 0, 0}, {4, 4, 4}).addComponent<TriggerLog>(&log);
@@ -75,8 +77,8 @@ TEST(Activation, DeactivatedBallLeavesNoTraceAndReentersWhereItIsPut) {
   EXPECT_EQ(log.size(), 3u) << "no call for a ball that came back outside";
 }
 
-TEST(Activation, BallPutAsleepAwayComesBackAwake) {
-  PhysicsScene s;
+TEST_P(Activation, BallPutAsleepAwayComesBackAwake) {
+  PhysicsScene s(solver());
   s.box("floor", {0, -0.5f, 0}, {40, 1, 40});
   SceneObject& ball = s.ball("ball", {0, 0.5f, 0});
   s.steps(60);
@@ -99,13 +101,13 @@ void PrintTo(const OrderCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class BodyAndCollider : public ::testing::TestWithParam<OrderCase> {};
+class BodyAndCollider : public OnEverySolverWith<OrderCase> {};
 
 // However the components are ordered, the collider moves with the body: the body falls and
 // comes to rest on the floor with its collider's bottom on it.
 TEST_P(BodyAndCollider, MoveTogether) {
-  const OrderCase& c = GetParam();
-  PhysicsScene s;
+  const OrderCase& c = param();
+  PhysicsScene s(solver());
   s.box("floor", {0, -0.5f, 0}, {40, 1, 40});
   SceneObject& thing = s.world.create("thing");
   thing.setPosition({0, 5, 0});
@@ -123,14 +125,15 @@ TEST_P(BodyAndCollider, MoveTogether) {
   EXPECT_EQ(holder.getComponent<BoxCollider>()->attachedBody(), thing.getComponent<RigidBody>());
 }
 
-INSTANTIATE_TEST_SUITE_P(Activation, BodyAndCollider,
-                         ::testing::Values(OrderCase{"BodyFirst", false, false},
-                                           OrderCase{"ColliderFirst", true, false},
-                                           OrderCase{"ColliderOnChild", false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Activation, BodyAndCollider,
+    ::testing::Combine(everySolver(), ::testing::Values(OrderCase{"BodyFirst", false, false},
+                                                        OrderCase{"ColliderFirst", true, false},
+                                                        OrderCase{"ColliderOnChild", false, true})),
+    [](const auto& info) { return caseName(info); });
 
-TEST(Activation, GrowingRadiusLiftsARestingBall) {
-  PhysicsScene s;
+TEST_P(Activation, GrowingRadiusLiftsARestingBall) {
+  PhysicsScene s(solver());
   s.box("floor", {0, -0.5f, 0}, {40, 1, 40});
   SceneObject& ball = s.ball("ball", {0, 0.1f, 0}, 0.1f);
   s.steps(20);
@@ -143,8 +146,8 @@ TEST(Activation, GrowingRadiusLiftsARestingBall) {
   EXPECT_NEAR(ball.position().y, 0.5f, 0.01f);
 }
 
-TEST(Activation, DisabledColliderLetsItsBodyFallThrough) {
-  PhysicsScene s;
+TEST_P(Activation, DisabledColliderLetsItsBodyFallThrough) {
+  PhysicsScene s(solver());
   s.box("floor", {0, -0.5f, 0}, {40, 1, 40});
   SceneObject& ball = s.ball("ball", {0, 0.5f, 0});
   s.steps(10);
@@ -159,8 +162,8 @@ TEST(Activation, DisabledColliderLetsItsBodyFallThrough) {
 
 // Balls live under a cup that has been tipped over and moved; the world pose written back
 // must still be the simulated one.
-TEST(Activation, MotionIsWrittenBackUnderATurnedParent) {
-  PhysicsScene s;
+TEST_P(Activation, MotionIsWrittenBackUnderATurnedParent) {
+  PhysicsScene s(solver());
   s.physics.setGravity({0, -10, 0});
   SceneObject& cup = s.world.create("cup");
   cup.setPositionAndRotation({10, 20, 0}, Quat::euler({0, 0, 180}));
@@ -168,14 +171,17 @@ TEST(Activation, MotionIsWrittenBackUnderATurnedParent) {
   EXPECT_NEAR(ball.localPosition().x, 1, 1e-5f);
 
   s.steps(10);
-  // 10 steps of semi-implicit Euler: y drops by g·dt²·(1 + 2 + … + 10).
+  // 0.2 s of free fall: y drops by no more than semi-implicit Euler over whole steps would
+  // take it, g·dt²·(1 + 2 + … + 10), and no less than the exact g·t²/2 (solvers that split
+  // the step come nearer to it).
   EXPECT_NEAR(ball.position().x, 9, 1e-4f);
-  EXPECT_NEAR(ball.position().y, 20 - 10 * 0.02f * 0.02f * 55, 1e-4f);
+  EXPECT_GE(ball.position().y, 20 - 10 * 0.02f * 0.02f * 55 - 1e-4f);
+  EXPECT_LE(ball.position().y, 20 - 10 * 0.2f * 0.2f / 2 + 1e-4f);
   EXPECT_NEAR(bodyOf(ball).velocity().y, -2, 1e-4f);
 }
 
-TEST(Activation, MovingAnActiveBallByCodeKeepsItsVelocity) {
-  PhysicsScene s;
+TEST_P(Activation, MovingAnActiveBallByCodeKeepsItsVelocity) {
+  PhysicsScene s(solver());
   s.physics.setGravity({});
   SceneObject& ball = s.ball("ball", {0, 0, 0});
   bodyOf(ball).setVelocity({1, 0, 0});
@@ -186,6 +192,8 @@ TEST(Activation, MovingAnActiveBallByCodeKeepsItsVelocity) {
   EXPECT_EQ(ball.position().y, 5);
   EXPECT_NEAR(bodyOf(ball).velocity().x, 1, 1e-5f);
 }
+
+INSTANTIATE_TEST_SUITE_P(EverySolver, Activation, everySolver(), solverTestName);
 
 }  // namespace
 }  // namespace cf::test

@@ -1,6 +1,12 @@
 #include "physics_test_scene.h"
 
+#include <string>
+
 namespace cf::test {
+
+std::string solverTestName(const ::testing::TestParamInfo<SolverKind>& info) {
+  return info.param == SolverKind::Ball ? "Ball" : "Ode";
+}
 
 SceneObject& PhysicsScene::ball(std::string name, Vec3 at, float radius, int layer,
                                 SceneObject* parent) {

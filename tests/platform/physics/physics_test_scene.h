@@ -2,7 +2,10 @@
 // A world with physics and the few objects the physics tests are built from.
 
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
@@ -14,8 +17,11 @@
 namespace cf::test {
 
 struct PhysicsScene {
+  explicit PhysicsScene(SolverKind solver) : solverKind(solver) {}
+
+  SolverKind solverKind;
   World world;
-  PhysicsWorld& physics = world.addSystem<PhysicsWorld>(world);
+  PhysicsWorld& physics = world.addSystem<PhysicsWorld>(world, solverKind);
 
   /// A dynamic ball with a sphere collider.
   SceneObject& ball(std::string name, Vec3 at, float radius = 0.5f, int layer = 13,
@@ -27,6 +33,32 @@ struct PhysicsScene {
   /// Frames of one fixed step each.
   void steps(int count);
 };
+
+/// Tests that run once on every solver; their scenes take solver().
+class OnEverySolver : public ::testing::TestWithParam<SolverKind> {
+ protected:
+  SolverKind solver() const { return GetParam(); }
+};
+
+/// Tests of a table of cases that run every case on every solver.
+template <class Case>
+class OnEverySolverWith : public ::testing::TestWithParam<std::tuple<SolverKind, Case>> {
+ protected:
+  SolverKind solver() const { return std::get<0>(this->GetParam()); }
+  const Case& param() const { return std::get<1>(this->GetParam()); }
+};
+
+inline auto everySolver() {
+  return ::testing::Values(SolverKind::Ball, SolverKind::Ode);
+}
+/// "Ball", "Ode".
+std::string solverTestName(const ::testing::TestParamInfo<SolverKind>& info);
+/// The case's name and the solver's: "ShelfDeactivated_Ball".
+template <class Info>
+std::string caseName(const Info& info) {
+  return std::string(std::get<1>(info.param).name) + "_" +
+         solverTestName({std::get<0>(info.param), info.index});
+}
 
 /// Writes every trigger call it receives as "<object> enter|stay|exit <other object>"; an exit
 /// for a collider that left the simulation reads "exit (gone)".

@@ -13,6 +13,8 @@
 namespace cf::test {
 namespace {
 
+class Queries : public OnEverySolver {};
+
 std::vector<std::string> names(const std::vector<Collider*>& colliders) {
   std::vector<std::string> out;
   for (Collider* c : colliders)
@@ -29,27 +31,28 @@ void PrintTo(const MaskCase& c, std::ostream* os) {
   *os << "mask " << std::hex << c.mask;
 }
 
-class QueryMask : public ::testing::TestWithParam<MaskCase> {};
+class QueryMask : public OnEverySolverWith<MaskCase> {};
 
 TEST_P(QueryMask, BallOnLayer10) {
-  PhysicsScene s;
+  PhysicsScene s(solver());
   s.ball("ball", {0, 0, 0}, 0.5f, 10);
   std::vector<Collider*> hits;
 
-  s.physics.overlapBox({0, 0, 0}, {1, 1, 1}, GetParam().mask, hits);
-  EXPECT_EQ(hits.size(), GetParam().seen ? 1u : 0u);
-  s.physics.overlapSphere({0.8f, 0, 0}, 0.5f, GetParam().mask, hits);
-  EXPECT_EQ(hits.size(), GetParam().seen ? 1u : 0u);
+  s.physics.overlapBox({0, 0, 0}, {1, 1, 1}, param().mask, hits);
+  EXPECT_EQ(hits.size(), param().seen ? 1u : 0u);
+  s.physics.overlapSphere({0.8f, 0, 0}, 0.5f, param().mask, hits);
+  EXPECT_EQ(hits.size(), param().seen ? 1u : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Queries, QueryMask,
-                         ::testing::Values(MaskCase{layerBit(10), true},
-                                           MaskCase{layerBit(13), false},
-                                           MaskCase{layerBit(10) | layerBit(13), true},
-                                           MaskCase{~0u, true}, MaskCase{0, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Queries, QueryMask,
+    ::testing::Combine(everySolver(), ::testing::Values(MaskCase{layerBit(10), true},
+                                                        MaskCase{layerBit(13), false},
+                                                        MaskCase{layerBit(10) | layerBit(13), true},
+                                                        MaskCase{~0u, true}, MaskCase{0, false})));
 
-TEST(Queries, LayerChangeIsSeenBeforeTheNextStep) {
-  PhysicsScene s;
+TEST_P(Queries, LayerChangeIsSeenBeforeTheNextStep) {
+  PhysicsScene s(solver());
   SceneObject& ball = s.ball("ball", {0, 0, 0}, 0.5f, 13);
   s.steps(1);
   std::vector<Collider*> hits;
@@ -73,13 +76,13 @@ void PrintTo(const ShapeCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class QueryShapes : public ::testing::TestWithParam<ShapeCase> {};
+class QueryShapes : public OnEverySolverWith<ShapeCase> {};
 
 // A ball near a corner of the query box (inside its bounds, outside the box) and a plank
 // turned 45° about z, whose bounds cover far more than the plank.
 TEST_P(QueryShapes, AreTestedExactly) {
-  const ShapeCase& c = GetParam();
-  PhysicsScene s;
+  const ShapeCase& c = param();
+  PhysicsScene s(solver());
   s.physics.setGravity({});
   s.ball("ball", {1.4f, 1.4f, 0});
   s.box("plank", {10, 0, 0}, {6, 0.2f, 1}, Quat::euler({0, 0, 45}));
@@ -95,18 +98,21 @@ TEST_P(QueryShapes, AreTestedExactly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Queries, QueryShapes,
-    ::testing::Values(ShapeCase{"BoxMissesBallByItsCorner", false, {0, 0, 0}, {1, 1, 1}, {}},
-                      ShapeCase{"BoxReachesBall", false, {0, 0, 0}, {1.1f, 1.1f, 1}, {"ball"}},
-                      ShapeCase{"SphereMissesBall", true, {0, 0, 0}, {1.4f, 0, 0}, {}},
-                      ShapeCase{"SphereReachesBall", true, {0, 0, 0}, {1.5f, 0, 0}, {"ball"}},
-                      ShapeCase{"SphereOnThePlank", true, {12, 2, 0}, {0.3f, 0, 0}, {"plank"}},
-                      ShapeCase{"SphereBesideThePlank", true, {12, -1.5f, 0}, {0.3f, 0, 0}, {}},
-                      ShapeCase{"BoxOnThePlank", false, {8, -2, 0}, {0.3f, 0.3f, 0.3f}, {"plank"}},
-                      ShapeCase{"BoxBesideThePlank", false, {8, 1.8f, 0}, {0.3f, 0.3f, 0.3f}, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        everySolver(),
+        ::testing::Values(
+            ShapeCase{"BoxMissesBallByItsCorner", false, {0, 0, 0}, {1, 1, 1}, {}},
+            ShapeCase{"BoxReachesBall", false, {0, 0, 0}, {1.1f, 1.1f, 1}, {"ball"}},
+            ShapeCase{"SphereMissesBall", true, {0, 0, 0}, {1.4f, 0, 0}, {}},
+            ShapeCase{"SphereReachesBall", true, {0, 0, 0}, {1.5f, 0, 0}, {"ball"}},
+            ShapeCase{"SphereOnThePlank", true, {12, 2, 0}, {0.3f, 0, 0}, {"plank"}},
+            ShapeCase{"SphereBesideThePlank", true, {12, -1.5f, 0}, {0.3f, 0, 0}, {}},
+            ShapeCase{"BoxOnThePlank", false, {8, -2, 0}, {0.3f, 0.3f, 0.3f}, {"plank"}},
+            ShapeCase{"BoxBesideThePlank", false, {8, 1.8f, 0}, {0.3f, 0.3f, 0.3f}, {}})),
+    [](const auto& info) { return caseName(info); });
 
-TEST(Queries, TriggersAreReportedUnlessLeftOut) {
-  PhysicsScene s;
+TEST_P(Queries, TriggersAreReportedUnlessLeftOut) {
+  PhysicsScene s(solver());
   s.trigger("zone", {0, 0, 0}, {2, 2, 2});
   s.ball("ball", {0, 0, 0});
   std::vector<Collider*> hits;
@@ -117,8 +123,8 @@ TEST(Queries, TriggersAreReportedUnlessLeftOut) {
   EXPECT_EQ(names(hits), (std::vector<std::string>{"ball"}));
 }
 
-TEST(Queries, SeeWhatGameCodeDidSinceTheLastStep) {
-  PhysicsScene s;
+TEST_P(Queries, SeeWhatGameCodeDidSinceTheLastStep) {
+  PhysicsScene s(solver());
   s.physics.setGravity({});
   SceneObject& ball = s.ball("ball", {0, 0, 0});
   std::vector<Collider*> hits;
@@ -136,6 +142,8 @@ TEST(Queries, SeeWhatGameCodeDidSinceTheLastStep) {
   s.physics.overlapSphere({5, 0, 0}, 0.1f, ~0u, hits);
   EXPECT_TRUE(hits.empty()) << "a deactivated ball";
 }
+
+INSTANTIATE_TEST_SUITE_P(EverySolver, Queries, everySolver(), solverTestName);
 
 }  // namespace
 }  // namespace cf::test

@@ -15,14 +15,16 @@
 namespace cf::test {
 namespace {
 
+class Bodies : public OnEverySolver {};
+
 RigidBody& bodyOf(SceneObject& o) {
   return *o.getComponent<RigidBody>();
 }
 
 // A slope tilted about x falls away along z. Locked in z the ball treats it as a floor; with
 // the lock lifted it rolls down the slope onto the ground.
-TEST(Bodies, ZLockHoldsOnATiltedBoxAndLiftingItLetsTheBallSettleIn3D) {
-  PhysicsScene s;
+TEST_P(Bodies, ZLockHoldsOnATiltedBoxAndLiftingItLetsTheBallSettleIn3D) {
+  PhysicsScene s(solver());
   s.box("ground", {0, -0.5f, 0}, {40, 1, 40});
   s.box("slope", {0, 2, 0}, {4, 1, 4}, Quat::euler({25, 0, 0}));
   SceneObject& ball = s.ball("ball", {0, 5, 0.7f});
@@ -47,30 +49,35 @@ TEST(Bodies, ZLockHoldsOnATiltedBoxAndLiftingItLetsTheBallSettleIn3D) {
 
 // A box landing on its edge on a slope tilted about z tips over about z: a lock about z (or
 // about every axis) holds it, a lock about x alone does not.
-TEST(Bodies, RotationLocksStopTurningAboutTheLockedAxesOnly) {
+TEST_P(Bodies, RotationLocksStopTurningAboutTheLockedAxesOnly) {
   struct Case {
     AxisLock locks;
     bool tips;
   };
   for (const Case& c : {Case{AxisLock::None, true}, Case{AxisLock::RotationX, true},
                         Case{AxisLock::RotationZ, false}, Case{AxisLock::Rotation, false}}) {
-    PhysicsScene s;
+    PhysicsScene s(solver());
     s.box("slope", {0, 0, 0}, {10, 1, 10}, Quat::euler({0, 0, 20}));
     SceneObject& crate = s.box("crate", {0, 3, 0}, {1, 1, 1}, Quat::euler({0, 0, 40}));
     crate.addComponent<RigidBody>().setLocks(c.locks);
     const Quat start = crate.rotation();
     s.steps(60);
-    const float turned = angleBetween(start, crate.rotation());
+    // The turn since the start about z, the axis the crate tips about.
+    const Quat turn = crate.rotation() * start.inverse();
+    const float aboutZ = std::fabs(2 * std::atan2(turn.z, turn.w)) * kRadToDeg;
     if (c.tips) {
-      EXPECT_GT(turned, 5) << "locks " << static_cast<int>(c.locks);
+      EXPECT_GT(aboutZ, 5) << "locks " << static_cast<int>(c.locks);
     } else {
-      EXPECT_LT(turned, 0.01f) << "locks " << static_cast<int>(c.locks);
+      EXPECT_LT(aboutZ, 0.01f) << "locks " << static_cast<int>(c.locks);
+    }
+    if (holds(c.locks, AxisLock::Rotation)) {
+      EXPECT_LT(angleBetween(start, crate.rotation()), 0.01f) << "locked about every axis";
     }
   }
 }
 
-TEST(Bodies, LockedBallsKeepTheirPlaneWhileColliding) {
-  PhysicsScene s;
+TEST_P(Bodies, LockedBallsKeepTheirPlaneWhileColliding) {
+  PhysicsScene s(solver());
   s.box("ground", {0, -0.5f, 0}, {40, 1, 40});
   s.box("peg", {0, 2, 0}, {1, 1, 3}, Quat::euler({20, 30, 45}));
   std::vector<SceneObject*> balls;
@@ -88,8 +95,8 @@ TEST(Bodies, LockedBallsKeepTheirPlaneWhileColliding) {
 }
 
 // A sleeping ball on the ground; a kinematic bar driven by a tween sweeps into it.
-TEST(Bodies, KinematicBodyMovedByItsObjectPushesDynamicBalls) {
-  PhysicsScene s;
+TEST_P(Bodies, KinematicBodyMovedByItsObjectPushesDynamicBalls) {
+  PhysicsScene s(solver());
   s.box("ground", {0, -0.5f, 0}, {40, 1, 40});
   SceneObject& ball = s.ball("ball", {0, 0.5f, 0});
   SceneObject& bar = s.box("bar", {-3, 0.5f, 0}, {1, 1, 2});
@@ -108,8 +115,8 @@ TEST(Bodies, KinematicBodyMovedByItsObjectPushesDynamicBalls) {
   EXPECT_GT(ahead, 0.9f) << "the ball was never inside the bar";
 }
 
-TEST(Bodies, KinematicBodyPutElsewhereByCodeJumpsOverWhatIsBetween) {
-  PhysicsScene s;
+TEST_P(Bodies, KinematicBodyPutElsewhereByCodeJumpsOverWhatIsBetween) {
+  PhysicsScene s(solver());
   s.box("ground", {0, -0.5f, 0}, {40, 1, 40});
   SceneObject& ball = s.ball("ball", {0, 0.5f, 0});
   SceneObject& bar = s.box("bar", {-3, 0.5f, 0}, {1, 1, 2});
@@ -121,8 +128,8 @@ TEST(Bodies, KinematicBodyPutElsewhereByCodeJumpsOverWhatIsBetween) {
   EXPECT_NEAR(ball.position().x, 0, 1e-3f);
 }
 
-TEST(Bodies, GravityAndStepChangesActAtTheNextStep) {
-  PhysicsScene s;
+TEST_P(Bodies, GravityAndStepChangesActAtTheNextStep) {
+  PhysicsScene s(solver());
   s.physics.setGravity({0, -10, 0});
   SceneObject& ball = s.ball("ball", {0, 100, 0});
   RigidBody& body = bodyOf(ball);
@@ -146,8 +153,8 @@ TEST(Bodies, GravityAndStepChangesActAtTheNextStep) {
   EXPECT_EQ(ball.position(), still) << "no step at time scale 0";
 }
 
-TEST(Bodies, SleepingBodiesFeelAGravityChange) {
-  PhysicsScene s;
+TEST_P(Bodies, SleepingBodiesFeelAGravityChange) {
+  PhysicsScene s(solver());
   s.box("ground", {0, -0.5f, 0}, {40, 1, 40});
   SceneObject& ball = s.ball("ball", {0, 0.5f, 0});
   s.steps(60);
@@ -169,11 +176,11 @@ void PrintTo(const BlastCase& c, std::ostream* os) {
   *os << "ball at (" << c.at.x << ", " << c.at.y << ", " << c.at.z << "), upwards " << c.upwards;
 }
 
-class Explosion : public ::testing::TestWithParam<BlastCase> {};
+class Explosion : public OnEverySolverWith<BlastCase> {};
 
 TEST_P(Explosion, PushesAwayWeakerWithDistanceAndLiftedByTheUpwardModifier) {
-  const BlastCase& c = GetParam();
-  PhysicsScene s;
+  const BlastCase& c = param();
+  PhysicsScene s(solver());
   s.physics.setGravity({});
   SceneObject& ball = s.ball("ball", c.at);
   s.steps(1);
@@ -188,13 +195,15 @@ TEST_P(Explosion, PushesAwayWeakerWithDistanceAndLiftedByTheUpwardModifier) {
 // |v| = 10 · (1 − d / 5) along the line from (0, −upwards, 0).
 INSTANTIATE_TEST_SUITE_P(
     Bodies, Explosion,
-    ::testing::Values(BlastCase{{1, 0, 0}, 0, {8, 0, 0}}, BlastCase{{2, 0, 0}, 0, {6, 0, 0}},
-                      BlastCase{{0, 0, -4}, 0, {0, 0, -2}}, BlastCase{{6, 0, 0}, 0, {0, 0, 0}},
-                      BlastCase{{2, 0, 0}, 2, {6 * 0.70710678f, 6 * 0.70710678f, 0}},
-                      BlastCase{{0, 3, 0}, 1, {0, 4, 0}}));
+    ::testing::Combine(
+        everySolver(),
+        ::testing::Values(BlastCase{{1, 0, 0}, 0, {8, 0, 0}}, BlastCase{{2, 0, 0}, 0, {6, 0, 0}},
+                          BlastCase{{0, 0, -4}, 0, {0, 0, -2}}, BlastCase{{6, 0, 0}, 0, {0, 0, 0}},
+                          BlastCase{{2, 0, 0}, 2, {6 * 0.70710678f, 6 * 0.70710678f, 0}},
+                          BlastCase{{0, 3, 0}, 1, {0, 4, 0}})));
 
-TEST(Bodies, ExplosionAsAForceActsThroughTheNextStep) {
-  PhysicsScene s;
+TEST_P(Bodies, ExplosionAsAForceActsThroughTheNextStep) {
+  PhysicsScene s(solver());
   s.physics.setGravity({});
   SceneObject& ball = s.ball("ball", {2, 0, 0});
   bodyOf(ball).setMass(2);
@@ -215,11 +224,11 @@ void PrintTo(const SupportCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class LosingSupport : public ::testing::TestWithParam<SupportCase> {};
+class LosingSupport : public OnEverySolverWith<SupportCase> {};
 
 // Nothing may stay asleep in mid-air once what it lay on is gone.
 TEST_P(LosingSupport, WakesTheBallsOnIt) {
-  PhysicsScene s;
+  PhysicsScene s(solver());
   s.box("ground", {0, -0.5f, 0}, {40, 1, 40});
   SceneObject& shelf = s.box("shelf", {0, 2, 0}, {3, 0.2f, 3});
   SceneObject& ball = s.ball("ball", {0, 2.6f, 0});
@@ -228,7 +237,7 @@ TEST_P(LosingSupport, WakesTheBallsOnIt) {
   ASSERT_TRUE(bodyOf(ball).isSleeping());
   ASSERT_TRUE(bodyOf(onBall).isSleeping());
 
-  GetParam().act(s, shelf);
+  param().act(s, shelf);
   s.steps(60);
   EXPECT_LT(ball.position().y, 1.0f);
   EXPECT_LT(onBall.position().y, 2.0f);
@@ -236,36 +245,38 @@ TEST_P(LosingSupport, WakesTheBallsOnIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bodies, LosingSupport,
-    ::testing::Values(SupportCase{"ShelfColliderDisabled",
-                                  [](PhysicsScene&, SceneObject& shelf) {
-                                    shelf.getComponent<BoxCollider>()->setEnabled(false);
-                                  }},
-                      SupportCase{
-                          "ShelfDeactivated",
-                          [](PhysicsScene&, SceneObject& shelf) { shelf.setActive(false); }},
-                      SupportCase{"ShelfMovedDownByCode",
-                                  [](PhysicsScene&, SceneObject& shelf) {
-                                    shelf.setPosition({0, 0.2f, 0});
-                                  }},
-                      SupportCase{"ShelfMovedAwayByCode",
-                                  [](PhysicsScene&, SceneObject& shelf) {
-                                    shelf.setPosition({9, 2, 0});
-                                  }},
-                      SupportCase{"ShelfLayerStopsColliding",
-                                  [](PhysicsScene& s, SceneObject& shelf) {
-                                    shelf.setLayer(4);
-                                    s.physics.setLayersCollide(4, 13, false);
-                                  }},
-                      SupportCase{"ShelfBecomesDynamic",
-                                  [](PhysicsScene&, SceneObject& shelf) {
-                                    shelf.addComponent<RigidBody>().setMass(5);
-                                  }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Combine(everySolver(),
+                       ::testing::Values(
+                           SupportCase{"ShelfColliderDisabled",
+                                       [](PhysicsScene&, SceneObject& shelf) {
+                                         shelf.getComponent<BoxCollider>()->setEnabled(false);
+                                       }},
+                           SupportCase{
+                               "ShelfDeactivated",
+                               [](PhysicsScene&, SceneObject& shelf) { shelf.setActive(false); }},
+                           SupportCase{"ShelfMovedDownByCode",
+                                       [](PhysicsScene&, SceneObject& shelf) {
+                                         shelf.setPosition({0, 0.2f, 0});
+                                       }},
+                           SupportCase{"ShelfMovedAwayByCode",
+                                       [](PhysicsScene&, SceneObject& shelf) {
+                                         shelf.setPosition({9, 2, 0});
+                                       }},
+                           SupportCase{"ShelfLayerStopsColliding",
+                                       [](PhysicsScene& s, SceneObject& shelf) {
+                                         shelf.setLayer(4);
+                                         s.physics.setLayersCollide(4, 13, false);
+                                       }},
+                           SupportCase{"ShelfBecomesDynamic",
+                                       [](PhysicsScene&, SceneObject& shelf) {
+                                         shelf.addComponent<RigidBody>().setMass(5);
+                                       }})),
+    [](const auto& info) { return caseName(info); });
 
 // A cup just wide enough for a deep column of balls: none may be squeezed out through the
 // walls or the floor.
-TEST(Bodies, DeepPileStaysInItsCup) {
-  PhysicsScene s;
+TEST_P(Bodies, DeepPileStaysInItsCup) {
+  PhysicsScene s(solver());
   s.box("floor", {0, -0.5f, 0}, {6, 1, 6});
   s.box("left", {-2.5f, 15, 0}, {1, 30, 6});
   s.box("right", {2.5f, 15, 0}, {1, 30, 6});
@@ -287,8 +298,8 @@ TEST(Bodies, DeepPileStaysInItsCup) {
 }
 
 // Two worlds stepped in turn from the same start end bit for bit alike.
-TEST(Bodies, SameInputsGiveTheSameResults) {
-  PhysicsScene a, b;
+TEST_P(Bodies, SameInputsGiveTheSameResults) {
+  PhysicsScene a(solver()), b(solver());
   std::vector<SceneObject*> ballsA, ballsB;
   for (PhysicsScene* s : {&a, &b}) {
     s->box("floor", {0, -0.5f, 0}, {10, 1, 10});
@@ -309,6 +320,8 @@ TEST(Bodies, SameInputsGiveTheSameResults) {
     EXPECT_EQ(ballsA[i]->rotation(), ballsB[i]->rotation());
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EverySolver, Bodies, everySolver(), solverTestName);
 
 }  // namespace
 }  // namespace cf::test

@@ -14,10 +14,12 @@
 namespace cf::test {
 namespace {
 
+class Triggers : public OnEverySolver {};
+
 using Lines = std::vector<std::string>;
 
-TEST(Triggers, BallPassingThroughGivesEnterStaysExitOnBothObjects) {
-  PhysicsScene s;
+TEST_P(Triggers, BallPassingThroughGivesEnterStaysExitOnBothObjects) {
+  PhysicsScene s(solver());
   s.physics.setGravity({});
   Lines gateLog, ballLog;
   s.trigger("gate", {0, 0, 0}, {1, 1, 1}).addComponent<TriggerLog>(&gateLog);
@@ -51,11 +53,11 @@ void PrintTo(const LeaveCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class LeavingTheSimulation : public ::testing::TestWithParam<LeaveCase> {};
+class LeavingTheSimulation : public OnEverySolverWith<LeaveCase> {};
 
 TEST_P(LeavingTheSimulation, InsideATrigger) {
-  const LeaveCase& c = GetParam();
-  PhysicsScene s;
+  const LeaveCase& c = param();
+  PhysicsScene s(solver());
   s.physics.setGravity({});
   Lines gateLog, ballLog;
   SceneObject& gate = s.trigger("gate", {0, 0, 0}, {2, 2, 2});
@@ -74,41 +76,46 @@ TEST_P(LeavingTheSimulation, InsideATrigger) {
   EXPECT_EQ(squeeze(ballLog), c.ballAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Triggers, LeavingTheSimulation,
-    ::testing::Values(
-        LeaveCase{"BallDeactivated",
-                  [](SceneObject& b, SceneObject&) { b.setActive(false); },
-                  {"gate exit (gone) ball"},
-                  {}},
-        LeaveCase{"BallColliderDisabled",
-                  [](SceneObject& b, SceneObject&) {
-                    b.getComponent<SphereCollider>()->setEnabled(false);
-                  },
-                  {"gate exit (gone) ball"},
-                  {}},
-        LeaveCase{"BallDeactivatedAndBackInPlace",
-                  [](SceneObject& b, SceneObject&) {
-                    b.setActive(false);
-                    b.setActive(true);
-                  },
-                  {"gate exit ball", "gate enter ball", "gate stay ball x2"},
-                  {"ball enter gate", "ball stay gate x2"}},
-        LeaveCase{"BallMovedOutAndDeactivated",
-                  [](SceneObject& b, SceneObject&) {
-                    b.setPosition({10, 0, 0});
-                    b.setActive(false);
-                  },
-                  {"gate exit (gone) ball"},
-                  {}},
-        LeaveCase{
-            "TriggerDeactivated", [](SceneObject&, SceneObject& g) { g.setActive(false); }, {}, {}},
-        LeaveCase{
-            "TriggerColliderDisabled",
-            [](SceneObject&, SceneObject& g) { g.getComponent<BoxCollider>()->setEnabled(false); },
-            {},
-            {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Triggers, LeavingTheSimulation,
+                         ::testing::Combine(
+                             everySolver(),
+                             ::testing::Values(
+                                 LeaveCase{"BallDeactivated",
+                                           [](SceneObject& b, SceneObject&) { b.setActive(false); },
+                                           {"gate exit (gone) ball"},
+                                           {}},
+                                 LeaveCase{"BallColliderDisabled",
+                                           [](SceneObject& b, SceneObject&) {
+                                             b.getComponent<SphereCollider>()->setEnabled(false);
+                                           },
+                                           {"gate exit (gone) ball"},
+                                           {}},
+                                 LeaveCase{"BallDeactivatedAndBackInPlace",
+                                           [](SceneObject& b, SceneObject&) {
+                                             b.setActive(false);
+                                             b.setActive(true);
+                                           },
+                                           {"gate exit ball", "gate enter ball",
+                                            "gate stay ball x2"},
+                                           {"ball enter gate", "ball stay gate x2"}},
+                                 LeaveCase{"BallMovedOutAndDeactivated",
+                                           [](SceneObject& b, SceneObject&) {
+                                             b.setPosition({10, 0, 0});
+                                             b.setActive(false);
+                                           },
+                                           {"gate exit (gone) ball"},
+                                           {}},
+                                 LeaveCase{"TriggerDeactivated",
+                                           [](SceneObject&, SceneObject& g) { g.setActive(false); },
+                                           {},
+                                           {}},
+                                 LeaveCase{"TriggerColliderDisabled",
+                                           [](SceneObject&, SceneObject& g) {
+                                             g.getComponent<BoxCollider>()->setEnabled(false);
+                                           },
+                                           {},
+                                           {}})),
+                         [](const auto& info) { return caseName(info); });
 
 /// Counts balls the way a count wall does: +1 on enter, −1 on exit.
 class Tally : public ComponentOf<Tally> {
@@ -130,8 +137,8 @@ class Catcher : public ComponentOf<Catcher> {
 // Two overlapping volumes over a cup floor: one takes balls out of play from its enter call,
 // the other keeps a tally; game code also deactivates and reactivates balls lying inside. The
 // tally must always equal the balls really inside.
-TEST(Triggers, EnterExitTallyMatchesBallsInsideWhileBallsAreTakenOut) {
-  PhysicsScene s;
+TEST_P(Triggers, EnterExitTallyMatchesBallsInsideWhileBallsAreTakenOut) {
+  PhysicsScene s(solver());
   s.box("floor", {0, -0.5f, 0}, {8, 1, 8});
   SceneObject& catcher = s.trigger("catcher", {0, 1, 0}, {6, 2, 6});
   catcher.addComponent<Catcher>();
@@ -171,8 +178,8 @@ TEST(Triggers, EnterExitTallyMatchesBallsInsideWhileBallsAreTakenOut) {
   EXPECT_GT(catcher.getComponent<Catcher>()->seen, 6);
 }
 
-TEST(Triggers, SleepingBallInsideStaysInside) {
-  PhysicsScene s;
+TEST_P(Triggers, SleepingBallInsideStaysInside) {
+  PhysicsScene s(solver());
   s.box("floor", {0, -0.5f, 0}, {8, 1, 8});
   Lines log;
   s.trigger("zone", {0, 0.5f, 0}, {4, 1, 4}).addComponent<TriggerLog>(&log);
@@ -184,8 +191,8 @@ TEST(Triggers, SleepingBallInsideStaysInside) {
   EXPECT_EQ(squeeze(log), (Lines{"zone enter ball", "zone stay ball x149"}));
 }
 
-TEST(Triggers, SeeOnlyLayersTheirLayerCollidesWith) {
-  PhysicsScene s;
+TEST_P(Triggers, SeeOnlyLayersTheirLayerCollidesWith) {
+  PhysicsScene s(solver());
   s.physics.setGravity({});
   s.physics.setLayersCollide(5, 13, false);
   Lines log;
@@ -202,6 +209,8 @@ TEST(Triggers, SeeOnlyLayersTheirLayerCollidesWith) {
   s.steps(2);
   EXPECT_EQ(squeeze(log), (Lines{"zone enter ball", "zone stay ball", "zone exit ball"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(EverySolver, Triggers, everySolver(), solverTestName);
 
 }  // namespace
 }  // namespace cf::test

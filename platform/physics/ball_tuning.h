@@ -1,0 +1,32 @@
+#pragma once
+// The numbers the ball solver runs with, in one place.
+
+namespace cf::ball_tuning {
+
+/// Solver passes per step: each moves the bodies a fraction of the step and solves the
+/// contacts once, which holds deep piles far better than many passes over one long move.
+inline constexpr int kSubsteps = 4;
+/// Contacts act as stiff damped springs of this frequency (Hz) while bodies overlap, and never
+/// push overlapping bodies apart faster than kMaxPushOut (m/s).
+inline constexpr float kContactHertz = 50;
+inline constexpr float kContactDampingRatio = 5;
+inline constexpr float kMaxPushOut = 1;
+/// m: contacts are made this far before the surfaces meet, so that fast balls stop on time.
+inline constexpr float kSpeculativeDistance = 0.01f;
+/// m: overlap allowed at rest, so that resting contacts stay made from step to step.
+inline constexpr float kLinearSlop = 0.002f;
+/// Coulomb friction of every contact.
+inline constexpr float kFriction = 0.5f;
+/// Sleep: squared speeds (m²/s², rad²/s²) below which a body counts as idle, and the idle steps
+/// after which a group of touching bodies sleeps together.
+inline constexpr float kSleepLinearSpeedSq = 0.01f;
+inline constexpr float kSleepAngularSpeedSq = 0.01f;
+inline constexpr int kSleepIdleSteps = 10;
+/// m/s: a kinematic body moved faster than this jumps there, pushing nothing.
+inline constexpr float kJumpSpeed = 50;
+/// m: wake boxes reach this far past a shape that left, to catch what rested on it.
+inline constexpr float kWakeMargin = 0.05f;
+/// m: cells of the grid of shapes other than balls.
+inline constexpr float kShapeCell = 2;
+
+}  // namespace cf::ball_tuning
