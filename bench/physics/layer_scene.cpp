@@ -46,6 +46,15 @@ SceneObject& addBox(World& world, const BoxLayout& box, bool trigger) {
 
 LayerScene::LayerScene(const SceneLayout& layout, int pooled, OdeBroadPhase broadPhase)
     : physics_(world_.addSystem<PhysicsWorld>(world_, makeOdeBackend(broadPhase))) {
+  build(layout, pooled);
+}
+
+LayerScene::LayerScene(const SceneLayout& layout, std::unique_ptr<PhysicsBackend> solver)
+    : physics_(world_.addSystem<PhysicsWorld>(world_, std::move(solver))) {
+  build(layout, 0);
+}
+
+void LayerScene::build(const SceneLayout& layout, int pooled) {
   for (const BoxLayout& b : layout.solids)
     addBox(world_, b, false);
   for (const BoxLayout& b : layout.counters)

@@ -2,6 +2,7 @@
 // A benchmark scene built from scene objects and components, stepped by the physics world.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "bench_scenes.h"
@@ -16,12 +17,17 @@ class LayerScene {
   /// `pooled` inactive copies of the ball template are made as well (the pool of the game).
   explicit LayerScene(const SceneLayout& layout, int pooled = 0,
                       OdeBroadPhase broadPhase = OdeBroadPhase::SweepAndPrune);
+  /// The scene on the given solver.
+  LayerScene(const SceneLayout& layout, std::unique_ptr<PhysicsBackend> solver);
   void step(float dt) { physics_.fixedStep(dt); }
   std::int64_t entries() const { return entries_; }
   const PhysicsWorld::Stats& stats() const { return physics_.lastStep(); }
   Vec3 ballPosition(std::size_t i) const { return balls_[i]->position(); }
+  std::size_t ballCount() const { return balls_.size(); }
 
  private:
+  void build(const SceneLayout& layout, int pooled);
+
   World world_;
   PhysicsWorld& physics_;
   std::vector<SceneObject*> balls_;

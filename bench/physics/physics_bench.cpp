@@ -19,6 +19,7 @@
 #include "bench_scenes.h"
 #include "direct_scene.h"
 #include "layer_scene.h"
+#include "platform/physics/ball_backend.h"
 
 namespace cf::bench {
 namespace {
@@ -45,6 +46,8 @@ struct Result {
   double collideMs = 0, solveMs = 0;  // direct: per step, by phase
   bool identical = false;             // the two ended with every ball in the same place
   int escaped = -1;                   // cup: balls found outside the cup at the end
+  int secondEscaped = -1;
+  double overlap = 0, secondOverlap = 0;  // cup: mean depth of touching ball pairs, mm
 };
 std::map<std::string, Result>& results() {
   static std::map<std::string, Result> r;
@@ -172,6 +175,67 @@ void PooledInactive(benchmark::State& state) {
                 pooled->stats().colliders == plain->stats().colliders;
 }
 
+int outsideCup(const LayerScene& s) {
+  int n = 0;
+  for (std::size_t i = 0; i < s.ballCount(); ++i) {
+    const Vec3 p = s.ballPosition(i);
+    n += std::fabs(p.x) > 5 || std::fabs(p.z) > 3 || p.y < 0;
+  }
+  return n;
+}
+
+// Mean overlap of the ball pairs that overlap, in mm.
+double meanOverlapMm(const LayerScene& s, float radius) {
+  double sum = 0;
+  int pairs = 0;
+  for (std::size_t i = 0; i < s.ballCount(); ++i) {
+    const Vec3 a = s.ballPosition(i);
+    for (std::size_t j = i + 1; j < s.ballCount(); ++j) {
+      const float d = (s.ballPosition(j) - a).length();
+      if (d < 2 * radius) {
+        sum += 2 * radius - d;
+        ++pairs;
+      }
+    }
+  }
+  return pairs ? 1000 * sum / pairs : 0;
+}
+
+std::string solverKey(const char* scene, int n) {
+  return std::string("solvers/") + scene + "/" + std::to_string(n);
+}
+
+// The ball solver ("first") against ODE ("second"), both through the physics world, on the
+// cup from 1 s after the drop.
+void CupSolvers(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const SceneLayout layout = cupScene(n);
+  LayerScene ball(layout, makeBallBackend());
+  LayerScene ode(layout, makeOdeBackend());
+  Result& r = results()[solverKey("cup", n)];
+  warmUp(ball, ode, 50);
+  interleave(state, ball, ode, r);
+  r.escaped = outsideCup(ball);
+  r.secondEscaped = outsideCup(ode);
+  r.overlap = meanOverlapMm(ball, layout.ballRadius);
+  r.secondOverlap = meanOverlapMm(ode, layout.ballRadius);
+  r.awake = ball.stats().awakeBodies;
+}
+
+// The same for the peg rain, from 5 s on.
+void PegSolvers(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const SceneLayout layout = pegScene(n);
+  LayerScene ball(layout, makeBallBackend());
+  LayerScene ode(layout, makeOdeBackend());
+  Result& r = results()[solverKey("pegs", n)];
+  warmUp(ball, ode, 250);
+  interleave(state, ball, ode, r);
+  r.firstEntries = ball.entries();
+  r.secondEntries = ode.entries();
+  r.awake = ball.stats().awakeBodies;
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
   for (int broadPhase : {0, 1}) {
     for (int n : {500, 1000, 2000, 4000})
@@ -191,6 +255,22 @@ BENCHMARK(Pegs)
     ->Iterations(300)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(CupSolvers)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->ArgName("N")
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(PegSolvers)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->ArgName("N")
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(PooledInactive)
     ->Iterations(1000)
     ->Repetitions(6)
@@ -201,7 +281,42 @@ double percent(double ratio) {
   return (ratio - 1) * 100;
 }
 
+void printSolverTable() {
+  auto& all = results();
+  bool header = false;
+  for (const char* scene : {"cup", "pegs"}) {
+    for (int n : {1000, 2000, 4000}) {
+      auto it = all.find(solverKey(scene, n));
+      if (it == all.end()) continue;
+      if (!header) {
+        std::printf(
+            "\nBall solver against ODE, both through the physics world, one step in ms "
+            "(0.02 s steps).\nSpeed-up: the median of the step-by-step ratio ODE / ball.\n\n"
+            "| scene | N | ball median | ball p95 | ODE median | ODE p95 | speed-up | "
+            "cup: balls out (ball / ODE) | cup: mean overlap mm (ball / ODE) | pegs: entries "
+            "(ball / ODE) |\n|---|---|---|---|---|---|---|---|---|---|\n");
+        header = true;
+      }
+      const Result& r = it->second;
+      const bool cup = scene[0] == 'c';
+      char out[64] = "", overlap[64] = "", entries[64] = "";
+      if (cup) {
+        std::snprintf(out, sizeof out, "%d / %d", r.escaped, r.secondEscaped);
+        std::snprintf(overlap, sizeof overlap, "%.1f / %.1f", r.overlap, r.secondOverlap);
+      } else {
+        std::snprintf(entries, sizeof entries, "%lld / %lld",
+                      static_cast<long long>(r.firstEntries),
+                      static_cast<long long>(r.secondEntries));
+      }
+      std::printf("| %s | %d | %.2f | %.2f | %.2f | %.2f | x%.1f | %s | %s | %s |\n",
+                  cup ? "(a) cup" : "(b) pegs", n, r.first.median(), r.first.p95(),
+                  r.second.median(), r.second.p95(), 1 / r.ratio.median(), out, overlap, entries);
+    }
+  }
+}
+
 void printSummary() {
+  printSolverTable();
   auto& all = results();
   std::printf(
       "\nPhysics step in ms, median / 95th percentile, 0.02 s steps. Overhead: the median of\n"

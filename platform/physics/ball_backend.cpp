@@ -80,48 +80,36 @@ void tangents(Vec3 n, Vec3& t1, Vec3& t2) {
 
 /// Accumulated impulses of one contact point, kept from one step to the next.
 struct Warm {
-  std::uint64_t key = 0;  // 0: free slot
+  std::uint64_t key = 0;
   float normal = 0;
   Vec3 friction;  // world impulse on the second body
 };
 
-/// A hash table of last step's impulses, keyed by shape pair and point.
+/// Last step's impulses in the order its contacts were made. Pairs are met in nearly the same
+/// order every step, so a cursor that moves along finds almost all of them at once; a pair it
+/// misses starts cold.
 class WarmCache {
  public:
-  void clearFor(std::size_t count) {
-    std::size_t size = 64;
-    while (size < 2 * count)
-      size *= 2;
-    if (slots_.size() != size) {
-      slots_.assign(size, Warm{});
-    } else {
-      std::fill(slots_.begin(), slots_.end(), Warm{});
-    }
+  void clear() {
+    entries_.clear();
+    cursor_ = 0;
   }
-  void put(const Warm& w) {
-    for (std::size_t i = spread(w.key);; i = (i + 1) & (slots_.size() - 1)) {
-      if (slots_[i].key == 0) {
-        slots_[i] = w;
-        return;
+  void put(const Warm& w) { entries_.push_back(w); }
+  const Warm* find(std::uint64_t key) {
+    for (std::size_t i = cursor_; i < std::min(cursor_ + kLookAhead, entries_.size()); ++i) {
+      if (entries_[i].key == key) {
+        cursor_ = i + 1;
+        return &entries_[i];
       }
     }
+    return nullptr;
   }
-  const Warm* find(std::uint64_t key) const {
-    if (slots_.empty()) return nullptr;
-    for (std::size_t i = spread(key);; i = (i + 1) & (slots_.size() - 1)) {
-      if (slots_[i].key == key) return &slots_[i];
-      if (slots_[i].key == 0) return nullptr;
-    }
-  }
+  void rewind() { cursor_ = 0; }
 
  private:
-  std::size_t spread(std::uint64_t key) const {
-    key ^= key >> 33;
-    key *= 0xff51afd7ed558ccdull;
-    key ^= key >> 33;
-    return static_cast<std::size_t>(key) & (slots_.size() - 1);
-  }
-  std::vector<Warm> slots_;
+  static constexpr std::size_t kLookAhead = 8;
+  std::vector<Warm> entries_;
+  std::size_t cursor_ = 0;
 };
 
 /// One contact point as the solver works on it. Rows: the normal and two friction directions.
@@ -220,6 +208,7 @@ class BallBackend final : public PhysicsBackend {
   void findPairs();
   void touchBalls(std::uint32_t i, std::uint32_t j);
   void touch(ShapeKey a, ShapeKey b);
+  bool planarContact(const Shape& a, const Shape& b, ContactPoint& p) const;
   bool overlaps(const Shape& a, const Shape& b) const;
   int contactPoints(const Shape& a, const Shape& b, ContactPoint* out) const;
   void addContact(ShapeKey a, ShapeKey b, const ContactPoint& p);
@@ -229,15 +218,13 @@ class BallBackend final : public PhysicsBackend {
   void prepareBodies();
   void prepareContacts();
   void integrateVelocities(float h);
-  void warmStart();
+  void warmStart(bool fromLastStep);
   struct Softness {
     float biasRate, massScale, impulseScale, inverseH;
     bool useBias;
   };
   void solveContacts(float h, bool useBias);
-  float normalImpulse(SolverContact& c, const Softness& soft);
-  float frictionImpulse(SolverContact& c, int row);
-  void apply(SolverContact& c, int row, float lambda);
+  void solvePoint(SolverContact& c, const Softness& soft);
   void integratePositions(float h);
   void finishBodies(float dt);
   void keepImpulses();
@@ -284,7 +271,11 @@ class BallBackend final : public PhysicsBackend {
   std::vector<AxisLock> locks_;
   std::vector<std::uint8_t> flags_;
   std::vector<std::uint16_t> idle_;
-  std::vector<std::uint32_t> group_;  // union-find of touching awake bodies
+  std::vector<std::uint32_t> group_;   // union-find of touching awake bodies
+  std::vector<Vec3> pull_;             // this step: acceleration by gravity and forces
+  std::vector<Vec3> turned_;           // this step: rotation vector summed over the sub-steps
+  std::vector<std::uint32_t> awake_;   // this step: awake dynamic bodies
+  std::vector<std::uint32_t> moving_;  // this step: those and pushing kinematic bodies
   std::vector<std::uint16_t> groupIdle_;
 
   // Per step.
@@ -369,7 +360,7 @@ void BallBackend::step(float dt, StepReport& out) {
   const float h = dt / static_cast<float>(kSubsteps);
   for (int i = 0; i < kSubsteps; ++i) {
     integrateVelocities(h);
-    warmStart();
+    warmStart(i == 0);
     solveContacts(h, true);
     integratePositions(h);
     solveContacts(h, false);
@@ -490,7 +481,10 @@ void BallBackend::touchBalls(std::uint32_t i, std::uint32_t j) {
   if (!awakeA && !awakeB) return;
   if ((collides_[a.layer] & layerBit(b.layer)) == 0) return;
   ContactPoint p;
-  if (!shapes::sphereSphere(a.centre, a.radius, b.centre, b.radius, kSpeculativeDistance, p)) {
+  if (holds(locks_[da], AxisLock::PositionZ) && holds(locks_[db], AxisLock::PositionZ)) {
+    if (!planarContact(a, b, p)) return;
+  } else if (!shapes::sphereSphere(a.centre, a.radius, b.centre, b.radius, kSpeculativeDistance,
+                                   p)) {
     return;
   }
   if (p.separation <= 0) {
@@ -498,6 +492,25 @@ void BallBackend::touchBalls(std::uint32_t i, std::uint32_t j) {
     if (!awakeB) wakeSoon(db);
   }
   addContact(ka, kb, p);
+}
+
+// Balls held in their z planes can only part within them: they touch as the circles where
+// each cuts the other's plane, and the contact pushes along x and y alone.
+bool BallBackend::planarContact(const Shape& a, const Shape& b, ContactPoint& p) const {
+  const Vec3 d = b.centre - a.centre;
+  const float reach = a.radius + b.radius;
+  const float planar = reach * reach - d.z * d.z;
+  if (planar <= 0) return false;
+  const float flatReach = std::sqrt(planar);
+  const float distSq = d.x * d.x + d.y * d.y;
+  const float limit = flatReach + kSpeculativeDistance;
+  if (distSq > limit * limit) return false;
+  const float dist = std::sqrt(distSq);
+  p.normal = dist > 1e-9f ? Vec3{d.x / dist, d.y / dist, 0} : Vec3{0, 1, 0};
+  p.separation = dist - flatReach;
+  p.point = a.centre + p.normal * (0.5f * dist) + Vec3{0, 0, 0.5f * d.z};
+  p.feature = 0;
+  return true;
 }
 
 void BallBackend::touch(ShapeKey ka, ShapeKey kb) {
@@ -646,14 +659,23 @@ void BallBackend::prepareBodies() {
   const std::size_t n = keyOf_.size();
   inverseMass_.resize(n);
   inverseInertia_.resize(n);
+  pull_.resize(n);
+  turned_.resize(n);
+  awake_.clear();
+  moving_.clear();
   for (std::uint32_t d = 1; d < n; ++d) {
     moved_[d] = {};
+    turned_[d] = {};
     group_[d] = d;
+    if (flags_[d] & kPushing) moving_.push_back(d);
     if (!awakeDynamic(d)) {
       inverseMass_[d] = {};
       inverseInertia_[d] = {};
       continue;
     }
+    awake_.push_back(d);
+    moving_.push_back(d);
+    pull_[d] = freeMotion(gravity_ + force_[d] / mass_[d], locks_[d]);
     const Body& b = bodies_[keyOf_[d]];
     const float im = 1 / mass_[d];
     inverseMass_[d] = freeMotion({im, im, im}, locks_[d]);
@@ -666,6 +688,7 @@ void BallBackend::prepareBodies() {
 }
 
 void BallBackend::prepareContacts() {
+  warm_.rewind();
   for (SolverContact& c : contacts_) {
     const Vec3 ra = c.armA[0], rb = c.armB[0];
     const Vec3 ima = inverseMass_[c.a], imb = inverseMass_[c.b];
@@ -701,17 +724,15 @@ std::uint32_t BallBackend::findRoot(std::uint32_t d) {
 }
 
 void BallBackend::integrateVelocities(float h) {
-  for (std::uint32_t d = 1; d < keyOf_.size(); ++d) {
-    if (!awakeDynamic(d)) continue;
-    velocity_[d] += freeMotion(gravity_ + force_[d] / mass_[d], locks_[d]) * h;
-  }
+  for (std::uint32_t d : awake_)
+    velocity_[d] += pull_[d] * h;
 }
 
 // Every sub-step starts from the last step's impulses, not from this step's: an impact's
 // impulse is spent once, and applied again it would throw the pile up.
-void BallBackend::warmStart() {
+void BallBackend::warmStart(bool fromLastStep) {
   for (SolverContact& c : contacts_) {
-    std::copy(std::begin(c.warm), std::end(c.warm), std::begin(c.impulse));
+    if (fromLastStep) std::copy(std::begin(c.warm), std::end(c.warm), std::begin(c.impulse));
     Vec3 p = c.dir[0] * c.impulse[0] + c.dir[1] * c.impulse[1] + c.dir[2] * c.impulse[2];
     velocity_[c.a] -= scaled(inverseMass_[c.a], p);
     velocity_[c.b] += scaled(inverseMass_[c.b], p);
@@ -726,72 +747,74 @@ void BallBackend::warmStart() {
 // takes back the velocity the push added. The points of one box pair are taken in turn one
 // way and then the other, so that a box resting on an edge is pushed evenly along it.
 void BallBackend::solveContacts(float h, bool useBias) {
-  const float omega = 2 * kPi * std::min(kContactHertz, 0.25f / h);
+  const float omega = 2 * kPi * std::min(kContactHertz, kMaxHertzPerSubstepRate / h);
   const float a1 = 2 * kContactDampingRatio + h * omega;
   const float a2 = h * omega * a1;
   const float a3 = 1 / (1 + a2);
   const Softness soft{omega / a1, a2 * a3, a3, 1 / h, useBias};
   for (std::size_t i = 0; i < contacts_.size();) {
     const std::uint32_t n = contacts_[i].points;
-    // The points of a box pair forwards, then backwards.
-    for (std::uint32_t k = 0; k < (n > 1 ? 2 * n : 1); ++k) {
-      SolverContact& c = contacts_[i + (k < n ? k : 2 * n - 1 - k)];
-      apply(c, 0, normalImpulse(c, soft));
-      apply(c, 1, frictionImpulse(c, 1));
-      apply(c, 2, frictionImpulse(c, 2));
+    if (n == 1) {
+      solvePoint(contacts_[i], soft);
+      ++i;
+      continue;
     }
+    // The points of a box pair forwards, then backwards.
+    for (std::uint32_t k = 0; k < 2 * n; ++k)
+      solvePoint(contacts_[i + (k < n ? k : 2 * n - 1 - k)], soft);
     i += n;
   }
 }
 
-// The change of the accumulated normal impulse that this pass asks for (already accumulated).
-float BallBackend::normalImpulse(SolverContact& c, const Softness& soft) {
-  const Vec3 va = velocity_[c.a], vb = velocity_[c.b];
-  const Vec3 wa = angular_[c.a], wb = angular_[c.b];
-  const float s = c.separation + dot(moved_[c.b] - moved_[c.a], c.dir[0]);
-  float bias = 0, massScale = 1, impulseScale = 0;
-  if (s > 0) {
-    bias = s * soft.inverseH;  // not yet touching: may close the gap, no more
-  } else if (soft.useBias) {
-    bias = std::max(soft.biasRate * s, -kMaxPushOut);
-    massScale = soft.massScale;
-    impulseScale = soft.impulseScale;
+// One point: the normal row, then friction within the cone the normal impulse allows.
+inline void BallBackend::solvePoint(SolverContact& c, const Softness& soft) {
+  Vec3 va = velocity_[c.a], vb = velocity_[c.b];
+  Vec3 wa = angular_[c.a], wb = angular_[c.b];
+  const Vec3 ima = inverseMass_[c.a], imb = inverseMass_[c.b];
+  auto push = [&](int row, float lambda) {
+    const Vec3 p = c.dir[row] * lambda;
+    va -= scaled(ima, p);
+    vb += scaled(imb, p);
+    wa -= c.turnA[row] * lambda;
+    wb += c.turnB[row] * lambda;
+  };
+  {
+    const float s = c.separation + dot(moved_[c.b] - moved_[c.a], c.dir[0]);
+    float bias = 0, massScale = 1, impulseScale = 0;
+    if (s > 0) {
+      bias = s * soft.inverseH;  // not yet touching: may close the gap, no more
+    } else if (soft.useBias) {
+      bias = std::max(soft.biasRate * s, -kMaxPushOut);
+      massScale = soft.massScale;
+      impulseScale = soft.impulseScale;
+    }
+    const float vn = dot(vb - va, c.dir[0]) + dot(wb, c.armB[0]) - dot(wa, c.armA[0]);
+    const float lambda = -c.mass[0] * massScale * (vn + bias) - impulseScale * c.impulse[0];
+    const float total = std::max(c.impulse[0] + lambda, 0.0f);
+    push(0, total - c.impulse[0]);
+    c.impulse[0] = total;
   }
-  const float vn = dot(vb - va, c.dir[0]) + dot(wb, c.armB[0]) - dot(wa, c.armA[0]);
-  const float lambda = -c.mass[0] * massScale * (vn + bias) - impulseScale * c.impulse[0];
-  const float total = std::max(c.impulse[0] + lambda, 0.0f);
-  const float change = total - c.impulse[0];
-  c.impulse[0] = total;
-  return change;
-}
-
-float BallBackend::frictionImpulse(SolverContact& c, int row) {
   const float limit = kFriction * c.impulse[0];
-  const float vt = dot(velocity_[c.b] - velocity_[c.a], c.dir[row]) +
-                   dot(angular_[c.b], c.armB[row]) - dot(angular_[c.a], c.armA[row]);
-  const float total = std::clamp(c.impulse[row] - c.mass[row] * vt, -limit, limit);
-  const float change = total - c.impulse[row];
-  c.impulse[row] = total;
-  return change;
+  for (int row = 1; row < 3; ++row) {
+    const float vt = dot(vb - va, c.dir[row]) + dot(wb, c.armB[row]) - dot(wa, c.armA[row]);
+    const float total = std::clamp(c.impulse[row] - c.mass[row] * vt, -limit, limit);
+    push(row, total - c.impulse[row]);
+    c.impulse[row] = total;
+  }
+  velocity_[c.a] = va;
+  velocity_[c.b] = vb;
+  angular_[c.a] = wa;
+  angular_[c.b] = wb;
 }
 
-void BallBackend::apply(SolverContact& c, int row, float lambda) {
-  const Vec3 p = c.dir[row] * lambda;
-  velocity_[c.a] -= scaled(inverseMass_[c.a], p);
-  velocity_[c.b] += scaled(inverseMass_[c.b], p);
-  angular_[c.a] -= c.turnA[row] * lambda;
-  angular_[c.b] += c.turnB[row] * lambda;
-}
-
+// Turns are summed over the sub-steps and applied once, in finishBodies: nothing in a step
+// depends on a body's orientation but box corners, which are found before it.
 void BallBackend::integratePositions(float h) {
-  for (std::uint32_t d = 1; d < keyOf_.size(); ++d) {
-    const bool pushing = flags_[d] & kPushing;
-    if (!awakeDynamic(d) && !pushing) continue;
+  for (std::uint32_t d : moving_) {
     const Vec3 step = velocity_[d] * h;
     position_[d] += step;
     moved_[d] += step;
-    const Vec3 w = angular_[d];
-    if (!(w == Vec3{})) rotation_[d] = integrate(rotation_[d], w, h);
+    turned_[d] += angular_[d] * h;
   }
 }
 
@@ -809,6 +832,7 @@ void BallBackend::finishBodies(float dt) {
     }
     if (!awakeDynamic(d)) continue;
     force_[d] = {};
+    if (!(turned_[d] == Vec3{})) rotation_[d] = integrate(rotation_[d], turned_[d], 1);
     if (b.drag > 0) velocity_[d] = velocity_[d] / (1 + b.drag * dt);
     if (b.angularDrag > 0) angular_[d] = angular_[d] / (1 + b.angularDrag * dt);
     if ((b.locks & AxisLock::Position) != AxisLock::None) {
@@ -821,7 +845,7 @@ void BallBackend::finishBodies(float dt) {
 }
 
 void BallBackend::keepImpulses() {
-  warm_.clearFor(contacts_.size());
+  warm_.clear();
   for (const SolverContact& c : contacts_) {
     if (c.impulse[0] == 0 && c.impulse[1] == 0 && c.impulse[2] == 0) continue;
     warm_.put({c.key, c.impulse[0], c.dir[1] * c.impulse[1] + c.dir[2] * c.impulse[2]});

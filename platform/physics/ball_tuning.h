@@ -8,13 +8,15 @@ namespace cf::ball_tuning {
 inline constexpr int kSubsteps = 4;
 /// Contacts act as stiff damped springs of this frequency (Hz) while bodies overlap, and never
 /// push overlapping bodies apart faster than kMaxPushOut (m/s).
-inline constexpr float kContactHertz = 50;
+inline constexpr float kContactHertz = 100;
 inline constexpr float kContactDampingRatio = 5;
+/// The contact frequency stays below this share of the sub-step rate, where springs stay stable.
+inline constexpr float kMaxHertzPerSubstepRate = 0.5f;
 inline constexpr float kMaxPushOut = 1;
 /// m: contacts are made this far before the surfaces meet, so that fast balls stop on time.
 inline constexpr float kSpeculativeDistance = 0.01f;
 /// m: overlap allowed at rest, so that resting contacts stay made from step to step.
-inline constexpr float kLinearSlop = 0.002f;
+inline constexpr float kLinearSlop = 0.0005f;
 /// Coulomb friction of every contact.
 inline constexpr float kFriction = 0.5f;
 /// Sleep: squared speeds (m²/s², rad²/s²) below which a body counts as idle, and the idle steps
