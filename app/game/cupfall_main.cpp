@@ -54,6 +54,7 @@ void printHelp() {
       "                      game time; pixels from the bottom left)\n"
       "  --trace FILE        one JSON object per line for each event of the run\n"
       "  --max-seconds S     stop after S seconds of real time (a safety stop)\n"
+      "  --physics NAME      the physics solver: ball (default) or ode; else $CUPFALL_PHYSICS\n"
       "  --help              this text\n");
 #ifdef CUPFALL_HAS_WINDOW
   std::printf("\nwindow options:\n%s", cf::appOptionsHelp().c_str());
@@ -79,7 +80,7 @@ bool parse(int argc, char** argv, Options& o, bool& help) {
     } else if (a == "--autoplay") {
       o.autoplay = true;
     } else if (a == "--seed" || a == "--data-dir" || a == "--scene" || a == "--stages" ||
-               a == "--script" || a == "--trace" || a == "--max-seconds") {
+               a == "--script" || a == "--trace" || a == "--max-seconds" || a == "--physics") {
       if (!(v = value(i))) return false;
       if (a == "--seed") o.session.seed = std::strtoull(v, nullptr, 10);
       if (a == "--data-dir") o.session.dataDir = v;
@@ -88,6 +89,10 @@ bool parse(int argc, char** argv, Options& o, bool& help) {
       if (a == "--script") o.script = v;
       if (a == "--trace") o.session.tracePath = v;
       if (a == "--max-seconds") o.maxSeconds = std::atof(v);
+      if (a == "--physics" && !(o.session.physics = cf::solverFromName(v))) {
+        std::fprintf(stderr, "cupfall: --physics takes ball or ode, not %s\n", v);
+        return false;
+      }
     } else {
       o.windowArgs.push_back(a);
     }

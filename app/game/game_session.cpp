@@ -1,9 +1,14 @@
 #include "app/game/game_session.h"
 
+#include <cstdlib>
+#include <string>
+
 #include "platform/camera/virtual_camera.h"
 #include "platform/core/log.h"
 #include "platform/physics/physics_world.h"
+#include "platform/render/dev_controls.h"
 #include "platform/render/trail.h"
+#include "platform/scene/data_value.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/sdk/ad_mediation.h"
 #include "platform/ui/canvas.h"
@@ -21,6 +26,16 @@ std::string joined(const std::vector<std::string>& keys) {
   for (const auto& k : keys)
     out += (out.empty() ? "" : ",") + k;
   return out;
+}
+
+// The solver the options name, else the environment's, else the ball solver.
+cf::SolverKind pickSolver(const std::optional<cf::SolverKind>& chosen) {
+  if (chosen) return *chosen;
+  const char* name = std::getenv("CUPFALL_PHYSICS");
+  if (!name || !*name) return cf::SolverKind::Ball;
+  if (auto kind = cf::solverFromName(name)) return *kind;
+  throw cf::DataError(std::string("CUPFALL_PHYSICS: unknown physics solver \"") + name +
+                      "\" (ball or ode)");
 }
 
 // The physics the game is tuned for: layers and which of them touch.
@@ -79,7 +94,10 @@ GameSession::GameSession(SessionOptions options, std::unique_ptr<cf::InputSource
   if (!input) input = std::make_unique<cf::ScriptedInput>(options_.screen);
   input_ = &world_.addSystem<cf::Input>(world_, std::move(input));
   world_.addSystem<cf::UiSystem>(world_);
-  setUpPhysics(world_.addSystem<cf::PhysicsWorld>(world_));
+  auto& physics = world_.addSystem<cf::PhysicsWorld>(world_, pickSolver(options_.physics));
+  setUpPhysics(physics);
+  cf::DevControls::of(world_).addReadout("physics",
+                                         [&physics] { return std::string(physics.solverName()); });
   world_.addSystem<cf::CameraSystem>(world_);
   world_.addSystem<cf::TrailSystem>(world_);
   world_.addSystem<cf::SoundSystem>(world_,

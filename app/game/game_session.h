@@ -15,6 +15,7 @@
 #include "platform/core/trace.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
+#include "platform/physics/solver_kind.h"
 #include "platform/sdk/haptics.h"
 #include "platform/storage/key_value_store.h"
 #include "ui/stage_end_report.h"
@@ -29,6 +30,8 @@ struct SessionOptions {
   bool keepTrace = false;           // keep trace lines in memory (tests)
   bool persistent = true;           // false: the store lives in memory only
   cf::Vec2 screen{540, 960};        // screen size in pixels (headless)
+  /// The physics solver; unset: $CUPFALL_PHYSICS ("ball" or "ode"), else the ball solver.
+  std::optional<cf::SolverKind> physics;
   /// Runs on the store before the scene loads (tests set up saved state here).
   std::function<void(cf::KeyValueStore&)> beforeLoad;
   /// Makes the sound device backend (the windowed game); empty or nullptr: silent.
