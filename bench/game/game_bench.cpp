@@ -1,4 +1,11 @@
-// Frame cost (physics and game logic) of a headless stage in the over-count mode: 400 balls
+// Frame cost (physics and game logic) of the game's real scene, headless.
+//
+// BM_HeldBalls: a stage kept at N balls in play on each solver. Balls pour in above the last
+// section's first brick, in its colour and level, as the bricks' own spawns do: into places
+// that are already crowded; the bricks multiply them, the goal cup collects hundreds (its
+// target is out of reach, so the stage never ends). Median and 95th percentile of the frame.
+//
+// BM_OverCountStage: a headless stage in the over-count mode: 400 balls
 // poured into the last section's brick at a count of 400 start the tally, which the brick
 // releases in batches, and several hundred balls pile up in the goal cup until it clears.
 //
@@ -9,8 +16,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/game/game_session.h"
 #include "balls/ball_controller.h"
@@ -39,8 +50,9 @@ int activeBalls() {
   return n;
 }
 
-std::unique_ptr<GameSession> pouredStage() {
+std::unique_ptr<GameSession> pouredStage(cf::SolverKind solver = cf::SolverKind::Ball) {
   SessionOptions o;
+  o.physics = solver;
   o.persistent = false;
   o.seed = 5;
   o.scenePath = std::string(CUPFALL_SOURCE_DIR) + "/assets/scenes/game.json";
@@ -103,7 +115,107 @@ void BM_OverCountStage(benchmark::State& state) {
 // 20 s of play at 60 frames a second.
 BENCHMARK(BM_OverCountStage)->Iterations(1200)->Unit(benchmark::kMillisecond);
 
+struct HeldResult {
+  double median = 0, p95 = 0;
+  int balls = 0, goal = 0;
+};
+std::map<std::pair<int, int>, HeldResult>& heldResults() {
+  static std::map<std::pair<int, int>, HeldResult> r;
+  return r;
+}
+
+// Tops the balls in play up to `target`, at most `perFrame` a frame.
+void topUp(int target, int perFrame, CalcBrick& brick, std::uint32_t& spawned) {
+  const cf::Vec3 at = brick.object().position();
+  const float half = brick.object().getComponent<cf::BoxCollider>()->size().x * 0.5f - 0.6f;
+  for (int k = 0, n = activeBalls(); k < perFrame && n < target; ++k, ++n) {
+    BallState* ball = BallPoolingManager::instance->GetBall();
+    if (!ball) return;
+    // Eight spouts across the brick, so that each pours where the last balls still are.
+    const float t = static_cast<float>(spawned++ % 8) / 7.0f;
+    ball->object().setPosition({at.x - half + 2 * half * t, at.y + 3.5f, -1.5f});
+    ball->object().setActive(true);
+    ball->SetCalcLevel(2);
+    ball->myRb->setVelocity({0, -6, 0});
+  }
+}
+
+void BM_HeldBalls(benchmark::State& state) {
+  const int target = static_cast<int>(state.range(0));
+  const auto solver = state.range(1) ? cf::SolverKind::Ode : cf::SolverKind::Ball;
+  auto session = pouredStage(solver);
+  GoalCheck::instance->targetCnt = 1 << 30;  // the stage never clears
+  UIManager::instance->SetNewBallCount(1 << 30);
+  CalcBrick& brick =
+      *StageManager::instance->stageList[2]->BrickRow()->child(0)->getComponent<CalcBrick>();
+  std::uint32_t spawned = 0;
+  while (activeBalls() < target * 9 / 10) {
+    topUp(target, 60, brick, spawned);
+    session->step(kFrame);
+  }
+  for (int f = 0; f < 120; ++f) {
+    topUp(target, 60, brick, spawned);
+    session->step(kFrame);
+  }
+  std::vector<double> ms;
+  int balls = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    topUp(target, 60, brick, spawned);
+    state.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
+    session->step(kFrame);
+    const double t =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    ms.push_back(t);
+    state.SetIterationTime(t / 1000);
+    state.PauseTiming();
+    balls += activeBalls();
+    state.ResumeTiming();
+  }
+  std::sort(ms.begin(), ms.end());
+  HeldResult& r = heldResults()[{target, static_cast<int>(state.range(1))}];
+  r.median = ms[ms.size() / 2];
+  r.p95 = ms[std::min(ms.size() - 1, static_cast<std::size_t>(std::ceil(0.95 * ms.size())) - 1)];
+  r.balls = balls / static_cast<int>(ms.size());
+  r.goal = GoalCheck::instance->currentCnt;
+  state.counters["median_ms"] = r.median;
+  state.counters["p95_ms"] = r.p95;
+  state.counters["balls_in_play"] = r.balls;
+  state.counters["goal_balls"] = r.goal;
+}
+// 10 s of play at 60 frames a second; solver 0: ball, 1: ODE.
+BENCHMARK(BM_HeldBalls)
+    ->ArgsProduct({{1000, 2000, 4000}, {0, 1}})
+    ->ArgNames({"N", "ode"})
+    ->Iterations(600)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void printHeldTable() {
+  if (heldResults().empty()) return;
+  std::printf(
+      "\nThe game scene held at N balls in play: physics and game logic per 1/60 s frame, ms\n\n"
+      "| N | ball median | ball p95 | ODE median | ODE p95 | balls in play (ball / ODE) | "
+      "in the goal (ball / ODE) |\n|---|---|---|---|---|---|---|\n");
+  for (int n : {1000, 2000, 4000}) {
+    auto b = heldResults().find({n, 0});
+    auto o = heldResults().find({n, 1});
+    if (b == heldResults().end() || o == heldResults().end()) continue;
+    std::printf("| %d | %.2f | %.2f | %.2f | %.2f | %d / %d | %d / %d |\n", n, b->second.median,
+                b->second.p95, o->second.median, o->second.p95, b->second.balls, o->second.balls,
+                b->second.goal, o->second.goal);
+  }
+}
+
 }  // namespace
 }  // namespace cupfall
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  cupfall::printHeldTable();
+  return 0;
+}

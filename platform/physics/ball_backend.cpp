@@ -506,7 +506,7 @@ bool BallBackend::planarContact(const Shape& a, const Shape& b, ContactPoint& p)
   const float limit = flatReach + kSpeculativeDistance;
   if (distSq > limit * limit) return false;
   const float dist = std::sqrt(distSq);
-  p.normal = dist > 1e-9f ? Vec3{d.x / dist, d.y / dist, 0} : Vec3{0, 1, 0};
+  p.normal = dist > 1e-9f ? Vec3{d.x / dist, d.y / dist, 0} : Vec3{1, 0, 0};
   p.separation = dist - flatReach;
   p.point = a.centre + p.normal * (0.5f * dist) + Vec3{0, 0, 0.5f * d.z};
   p.feature = 0;

@@ -12,13 +12,18 @@ inline constexpr float kContactHertz = 100;
 inline constexpr float kContactDampingRatio = 5;
 /// The contact frequency stays below this share of the sub-step rate, where springs stay stable.
 inline constexpr float kMaxHertzPerSubstepRate = 0.5f;
-inline constexpr float kMaxPushOut = 1;
-/// m: contacts are made this far before the surfaces meet, so that fast balls stop on time.
-inline constexpr float kSpeculativeDistance = 0.01f;
+inline constexpr float kMaxPushOut = 10;
+/// m: contacts are made this far before the surfaces meet. None: like the general solver,
+/// a fast ball sinks into what it hits and is pushed back out, and the game's courses are
+/// tuned to the way balls then spread (contacts made early send them off as a tighter flow,
+/// and 8 seeds of six stages cleared 35 stages instead of 45 to 47).
+inline constexpr float kSpeculativeDistance = 0;
 /// m: overlap allowed at rest, so that resting contacts stay made from step to step.
 inline constexpr float kLinearSlop = 0.0005f;
-/// Coulomb friction of every contact.
-inline constexpr float kFriction = 0.5f;
+/// Coulomb friction of every contact. Lower than the general solver's 0.5, whose contacts
+/// grip less for the same number: at 0.3 the headless runs of the game clear as many stages
+/// with as many balls (at 0.5: 35 of 48 stages instead of 47).
+inline constexpr float kFriction = 0.3f;
 /// Sleep: squared speeds (m²/s², rad²/s²) below which a body counts as idle, and the idle steps
 /// after which a group of touching bodies sleeps together.
 inline constexpr float kSleepLinearSpeedSq = 0.01f;

@@ -86,7 +86,7 @@ bool sphereSphere(Vec3 a, float ra, Vec3 b, float rb, float margin, ContactPoint
   const float distSq = dot(d, d);
   if (distSq > reach * reach) return false;
   const float dist = std::sqrt(distSq);
-  out.normal = dist > 1e-9f ? d / dist : Vec3{0, 1, 0};
+  out.normal = dist > 1e-9f ? d / dist : Vec3{1, 0, 0};  // coincident: apart along x
   out.separation = dist - ra - rb;
   out.point = a + out.normal * (ra + 0.5f * out.separation);
   out.feature = 0;
