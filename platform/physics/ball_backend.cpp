@@ -126,6 +126,19 @@ struct SolverContact {
   std::uint32_t points = 1;  // points of the same pair, each holding the count; in a row
 };
 
+/// A contact between two balls, or a ball and the static world: the common case, with the
+/// arms along the normal, so that it needs a third of the general contact's numbers.
+struct BallContact {
+  std::uint32_t a = 0, b = 0;  // dense bodies; kWorld for a static shape
+  std::uint64_t key = 0;
+  Vec3 normal, t1, t2;
+  float reachA = 0, reachB = 0;  // m from each centre to the point, along the normal
+  float mass[3] = {};
+  float impulse[3] = {};
+  float warm[3] = {};
+  float separation = 0;  // at the start of the step, slop included
+};
+
 class BallBackend final : public PhysicsBackend {
  public:
   BallBackend();
@@ -211,7 +224,8 @@ class BallBackend final : public PhysicsBackend {
   bool planarContact(const Shape& a, const Shape& b, ContactPoint& p) const;
   bool overlaps(const Shape& a, const Shape& b) const;
   int contactPoints(const Shape& a, const Shape& b, ContactPoint* out) const;
-  void addContact(ShapeKey a, ShapeKey b, const ContactPoint& p);
+  /// One of `points` points of the pair.
+  void addContact(ShapeKey a, ShapeKey b, const ContactPoint& p, std::uint32_t points = 1);
   void runWakeBoxes();
   void joinWoken();
   void touchNear(ShapeKey key);
@@ -225,6 +239,9 @@ class BallBackend final : public PhysicsBackend {
   };
   void solveContacts(float h, bool useBias);
   void solvePoint(SolverContact& c, const Softness& soft);
+  void solveBall(BallContact& c, const Softness& soft);
+  bool isPlainBall(const Shape& s) const;
+  void prepareBallContacts();
   void integratePositions(float h);
   void finishBodies(float dt);
   void keepImpulses();
@@ -290,7 +307,10 @@ class BallBackend final : public PhysicsBackend {
   std::vector<std::uint32_t> woken_;  // dense bodies woken by contacts in this step
   std::vector<ShapeKey> movedStatics_;
   std::vector<SolverContact> contacts_;
+  std::vector<BallContact> ballContacts_;
+  std::vector<float> spin_;  // this step: inverse inertia of balls (isotropic), else 0
   WarmCache warm_;
+  WarmCache ballWarm_;
   StepReport* report_ = nullptr;
   float maxBallRadius_ = 0;
 };
@@ -445,6 +465,7 @@ void BallBackend::placeShapes() {
 // and then with its neighbours: the solver takes contacts in this order.
 void BallBackend::findPairs() {
   contacts_.clear();
+  ballContacts_.clear();
   for (std::uint32_t bi : bodiedOthers_) {
     for (std::uint32_t o = 0; o < others_.size(); ++o) {
       if (o == bi) continue;
@@ -543,10 +564,8 @@ void BallBackend::touch(ShapeKey ka, ShapeKey kb) {
     if (dynB && !awakeB && stirsA) wakeSoon(db);
   }
   if (!awakeA && !awakeB) return;
-  for (int i = 0; i < n; ++i) {
-    addContact(ka, kb, points[i]);
-    contacts_.back().points = static_cast<std::uint32_t>(n);
-  }
+  for (int i = 0; i < n; ++i)
+    addContact(ka, kb, points[i], static_cast<std::uint32_t>(n));
 }
 
 bool BallBackend::overlaps(const Shape& a, const Shape& b) const {
@@ -582,24 +601,49 @@ int BallBackend::contactPoints(const Shape& a, const Shape& b, ContactPoint* out
 
 // Contacts are kept with the lower shape key first, so that a pair met in either order finds
 // its impulses of the last step.
-void BallBackend::addContact(ShapeKey ka, ShapeKey kb, const ContactPoint& p) {
+void BallBackend::addContact(ShapeKey ka, ShapeKey kb, const ContactPoint& p,
+                             std::uint32_t points) {
   SolverContact c;
+  c.points = points;
   Vec3 normal = p.normal;
   if (kb < ka) {
     std::swap(ka, kb);
     normal = -normal;
   }
-  c.a = denseOf(shapes_[ka]);
-  c.b = denseOf(shapes_[kb]);
-  c.key = (std::uint64_t{ka} << 36) ^ (std::uint64_t{kb} << 5) ^
-          static_cast<std::uint64_t>(p.feature) ^ (std::uint64_t{1} << 63);
+  const std::uint64_t key = (std::uint64_t{ka} << 36) ^ (std::uint64_t{kb} << 5) ^
+                            static_cast<std::uint64_t>(p.feature) ^ (std::uint64_t{1} << 63);
+  ++report_->contacts;
+  const Shape& sa = shapes_[ka];
+  const Shape& sb = shapes_[kb];
+  if ((sa.body == kNoKey || isPlainBall(sa)) && (sb.body == kNoKey || isPlainBall(sb))) {
+    BallContact& bc = ballContacts_.emplace_back();
+    bc.a = denseOf(sa);
+    bc.b = denseOf(sb);
+    bc.key = key;
+    bc.normal = normal;
+    tangents(normal, bc.t1, bc.t2);
+    bc.reachA = sa.body == kNoKey ? 0 : dot(p.point - position_[bc.a], normal);
+    bc.reachB = sb.body == kNoKey ? 0 : dot(position_[bc.b] - p.point, normal);
+    bc.separation = p.separation + kLinearSlop;
+    return;
+  }
+  c.a = denseOf(sa);
+  c.b = denseOf(sb);
+  c.key = key;
   c.dir[0] = normal;
   tangents(normal, c.dir[1], c.dir[2]);
   c.armA[0] = p.point - position_[c.a];  // arms for now; crossed in prepareContacts
   c.armB[0] = p.point - position_[c.b];
   c.separation = p.separation + kLinearSlop;
   contacts_.push_back(c);
-  ++report_->contacts;
+}
+
+// A ball the short contact serves: a sphere round its dynamic body's centre, free to turn.
+bool BallBackend::isPlainBall(const Shape& s) const {
+  if (s.kind != ShapeKind::Sphere || !(s.local.position == Vec3{}) || !isDynamic(s)) return false;
+  const Body& b = bodies_[s.body];
+  const Vec3 i = b.inverseInertia;
+  return (b.locks & AxisLock::Rotation) == AxisLock::None && i.x == i.y && i.y == i.z;
 }
 
 // Balls and bodies that a wake box reaches take part in this step.
@@ -661,6 +705,7 @@ void BallBackend::prepareBodies() {
   inverseInertia_.resize(n);
   pull_.resize(n);
   turned_.resize(n);
+  spin_.resize(n);
   awake_.clear();
   moving_.clear();
   for (std::uint32_t d = 1; d < n; ++d) {
@@ -671,6 +716,7 @@ void BallBackend::prepareBodies() {
     if (!awakeDynamic(d)) {
       inverseMass_[d] = {};
       inverseInertia_[d] = {};
+      spin_[d] = 0;
       continue;
     }
     awake_.push_back(d);
@@ -682,12 +728,14 @@ void BallBackend::prepareBodies() {
     const Vec3 ii = b.inverseInertia;
     const Mat3 world = (ii.x == ii.y && ii.y == ii.z) ? diagonal(ii) : rotated(ii, rotation_[d]);
     inverseInertia_[d] = withoutAxes(world, locks_[d]);
+    spin_[d] = inverseInertia_[d].row[0].x;
     velocity_[d] = freeMotion(velocity_[d], locks_[d]);
     angular_[d] = freeTurn(angular_[d], locks_[d]);
   }
 }
 
 void BallBackend::prepareContacts() {
+  prepareBallContacts();
   warm_.rewind();
   for (SolverContact& c : contacts_) {
     const Vec3 ra = c.armA[0], rb = c.armB[0];
@@ -715,6 +763,29 @@ void BallBackend::prepareContacts() {
   }
 }
 
+void BallBackend::prepareBallContacts() {
+  ballWarm_.rewind();
+  for (BallContact& c : ballContacts_) {
+    const Vec3 ima = inverseMass_[c.a], imb = inverseMass_[c.b];
+    const float turn = spin_[c.a] * c.reachA * c.reachA + spin_[c.b] * c.reachB * c.reachB;
+    const Vec3 dirs[3] = {c.normal, c.t1, c.t2};
+    for (int r = 0; r < 3; ++r) {
+      const Vec3 d = dirs[r];
+      const float k = dot(d, scaled(ima, d)) + dot(d, scaled(imb, d)) + (r ? turn : 0);
+      c.mass[r] = k > 0 ? 1 / k : 0;
+    }
+    if (const Warm* w = ballWarm_.find(c.key)) {
+      c.warm[0] = w->normal;
+      c.warm[1] = dot(w->friction, c.t1);
+      c.warm[2] = dot(w->friction, c.t2);
+    }
+    if (awakeDynamic(c.a) && awakeDynamic(c.b)) {
+      const std::uint32_t ga = findRoot(c.a), gb = findRoot(c.b);
+      if (ga != gb) group_[std::max(ga, gb)] = std::min(ga, gb);
+    }
+  }
+}
+
 std::uint32_t BallBackend::findRoot(std::uint32_t d) {
   while (group_[d] != d) {
     group_[d] = group_[group_[d]];
@@ -728,9 +799,19 @@ void BallBackend::integrateVelocities(float h) {
     velocity_[d] += pull_[d] * h;
 }
 
-// Every sub-step starts from the last step's impulses, not from this step's: an impact's
-// impulse is spent once, and applied again it would throw the pile up.
+// The first sub-step starts from the last step's impulses, the others from what the sub-steps
+// before them found.
 void BallBackend::warmStart(bool fromLastStep) {
+  for (BallContact& c : ballContacts_) {
+    if (fromLastStep) std::copy(std::begin(c.warm), std::end(c.warm), std::begin(c.impulse));
+    const Vec3 p = c.normal * c.impulse[0] + c.t1 * c.impulse[1] + c.t2 * c.impulse[2];
+    velocity_[c.a] -= scaled(inverseMass_[c.a], p);
+    velocity_[c.b] += scaled(inverseMass_[c.b], p);
+    // The friction impulses turn each ball about n × t.
+    const Vec3 turn = c.t2 * c.impulse[1] - c.t1 * c.impulse[2];
+    angular_[c.a] -= turn * (spin_[c.a] * c.reachA);
+    angular_[c.b] -= turn * (spin_[c.b] * c.reachB);
+  }
   for (SolverContact& c : contacts_) {
     if (fromLastStep) std::copy(std::begin(c.warm), std::end(c.warm), std::begin(c.impulse));
     Vec3 p = c.dir[0] * c.impulse[0] + c.dir[1] * c.impulse[1] + c.dir[2] * c.impulse[2];
@@ -764,6 +845,62 @@ void BallBackend::solveContacts(float h, bool useBias) {
       solvePoint(contacts_[i + (k < n ? k : 2 * n - 1 - k)], soft);
     i += n;
   }
+  for (BallContact& c : ballContacts_)
+    solveBall(c, soft);
+}
+
+// As solvePoint, with the arms along the normal: the normal row turns nothing, and the
+// friction rows turn the balls about n × t.
+inline void BallBackend::solveBall(BallContact& c, const Softness& soft) {
+  Vec3 va = velocity_[c.a], vb = velocity_[c.b];
+  Vec3 wa = angular_[c.a], wb = angular_[c.b];
+  const Vec3 ima = inverseMass_[c.a], imb = inverseMass_[c.b];
+  {
+    const float s = c.separation + dot(moved_[c.b] - moved_[c.a], c.normal);
+    float bias = 0, massScale = 1, impulseScale = 0;
+    if (s > 0) {
+      bias = s * soft.inverseH;
+    } else if (soft.useBias) {
+      bias = std::max(soft.biasRate * s, -kMaxPushOut);
+      massScale = soft.massScale;
+      impulseScale = soft.impulseScale;
+    }
+    const float vn = dot(vb - va, c.normal);
+    const float lambda = -c.mass[0] * massScale * (vn + bias) - impulseScale * c.impulse[0];
+    const float total = std::max(c.impulse[0] + lambda, 0.0f);
+    const Vec3 p = c.normal * (total - c.impulse[0]);
+    va -= scaled(ima, p);
+    vb += scaled(imb, p);
+    c.impulse[0] = total;
+  }
+  const float limit = kFriction * c.impulse[0];
+  const float ta = spin_[c.a] * c.reachA, tb = spin_[c.b] * c.reachB;
+  {
+    const float vt = dot(vb - va, c.t1) - c.reachB * dot(wb, c.t2) - c.reachA * dot(wa, c.t2);
+    const float total = std::clamp(c.impulse[1] - c.mass[1] * vt, -limit, limit);
+    const float lambda = total - c.impulse[1];
+    c.impulse[1] = total;
+    const Vec3 p = c.t1 * lambda;
+    va -= scaled(ima, p);
+    vb += scaled(imb, p);
+    wa -= c.t2 * (ta * lambda);
+    wb -= c.t2 * (tb * lambda);
+  }
+  {
+    const float vt = dot(vb - va, c.t2) + c.reachB * dot(wb, c.t1) + c.reachA * dot(wa, c.t1);
+    const float total = std::clamp(c.impulse[2] - c.mass[2] * vt, -limit, limit);
+    const float lambda = total - c.impulse[2];
+    c.impulse[2] = total;
+    const Vec3 p = c.t2 * lambda;
+    va -= scaled(ima, p);
+    vb += scaled(imb, p);
+    wa += c.t1 * (ta * lambda);
+    wb += c.t1 * (tb * lambda);
+  }
+  velocity_[c.a] = va;
+  velocity_[c.b] = vb;
+  angular_[c.a] = wa;
+  angular_[c.b] = wb;
 }
 
 // One point: the normal row, then friction within the cone the normal impulse allows.
@@ -845,6 +982,11 @@ void BallBackend::finishBodies(float dt) {
 }
 
 void BallBackend::keepImpulses() {
+  ballWarm_.clear();
+  for (const BallContact& c : ballContacts_) {
+    if (c.impulse[0] == 0 && c.impulse[1] == 0 && c.impulse[2] == 0) continue;
+    ballWarm_.put({c.key, c.impulse[0], c.t1 * c.impulse[1] + c.t2 * c.impulse[2]});
+  }
   warm_.clear();
   for (const SolverContact& c : contacts_) {
     if (c.impulse[0] == 0 && c.impulse[1] == 0 && c.impulse[2] == 0) continue;

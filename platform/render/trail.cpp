@@ -58,11 +58,31 @@ void Trail::record(Vec3 position, double now) {
   ++count_;
 }
 
+// Balls at rest cost nothing, and balls mostly share a parent, whose transform is worked out
+// once per run of them.
 void TrailSystem::lateUpdate() {
   RenderScene& scene = RenderScene::of(world_);
   const double now = world_.time().time;
-  for (Trail* t : scene.trails())
-    t->record(t->object().position(), now);
+  const SceneObject* parent = nullptr;
+  std::uint64_t parentVersion = 0;
+  Mat4 toWorld;
+  for (Trail* t : scene.trails()) {
+    const SceneObject& o = t->object();
+    const std::uint64_t version = o.transformVersion();
+    if (t->resting(version)) continue;
+    t->seenVersion_ = version;
+    const SceneObject* p = o.parent();
+    if (!p) {
+      t->record(o.localPosition(), now);
+      continue;
+    }
+    if (p != parent || p->transformVersion() != parentVersion) {
+      parent = p;
+      parentVersion = p->transformVersion();
+      toWorld = p->localToWorld();
+    }
+    t->record(toWorld.transformPoint(o.localPosition()), now);
+  }
 }
 
 }  // namespace cf

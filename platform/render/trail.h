@@ -55,6 +55,12 @@ class Trail : public ComponentOf<Trail> {
 
  private:
   friend class RenderScene;
+  friend class TrailSystem;
+  /// Nothing to record or drop: the object has not moved since the last point and no point
+  /// is left to expire.
+  bool resting(std::uint64_t transformVersion) const {
+    return transformVersion == seenVersion_ && count_ == 0 && hasLast_;
+  }
   RenderSlot slot_;
   // A ring buffer: no allocation per frame once the history is full.
   std::vector<TrailPoint> ring_;
@@ -62,6 +68,7 @@ class Trail : public ComponentOf<Trail> {
   int count_ = 0;
   Vec3 last_{};
   bool hasLast_ = false;
+  std::uint64_t seenVersion_ = 0;  // the object's transform version at the last record
 };
 
 /// Records the trails of the world once per frame (late update).
