@@ -54,7 +54,7 @@ void printHelp() {
       "                      game time; pixels from the bottom left)\n"
       "  --trace FILE        one JSON object per line for each event of the run\n"
       "  --max-seconds S     stop after S seconds of real time (a safety stop)\n"
-      "  --physics NAME      the physics solver: ball (default) or ode; else $CUPFALL_PHYSICS\n"
+      "  --physics NAME      the physics solver: ode (default) or ball; else $CUPFALL_PHYSICS\n"
       "  --help              this text\n");
 #ifdef CUPFALL_HAS_WINDOW
   std::printf("\nwindow options:\n%s", cf::appOptionsHelp().c_str());

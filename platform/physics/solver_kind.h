@@ -10,7 +10,7 @@
 namespace cf {
 
 enum class SolverKind : std::uint8_t {
-  Ball,  // the ball solver (ball_backend.h): the default
+  Ball,  // the ball solver (ball_backend.h)
   Ode,   // the general solver (ode_backend.h)
 };
 
