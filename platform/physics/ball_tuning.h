@@ -13,16 +13,16 @@ inline constexpr float kContactDampingRatio = 5;
 /// The contact frequency stays below this share of the sub-step rate, where springs stay stable.
 inline constexpr float kMaxHertzPerSubstepRate = 0.5f;
 inline constexpr float kMaxPushOut = 10;
-/// m: contacts are made this far before the surfaces meet. None: like the general solver,
+/// m: contacts are made this far before the surfaces meet. None: as with the general solver,
 /// a fast ball sinks into what it hits and is pushed back out, and the game's courses are
-/// tuned to the way balls then spread (contacts made early send them off as a tighter flow,
-/// and 8 seeds of six stages cleared 35 stages instead of 45 to 47).
+/// tuned to the way balls then spread. Made 1 cm early, they flow on as a tighter stream: the
+/// headless runs of seeds 1 to 8 (six stages each) cleared 35 stages instead of 45.
 inline constexpr float kSpeculativeDistance = 0;
 /// m: overlap allowed at rest, so that resting contacts stay made from step to step.
 inline constexpr float kLinearSlop = 0.0005f;
-/// Coulomb friction of every contact. Lower than the general solver's 0.5, whose contacts
-/// grip less for the same number: at 0.3 the headless runs of the game clear as many stages
-/// with as many balls (at 0.5: 35 of 48 stages instead of 47).
+/// Coulomb friction of every contact. Lower than the general solver's 0.5, whose contacts grip
+/// less for the same number: at 0.5 those runs put 14 % fewer balls in the goal than the
+/// general solver, at 0.3 about 3 % fewer, clearing as many stages.
 inline constexpr float kFriction = 0.3f;
 /// Sleep: squared speeds (m²/s², rad²/s²) below which a body counts as idle, and the idle steps
 /// after which a group of touching bodies sleeps together.

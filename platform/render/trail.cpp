@@ -26,8 +26,10 @@ std::vector<TrailPoint> Trail::points() const {
 }
 
 void Trail::expire(double now) {
-  while (count_ > 0 && now - point(0).time > static_cast<double>(time)) {
-    head_ = (head_ + 1) % static_cast<int>(ring_.size());
+  const int size = static_cast<int>(ring_.size());
+  while (count_ > 0 &&
+         now - ring_[static_cast<std::size_t>(head_)].time > static_cast<double>(time)) {
+    if (++head_ == size) head_ = 0;  // no division: this runs for every ball every frame
     --count_;
   }
 }
