@@ -1,0 +1,403 @@
+#include "platform/physics/ball_world.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/physics/ball_tuning.h"
+
+namespace cf::ball_solver {
+
+using namespace ball_tuning;
+namespace {
+
+Mat3 diagonal(Vec3 d) {
+  return {{{d.x, 0, 0}, {0, d.y, 0}, {0, 0, d.z}}};
+}
+
+// R · diag(d) · Rᵀ, with the columns of R the turned axes: the sum of d_k · c_k c_kᵀ.
+Mat3 rotated(Vec3 d, Quat q) {
+  const Vec3 c[3] = {q * Vec3{1, 0, 0}, q * Vec3{0, 1, 0}, q * Vec3{0, 0, 1}};
+  const float dk[3] = {d.x, d.y, d.z};
+  Mat3 m;
+  for (int k = 0; k < 3; ++k) {
+    m.row[0] += c[k] * (dk[k] * c[k].x);
+    m.row[1] += c[k] * (dk[k] * c[k].y);
+    m.row[2] += c[k] * (dk[k] * c[k].z);
+  }
+  return m;
+}
+
+// Zeroes the rows and columns of locked rotation axes: the solver cannot turn the body there.
+Mat3 withoutAxes(Mat3 m, AxisLock locks) {
+  const bool lock[3] = {holds(locks, AxisLock::RotationX), holds(locks, AxisLock::RotationY),
+                        holds(locks, AxisLock::RotationZ)};
+  for (int i = 0; i < 3; ++i) {
+    float* r = &m.row[i].x;
+    for (int j = 0; j < 3; ++j) {
+      if (lock[i] || lock[j]) r[j] = 0;
+    }
+  }
+  return m;
+}
+
+Vec3 maskAxes(Vec3 v, AxisLock locks, AxisLock x, AxisLock y, AxisLock z) {
+  return {holds(locks, x) ? 0 : v.x, holds(locks, y) ? 0 : v.y, holds(locks, z) ? 0 : v.z};
+}
+Vec3 freeMotion(Vec3 v, AxisLock locks) {
+  return maskAxes(v, locks, AxisLock::PositionX, AxisLock::PositionY, AxisLock::PositionZ);
+}
+Vec3 freeTurn(Vec3 w, AxisLock locks) {
+  return maskAxes(w, locks, AxisLock::RotationX, AxisLock::RotationY, AxisLock::RotationZ);
+}
+
+Quat integrate(Quat q, Vec3 w, float h) {
+  const Quat spin{w.x, w.y, w.z, 0};
+  const Quat d = spin * q;
+  return Quat{q.x + 0.5f * h * d.x, q.y + 0.5f * h * d.y, q.z + 0.5f * h * d.z,
+              q.w + 0.5f * h * d.w}
+      .normalized();
+}
+
+}  // namespace
+
+// The masses the solver sees this step: none for the world, kinematic and sleeping bodies.
+void BallBackend::prepareBodies() {
+  const std::size_t n = keyOf_.size();
+  inverseMass_.resize(n);
+  inverseInertia_.resize(n);
+  pull_.resize(n);
+  turned_.resize(n);
+  spin_.resize(n);
+  awake_.clear();
+  moving_.clear();
+  for (std::uint32_t d = 1; d < n; ++d) {
+    moved_[d] = {};
+    turned_[d] = {};
+    group_[d] = d;
+    if (flags_[d] & kPushing) moving_.push_back(d);
+    if (!awakeDynamic(d)) {
+      inverseMass_[d] = {};
+      inverseInertia_[d] = {};
+      spin_[d] = 0;
+      continue;
+    }
+    awake_.push_back(d);
+    moving_.push_back(d);
+    pull_[d] = freeMotion(gravity_ + force_[d] / mass_[d], locks_[d]);
+    const Body& b = bodies_[keyOf_[d]];
+    const float im = 1 / mass_[d];
+    inverseMass_[d] = freeMotion({im, im, im}, locks_[d]);
+    const Vec3 ii = b.inverseInertia;
+    const Mat3 world = (ii.x == ii.y && ii.y == ii.z) ? diagonal(ii) : rotated(ii, rotation_[d]);
+    inverseInertia_[d] = withoutAxes(world, locks_[d]);
+    spin_[d] = inverseInertia_[d].row[0].x;
+    velocity_[d] = freeMotion(velocity_[d], locks_[d]);
+    angular_[d] = freeTurn(angular_[d], locks_[d]);
+  }
+}
+
+void BallBackend::prepareContacts() {
+  prepareBallContacts();
+  warm_.rewind();
+  for (SolverContact& c : contacts_) {
+    const Vec3 ra = c.armA[0], rb = c.armB[0];
+    const Vec3 ima = inverseMass_[c.a], imb = inverseMass_[c.b];
+    for (int r = 0; r < 3; ++r) {
+      const Vec3 d = c.dir[r];
+      c.armA[r] = cross(ra, d);
+      c.armB[r] = cross(rb, d);
+      c.turnA[r] = inverseInertia_[c.a] * c.armA[r];
+      c.turnB[r] = inverseInertia_[c.b] * c.armB[r];
+      const float k = dot(d, scaled(ima, d)) + dot(d, scaled(imb, d)) + dot(c.armA[r], c.turnA[r]) +
+                      dot(c.armB[r], c.turnB[r]);
+      c.mass[r] = k > 0 ? 1 / k : 0;
+    }
+    if (const Warm* w = warm_.find(c.key)) {
+      c.warm[0] = w->normal;
+      c.warm[1] = dot(w->friction, c.dir[1]);
+      c.warm[2] = dot(w->friction, c.dir[2]);
+    }
+    // Group the bodies that touch, for sleeping together.
+    if (awakeDynamic(c.a) && awakeDynamic(c.b)) {
+      const std::uint32_t ga = findRoot(c.a), gb = findRoot(c.b);
+      if (ga != gb) group_[std::max(ga, gb)] = std::min(ga, gb);
+    }
+  }
+}
+
+void BallBackend::prepareBallContacts() {
+  ballWarm_.rewind();
+  for (BallContact& c : ballContacts_) {
+    const Vec3 ima = inverseMass_[c.a], imb = inverseMass_[c.b];
+    const float turn = spin_[c.a] * c.reachA * c.reachA + spin_[c.b] * c.reachB * c.reachB;
+    const Vec3 dirs[3] = {c.normal, c.t1, c.t2};
+    for (int r = 0; r < 3; ++r) {
+      const Vec3 d = dirs[r];
+      const float k = dot(d, scaled(ima, d)) + dot(d, scaled(imb, d)) + (r ? turn : 0);
+      c.mass[r] = k > 0 ? 1 / k : 0;
+    }
+    if (const Warm* w = ballWarm_.find(c.key)) {
+      c.warm[0] = w->normal;
+      c.warm[1] = dot(w->friction, c.t1);
+      c.warm[2] = dot(w->friction, c.t2);
+    }
+    if (awakeDynamic(c.a) && awakeDynamic(c.b)) {
+      const std::uint32_t ga = findRoot(c.a), gb = findRoot(c.b);
+      if (ga != gb) group_[std::max(ga, gb)] = std::min(ga, gb);
+    }
+  }
+}
+
+std::uint32_t BallBackend::findRoot(std::uint32_t d) {
+  while (group_[d] != d) {
+    group_[d] = group_[group_[d]];
+    d = group_[d];
+  }
+  return d;
+}
+
+void BallBackend::integrateVelocities(float h) {
+  for (std::uint32_t d : awake_)
+    velocity_[d] += pull_[d] * h;
+}
+
+// The first sub-step starts from the last step's impulses, the others from what the sub-steps
+// before them found.
+void BallBackend::warmStart(bool fromLastStep) {
+  for (BallContact& c : ballContacts_) {
+    if (fromLastStep) std::copy(std::begin(c.warm), std::end(c.warm), std::begin(c.impulse));
+    const Vec3 p = c.normal * c.impulse[0] + c.t1 * c.impulse[1] + c.t2 * c.impulse[2];
+    velocity_[c.a] -= scaled(inverseMass_[c.a], p);
+    velocity_[c.b] += scaled(inverseMass_[c.b], p);
+    // The friction impulses turn each ball about n × t.
+    const Vec3 turn = c.t2 * c.impulse[1] - c.t1 * c.impulse[2];
+    angular_[c.a] -= turn * (spin_[c.a] * c.reachA);
+    angular_[c.b] -= turn * (spin_[c.b] * c.reachB);
+  }
+  for (SolverContact& c : contacts_) {
+    if (fromLastStep) std::copy(std::begin(c.warm), std::end(c.warm), std::begin(c.impulse));
+    Vec3 p = c.dir[0] * c.impulse[0] + c.dir[1] * c.impulse[1] + c.dir[2] * c.impulse[2];
+    velocity_[c.a] -= scaled(inverseMass_[c.a], p);
+    velocity_[c.b] += scaled(inverseMass_[c.b], p);
+    for (int r = 0; r < 3; ++r) {
+      angular_[c.a] -= c.turnA[r] * c.impulse[r];
+      angular_[c.b] += c.turnB[r] * c.impulse[r];
+    }
+  }
+}
+
+// Soft contacts: overlap is undone like a stiff damped spring, and the relax pass (no bias)
+// takes back the velocity the push added. The points of one box pair are taken in turn one
+// way and then the other, so that a box resting on an edge is pushed evenly along it.
+void BallBackend::solveContacts(float h, bool useBias) {
+  const float omega = 2 * kPi * std::min(kContactHertz, kMaxHertzPerSubstepRate / h);
+  const float a1 = 2 * kContactDampingRatio + h * omega;
+  const float a2 = h * omega * a1;
+  const float a3 = 1 / (1 + a2);
+  const Softness soft{omega / a1, a2 * a3, a3, 1 / h, useBias};
+  for (std::size_t i = 0; i < contacts_.size();) {
+    const std::uint32_t n = contacts_[i].points;
+    if (n == 1) {
+      solvePoint(contacts_[i], soft);
+      ++i;
+      continue;
+    }
+    // The points of a box pair forwards, then backwards.
+    for (std::uint32_t k = 0; k < 2 * n; ++k)
+      solvePoint(contacts_[i + (k < n ? k : 2 * n - 1 - k)], soft);
+    i += n;
+  }
+  for (BallContact& c : ballContacts_)
+    solveBall(c, soft);
+}
+
+// As solvePoint, with the arms along the normal: the normal row turns nothing, and the
+// friction rows turn the balls about n × t.
+inline void BallBackend::solveBall(BallContact& c, const Softness& soft) {
+  Vec3 va = velocity_[c.a], vb = velocity_[c.b];
+  Vec3 wa = angular_[c.a], wb = angular_[c.b];
+  const Vec3 ima = inverseMass_[c.a], imb = inverseMass_[c.b];
+  {
+    const float s = c.separation + dot(moved_[c.b] - moved_[c.a], c.normal);
+    float bias = 0, massScale = 1, impulseScale = 0;
+    if (s > 0) {
+      bias = s * soft.inverseH;
+    } else if (soft.useBias) {
+      bias = std::max(soft.biasRate * s, -kMaxPushOut);
+      massScale = soft.massScale;
+      impulseScale = soft.impulseScale;
+    }
+    const float vn = dot(vb - va, c.normal);
+    const float lambda = -c.mass[0] * massScale * (vn + bias) - impulseScale * c.impulse[0];
+    const float total = std::max(c.impulse[0] + lambda, 0.0f);
+    const Vec3 p = c.normal * (total - c.impulse[0]);
+    va -= scaled(ima, p);
+    vb += scaled(imb, p);
+    c.impulse[0] = total;
+  }
+  const float limit = kFriction * c.impulse[0];
+  const float ta = spin_[c.a] * c.reachA, tb = spin_[c.b] * c.reachB;
+  {
+    const float vt = dot(vb - va, c.t1) - c.reachB * dot(wb, c.t2) - c.reachA * dot(wa, c.t2);
+    const float total = std::clamp(c.impulse[1] - c.mass[1] * vt, -limit, limit);
+    const float lambda = total - c.impulse[1];
+    c.impulse[1] = total;
+    const Vec3 p = c.t1 * lambda;
+    va -= scaled(ima, p);
+    vb += scaled(imb, p);
+    wa -= c.t2 * (ta * lambda);
+    wb -= c.t2 * (tb * lambda);
+  }
+  {
+    const float vt = dot(vb - va, c.t2) + c.reachB * dot(wb, c.t1) + c.reachA * dot(wa, c.t1);
+    const float total = std::clamp(c.impulse[2] - c.mass[2] * vt, -limit, limit);
+    const float lambda = total - c.impulse[2];
+    c.impulse[2] = total;
+    const Vec3 p = c.t2 * lambda;
+    va -= scaled(ima, p);
+    vb += scaled(imb, p);
+    wa += c.t1 * (ta * lambda);
+    wb += c.t1 * (tb * lambda);
+  }
+  velocity_[c.a] = va;
+  velocity_[c.b] = vb;
+  angular_[c.a] = wa;
+  angular_[c.b] = wb;
+}
+
+// One point: the normal row, then friction within the cone the normal impulse allows.
+inline void BallBackend::solvePoint(SolverContact& c, const Softness& soft) {
+  Vec3 va = velocity_[c.a], vb = velocity_[c.b];
+  Vec3 wa = angular_[c.a], wb = angular_[c.b];
+  const Vec3 ima = inverseMass_[c.a], imb = inverseMass_[c.b];
+  auto push = [&](int row, float lambda) {
+    const Vec3 p = c.dir[row] * lambda;
+    va -= scaled(ima, p);
+    vb += scaled(imb, p);
+    wa -= c.turnA[row] * lambda;
+    wb += c.turnB[row] * lambda;
+  };
+  {
+    const float s = c.separation + dot(moved_[c.b] - moved_[c.a], c.dir[0]);
+    float bias = 0, massScale = 1, impulseScale = 0;
+    if (s > 0) {
+      bias = s * soft.inverseH;  // not yet touching: may close the gap, no more
+    } else if (soft.useBias) {
+      bias = std::max(soft.biasRate * s, -kMaxPushOut);
+      massScale = soft.massScale;
+      impulseScale = soft.impulseScale;
+    }
+    const float vn = dot(vb - va, c.dir[0]) + dot(wb, c.armB[0]) - dot(wa, c.armA[0]);
+    const float lambda = -c.mass[0] * massScale * (vn + bias) - impulseScale * c.impulse[0];
+    const float total = std::max(c.impulse[0] + lambda, 0.0f);
+    push(0, total - c.impulse[0]);
+    c.impulse[0] = total;
+  }
+  const float limit = kFriction * c.impulse[0];
+  for (int row = 1; row < 3; ++row) {
+    const float vt = dot(vb - va, c.dir[row]) + dot(wb, c.armB[row]) - dot(wa, c.armA[row]);
+    const float total = std::clamp(c.impulse[row] - c.mass[row] * vt, -limit, limit);
+    push(row, total - c.impulse[row]);
+    c.impulse[row] = total;
+  }
+  velocity_[c.a] = va;
+  velocity_[c.b] = vb;
+  angular_[c.a] = wa;
+  angular_[c.b] = wb;
+}
+
+// Turns are summed over the sub-steps and applied once, in finishBodies: nothing in a step
+// depends on a body's orientation but box corners, which are found before it.
+void BallBackend::integratePositions(float h) {
+  for (std::uint32_t d : moving_) {
+    const Vec3 step = velocity_[d] * h;
+    position_[d] += step;
+    moved_[d] += step;
+    turned_[d] += angular_[d] * h;
+  }
+}
+
+// Drag, locks held exactly, kinematic bodies at their targets, forces spent.
+void BallBackend::finishBodies(float dt) {
+  for (std::uint32_t d = 1; d < keyOf_.size(); ++d) {
+    Body& b = bodies_[keyOf_[d]];
+    if (flags_[d] & kKinematic) {
+      if (b.hasTarget) {
+        position_[d] = b.target.position;
+        rotation_[d] = b.target.rotation;
+        b.hasTarget = false;
+      }
+      continue;
+    }
+    if (!awakeDynamic(d)) continue;
+    force_[d] = {};
+    if (!(turned_[d] == Vec3{})) rotation_[d] = integrate(rotation_[d], turned_[d], 1);
+    if (b.drag > 0) velocity_[d] = velocity_[d] / (1 + b.drag * dt);
+    if (b.angularDrag > 0) angular_[d] = angular_[d] / (1 + b.angularDrag * dt);
+    if ((b.locks & AxisLock::Position) != AxisLock::None) {
+      Vec3& p = position_[d];
+      if (holds(b.locks, AxisLock::PositionX)) p.x = b.lockedAt.x;
+      if (holds(b.locks, AxisLock::PositionY)) p.y = b.lockedAt.y;
+      if (holds(b.locks, AxisLock::PositionZ)) p.z = b.lockedAt.z;
+    }
+  }
+}
+
+void BallBackend::keepImpulses() {
+  ballWarm_.clear();
+  for (const BallContact& c : ballContacts_) {
+    if (c.impulse[0] == 0 && c.impulse[1] == 0 && c.impulse[2] == 0) continue;
+    ballWarm_.put({c.key, c.impulse[0], c.t1 * c.impulse[1] + c.t2 * c.impulse[2]});
+  }
+  warm_.clear();
+  for (const SolverContact& c : contacts_) {
+    if (c.impulse[0] == 0 && c.impulse[1] == 0 && c.impulse[2] == 0) continue;
+    warm_.put({c.key, c.impulse[0], c.dir[1] * c.impulse[1] + c.dir[2] * c.impulse[2]});
+  }
+}
+
+// A group of touching bodies sleeps once every one of them has been idle long enough.
+// A body still being pushed out of an overlap moves, though its velocity is spent.
+void BallBackend::sleepIdleGroups(float dt) {
+  const std::size_t n = keyOf_.size();
+  const float travelSq = kSleepLinearSpeedSq * dt * dt;
+  for (std::uint32_t d = 1; d < n; ++d) {
+    if (!awakeDynamic(d)) continue;
+    const bool idle = dot(velocity_[d], velocity_[d]) < kSleepLinearSpeedSq &&
+                      dot(moved_[d], moved_[d]) < travelSq &&
+                      dot(angular_[d], angular_[d]) < kSleepAngularSpeedSq;
+    idle_[d] = idle ? static_cast<std::uint16_t>(std::min(idle_[d] + 1, 60000)) : 0;
+  }
+  // The fewest idle steps in each group, at its root.
+  groupIdle_.assign(n, 60000);
+  for (std::uint32_t d = 1; d < n; ++d) {
+    if (awakeDynamic(d)) {
+      const std::uint32_t root = findRoot(d);
+      groupIdle_[root] = std::min(groupIdle_[root], idle_[d]);
+    }
+  }
+  for (std::uint32_t d = 1; d < n; ++d) {
+    if (awakeDynamic(d) && groupIdle_[findRoot(d)] >= kSleepIdleSteps) {
+      flags_[d] |= kSleeping;
+      velocity_[d] = {};
+      angular_[d] = {};
+    }
+  }
+}
+
+// The bodies that took part in the step, and the shapes that move with them.
+void BallBackend::report(StepReport& out) {
+  for (std::uint32_t d = 1; d < keyOf_.size(); ++d) {
+    const bool kinematic = flags_[d] & kKinematic;
+    if (!kinematic && !awakeDynamic(d)) continue;
+    const Body& b = bodies_[keyOf_[d]];
+    if (kinematic && moved_[d] == Vec3{} && !(flags_[d] & kPushing)) continue;
+    for (ShapeKey s = b.firstShape; s != kNoKey; s = shapes_[s].nextOnBody)
+      worldPose(shapes_[s]);
+    if (kinematic) continue;
+    ++out.awakeBodies;
+    out.moved.push_back({keyOf_[d], {position_[d], rotation_[d]}});
+  }
+}
+
+}  // namespace cf::ball_solver

@@ -1,0 +1,356 @@
+#include "platform/physics/ball_world.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/physics/ball_tuning.h"
+
+namespace cf::ball_solver {
+
+using namespace ball_tuning;
+namespace {
+
+// Two unit vectors across `n`.
+void tangents(Vec3 n, Vec3& t1, Vec3& t2) {
+  t1 = std::fabs(n.x) < 0.57735f ? Vec3{0, n.z, -n.y} : Vec3{n.y, -n.x, 0};
+  t1 = t1.normalized();
+  t2 = cross(n, t1);
+}
+
+}  // namespace
+
+void BallBackend::step(float dt, StepReport& out) {
+  out.overlaps.clear();
+  out.moved.clear();
+  out.contacts = 0;
+  out.awakeBodies = 0;
+  report_ = &out;
+  startKinematics(dt);
+  placeShapes();
+  runWakeBoxes();
+  findPairs();
+  joinWoken();
+  prepareBodies();
+  prepareContacts();
+  const float h = dt / static_cast<float>(kSubsteps);
+  for (int i = 0; i < kSubsteps; ++i) {
+    integrateVelocities(h);
+    warmStart(i == 0);
+    solveContacts(h, true);
+    integratePositions(h);
+    solveContacts(h, false);
+  }
+  finishBodies(dt);
+  keepImpulses();
+  report(out);
+  sleepIdleGroups(dt);
+  report_ = nullptr;
+}
+
+// Kinematic bodies get the velocity that reaches their target in this step.
+void BallBackend::startKinematics(float dt) {
+  for (std::uint32_t d = 1; d < keyOf_.size(); ++d) {
+    if (!(flags_[d] & kKinematic)) continue;
+    Body& b = bodies_[keyOf_[d]];
+    flags_[d] &= static_cast<std::uint8_t>(~kPushing);
+    velocity_[d] = {};
+    angular_[d] = {};
+    if (!b.hasTarget) continue;
+    const Vec3 travel = b.target.position - position_[d];
+    if (dot(travel, travel) > kJumpSpeed * kJumpSpeed * dt * dt) {
+      // Game code put it somewhere else (a reset), rather than moving it along.
+      position_[d] = b.target.position;
+      rotation_[d] = b.target.rotation;
+      b.hasTarget = false;
+      for (ShapeKey s = b.firstShape; s != kNoKey; s = shapes_[s].nextOnBody)
+        worldPose(shapes_[s]);
+      continue;
+    }
+    velocity_[d] = travel / dt;
+    Quat turn = b.target.rotation * rotation_[d].inverse();
+    if (turn.w < 0) turn = {-turn.x, -turn.y, -turn.z, -turn.w};
+    const float s = std::sqrt(turn.x * turn.x + turn.y * turn.y + turn.z * turn.z);
+    if (s > 1e-9f) {
+      const float rate = 2 * std::atan2(s, turn.w) / (s * dt);
+      angular_[d] = Vec3{turn.x, turn.y, turn.z} * rate;
+    }
+    flags_[d] |= kPushing;
+  }
+}
+
+void BallBackend::worldPose(Shape& s) {
+  if (s.body == kNoKey) {
+    s.centre = s.local.position;
+    s.rotation = s.local.rotation;
+  } else {
+    const std::uint32_t d = bodies_[s.body].dense;
+    const Quat q = rotation_[d];
+    s.centre = s.local.position == Vec3{} ? position_[d] : position_[d] + q * s.local.position;
+    s.rotation = q * s.local.rotation;
+  }
+  s.bounds = s.kind == ShapeKind::Sphere ? shapes::sphereBounds(s.centre, s.radius)
+                                         : shapes::boxBounds(boxOf(s));
+}
+
+// Which shapes the ball grid holds; every shape already stands where its body is.
+void BallBackend::placeShapes() {
+  balls_.clear();
+  ballCentres_.clear();
+  others_.clear();
+  bodiedOthers_.clear();
+  otherBounds_.clear();
+  maxBallRadius_ = 0;
+  for (ShapeKey key : liveShapes_) {
+    const Shape& s = shapes_[key];
+    if (s.kind == ShapeKind::Sphere && isDynamic(s)) {
+      balls_.push_back(key);
+      ballCentres_.push_back(s.centre);
+      maxBallRadius_ = std::max(maxBallRadius_, s.radius);
+    } else {
+      others_.push_back(key);
+      otherBounds_.push_back(shapes::grown(s.bounds, kSpeculativeDistance));
+      if (s.body != kNoKey) bodiedOthers_.push_back(static_cast<std::uint32_t>(others_.size() - 1));
+    }
+  }
+  ballGrid_.build(ballCentres_, std::max(2 * maxBallRadius_ + kSpeculativeDistance, 0.01f));
+  shapeGrid_.build(otherBounds_, kShapeCell);
+}
+
+// Bodies' own shapes first, then the balls from the lowest up, each with the shapes it meets
+// and then with its neighbours: the solver takes contacts in this order.
+void BallBackend::findPairs() {
+  contacts_.clear();
+  ballContacts_.clear();
+  for (std::uint32_t bi : bodiedOthers_) {
+    for (std::uint32_t o = 0; o < others_.size(); ++o) {
+      if (o == bi) continue;
+      const bool bothBodied = shapes_[others_[o]].body != kNoKey;
+      if (bothBodied && o < bi) continue;  // met from the other side
+      if (shapes::boundsOverlap(otherBounds_[bi], otherBounds_[o])) touch(others_[bi], others_[o]);
+    }
+  }
+  ballGrid_.forEachFromBelow(
+      [this](std::uint32_t i) {
+        const Shape& ball = shapes_[balls_[i]];
+        const Bounds reach = shapes::grown(ball.bounds, kSpeculativeDistance);
+        shapeGrid_.forEachNear(reach, [&](std::uint32_t o) {
+          if (shapes::boundsOverlap(reach, otherBounds_[o])) touch(others_[o], balls_[i]);
+        });
+      },
+      [this](std::uint32_t i, std::uint32_t j) { touchBalls(i, j); });
+  for (ShapeKey key : movedStatics_)
+    shapes_[key].moved = false;
+  movedStatics_.clear();
+}
+
+// The hot pair: two balls from the grid.
+void BallBackend::touchBalls(std::uint32_t i, std::uint32_t j) {
+  const ShapeKey ka = balls_[i], kb = balls_[j];
+  const Shape& a = shapes_[ka];
+  const Shape& b = shapes_[kb];
+  if (a.trigger || b.trigger || a.body == b.body) {
+    touch(ka, kb);
+    return;
+  }
+  const std::uint32_t da = bodies_[a.body].dense, db = bodies_[b.body].dense;
+  const bool awakeA = !(flags_[da] & kSleeping), awakeB = !(flags_[db] & kSleeping);
+  if (!awakeA && !awakeB) return;
+  if ((collides_[a.layer] & layerBit(b.layer)) == 0) return;
+  ContactPoint p;
+  if (holds(locks_[da], AxisLock::PositionZ) && holds(locks_[db], AxisLock::PositionZ)) {
+    if (!planarContact(a, b, p)) return;
+  } else if (!shapes::sphereSphere(a.centre, a.radius, b.centre, b.radius, kSpeculativeDistance,
+                                   p)) {
+    return;
+  }
+  if (p.separation <= 0) {
+    if (!awakeA) wakeSoon(da);
+    if (!awakeB) wakeSoon(db);
+  }
+  addContact(ka, kb, p);
+}
+
+// Balls held in their z planes can only part within them: they touch as the circles where
+// each cuts the other's plane, and the contact pushes along x and y alone.
+bool BallBackend::planarContact(const Shape& a, const Shape& b, ContactPoint& p) const {
+  const Vec3 d = b.centre - a.centre;
+  const float reach = a.radius + b.radius;
+  const float planar = reach * reach - d.z * d.z;
+  if (planar <= 0) return false;
+  const float flatReach = std::sqrt(planar);
+  const float distSq = d.x * d.x + d.y * d.y;
+  const float limit = flatReach + kSpeculativeDistance;
+  if (distSq > limit * limit) return false;
+  const float dist = std::sqrt(distSq);
+  p.normal = dist > 1e-9f ? Vec3{d.x / dist, d.y / dist, 0} : Vec3{1, 0, 0};
+  p.separation = dist - flatReach;
+  p.point = a.centre + p.normal * (0.5f * dist) + Vec3{0, 0, 0.5f * d.z};
+  p.feature = 0;
+  return true;
+}
+
+void BallBackend::touch(ShapeKey ka, ShapeKey kb) {
+  const Shape& a = shapes_[ka];
+  const Shape& b = shapes_[kb];
+  if (a.body == b.body && a.body != kNoKey) return;
+  if (a.body == kNoKey && b.body == kNoKey) return;
+  if ((collides_[a.layer] & layerBit(b.layer)) == 0) return;
+  if (a.trigger || b.trigger) {
+    // Triggers see sleeping bodies too, and never push.
+    if (overlaps(a, b))
+      report_->overlaps.push_back(a.trigger ? TriggerOverlap{ka, kb} : TriggerOverlap{kb, ka});
+    return;
+  }
+  const std::uint32_t da = denseOf(a), db = denseOf(b);
+  const bool dynA = isDynamic(a), dynB = isDynamic(b);
+  if (!dynA && !dynB) return;
+  const bool awakeA = awakeDynamic(da), awakeB = awakeDynamic(db);
+  // What may wake the other side: an awake body, a pushing kinematic body, a moved static.
+  const bool stirsA = awakeA || (flags_[da] & kPushing) || a.moved;
+  const bool stirsB = awakeB || (flags_[db] & kPushing) || b.moved;
+  if (!awakeA && !awakeB && !stirsA && !stirsB) return;
+  ContactPoint points[shapes::kMaxBoxPoints];
+  const int n = contactPoints(a, b, points);
+  bool touching = false;
+  for (int i = 0; i < n; ++i)
+    touching = touching || points[i].separation <= 0;
+  if (touching) {
+    if (dynA && !awakeA && stirsB) wakeSoon(da);
+    if (dynB && !awakeB && stirsA) wakeSoon(db);
+  }
+  if (!awakeA && !awakeB) return;
+  for (int i = 0; i < n; ++i)
+    addContact(ka, kb, points[i], static_cast<std::uint32_t>(n));
+}
+
+bool BallBackend::overlaps(const Shape& a, const Shape& b) const {
+  if (a.kind == ShapeKind::Sphere && b.kind == ShapeKind::Sphere) {
+    return shapes::spheresOverlap(a.centre, a.radius, b.centre, b.radius);
+  }
+  if (a.kind == ShapeKind::Box && b.kind == ShapeKind::Box) {
+    return shapes::boxesOverlap(boxOf(a), boxOf(b));
+  }
+  const Shape& box = a.kind == ShapeKind::Box ? a : b;
+  const Shape& ball = a.kind == ShapeKind::Box ? b : a;
+  return shapes::boxOverlapsSphere(boxOf(box), ball.centre, ball.radius);
+}
+
+// Points with normals from a to b.
+int BallBackend::contactPoints(const Shape& a, const Shape& b, ContactPoint* out) const {
+  if (a.kind == ShapeKind::Sphere && b.kind == ShapeKind::Sphere) {
+    return shapes::sphereSphere(a.centre, a.radius, b.centre, b.radius, kSpeculativeDistance,
+                                out[0])
+               ? 1
+               : 0;
+  }
+  if (a.kind == ShapeKind::Box && b.kind == ShapeKind::Box) {
+    return shapes::boxBox(boxOf(a), boxOf(b), kSpeculativeDistance, out);
+  }
+  if (a.kind == ShapeKind::Box) {
+    return shapes::boxSphere(boxOf(a), b.centre, b.radius, kSpeculativeDistance, out[0]) ? 1 : 0;
+  }
+  if (!shapes::boxSphere(boxOf(b), a.centre, a.radius, kSpeculativeDistance, out[0])) return 0;
+  out[0].normal = -out[0].normal;
+  return 1;
+}
+
+// Contacts are kept with the lower shape key first, so that a pair met in either order finds
+// its impulses of the last step.
+void BallBackend::addContact(ShapeKey ka, ShapeKey kb, const ContactPoint& p,
+                             std::uint32_t points) {
+  SolverContact c;
+  c.points = points;
+  Vec3 normal = p.normal;
+  if (kb < ka) {
+    std::swap(ka, kb);
+    normal = -normal;
+  }
+  const std::uint64_t key = (std::uint64_t{ka} << 36) ^ (std::uint64_t{kb} << 5) ^
+                            static_cast<std::uint64_t>(p.feature) ^ (std::uint64_t{1} << 63);
+  ++report_->contacts;
+  const Shape& sa = shapes_[ka];
+  const Shape& sb = shapes_[kb];
+  if ((sa.body == kNoKey || isPlainBall(sa)) && (sb.body == kNoKey || isPlainBall(sb))) {
+    BallContact& bc = ballContacts_.emplace_back();
+    bc.a = denseOf(sa);
+    bc.b = denseOf(sb);
+    bc.key = key;
+    bc.normal = normal;
+    tangents(normal, bc.t1, bc.t2);
+    bc.reachA = sa.body == kNoKey ? 0 : dot(p.point - position_[bc.a], normal);
+    bc.reachB = sb.body == kNoKey ? 0 : dot(position_[bc.b] - p.point, normal);
+    bc.separation = p.separation + kLinearSlop;
+    return;
+  }
+  c.a = denseOf(sa);
+  c.b = denseOf(sb);
+  c.key = key;
+  c.dir[0] = normal;
+  tangents(normal, c.dir[1], c.dir[2]);
+  c.armA[0] = p.point - position_[c.a];  // arms for now; crossed in prepareContacts
+  c.armB[0] = p.point - position_[c.b];
+  c.separation = p.separation + kLinearSlop;
+  contacts_.push_back(c);
+}
+
+// A ball the short contact serves: a sphere round its dynamic body's centre, free to turn.
+bool BallBackend::isPlainBall(const Shape& s) const {
+  if (s.kind != ShapeKind::Sphere || !(s.local.position == Vec3{}) || !isDynamic(s)) return false;
+  const Body& b = bodies_[s.body];
+  const Vec3 i = b.inverseInertia;
+  return (b.locks & AxisLock::Rotation) == AxisLock::None && i.x == i.y && i.y == i.z;
+}
+
+// Balls and bodies that a wake box reaches take part in this step.
+void BallBackend::runWakeBoxes() {
+  for (const Bounds& box : wakeBoxes_) {
+    ballGrid_.forEachIn(box, [&](std::uint32_t i) {
+      const Shape& s = shapes_[balls_[i]];
+      if (shapes::boundsOverlap(box, s.bounds)) wake(denseOf(s));
+    });
+    for (ShapeKey key : others_) {
+      const Shape& s = shapes_[key];
+      if (isDynamic(s) && shapes::boundsOverlap(box, s.bounds)) wake(denseOf(s));
+    }
+  }
+  wakeBoxes_.clear();
+}
+
+// Sleepers touched by something awake wake in this very step, with everything asleep that
+// touches them in turn, so that a resting pile wakes as a whole. Their contacts with what was
+// awake were made in the first pass; the rest are made here, each pair once.
+void BallBackend::joinWoken() {
+  for (std::size_t i = 0; i < woken_.size(); ++i) {
+    const std::uint32_t d = woken_[i];
+    flags_[d] = static_cast<std::uint8_t>((flags_[d] & ~kSleeping) | kJoined);
+    for (ShapeKey s = bodies_[keyOf_[d]].firstShape; s != kNoKey; s = shapes_[s].nextOnBody) {
+      if (!shapes_[s].trigger) touchNear(s);
+    }
+  }
+  for (std::uint32_t d : woken_) {
+    flags_[d] &= static_cast<std::uint8_t>(~(kWoken | kJoined));
+    idle_[d] = 0;
+  }
+  woken_.clear();
+}
+
+// Pairs of a just woken shape with what was not awake: fixed shapes, and sleepers not yet
+// joined.
+void BallBackend::touchNear(ShapeKey key) {
+  const Shape& s = shapes_[key];
+  const Bounds reach = shapes::grown(s.bounds, 2 * kSpeculativeDistance);
+  auto consider = [&](ShapeKey other) {
+    const Shape& o = shapes_[other];
+    if (o.trigger || o.body == s.body) return;
+    if (isDynamic(o)) {
+      const std::uint8_t f = flags_[denseOf(o)];
+      const bool wasAwake = !(f & kSleeping) && !(f & kWoken);
+      if (wasAwake || (f & kJoined)) return;
+    }
+    if (shapes::boundsOverlap(reach, o.bounds)) touch(key, other);
+  };
+  ballGrid_.forEachIn(reach, [&](std::uint32_t i) { consider(balls_[i]); });
+  shapeGrid_.forEachNear(reach, [&](std::uint32_t o) { consider(others_[o]); });
+}
+
+}  // namespace cf::ball_solver

@@ -1,0 +1,264 @@
+#pragma once
+// The ball solver's state, shared by its source files: ball_backend.cpp (the interface: bodies,
+// shapes, queries), ball_step.cpp (one step up to its contacts) and ball_contacts.cpp (the
+// contacts solved, and what follows). Nothing outside the ball solver includes it.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/physics/ball_grid.h"
+#include "platform/physics/physics_backend.h"
+#include "platform/physics/shape_tests.h"
+
+namespace cf::ball_solver {
+
+using shapes::Bounds;
+using shapes::ContactPoint;
+
+inline constexpr float kMinSize = 1e-4f;
+inline constexpr std::uint32_t kWorld = 0;  // the dense slot standing for the static world
+
+/// A symmetric 3 × 3 matrix: inverse inertia in world axes.
+struct Mat3 {
+  Vec3 row[3];
+  Vec3 operator*(Vec3 v) const { return {dot(row[0], v), dot(row[1], v), dot(row[2], v)}; }
+};
+
+/// Accumulated impulses of one contact point, kept from one step to the next.
+struct Warm {
+  std::uint64_t key = 0;
+  float normal = 0;
+  Vec3 friction;  // world impulse on the second body
+};
+
+/// Last step's impulses in the order its contacts were made. Pairs are met in nearly the same
+/// order every step, so a cursor that moves along finds almost all of them at once; a pair it
+/// misses starts cold.
+class WarmCache {
+ public:
+  void clear() {
+    entries_.clear();
+    cursor_ = 0;
+  }
+  void put(const Warm& w) { entries_.push_back(w); }
+  const Warm* find(std::uint64_t key) {
+    for (std::size_t i = cursor_; i < std::min(cursor_ + kLookAhead, entries_.size()); ++i) {
+      if (entries_[i].key == key) {
+        cursor_ = i + 1;
+        return &entries_[i];
+      }
+    }
+    return nullptr;
+  }
+  void rewind() { cursor_ = 0; }
+
+ private:
+  static constexpr std::size_t kLookAhead = 8;
+  std::vector<Warm> entries_;
+  std::size_t cursor_ = 0;
+};
+
+/// One contact point as the solver works on it. Rows: the normal and two friction directions.
+struct SolverContact {
+  std::uint32_t a = 0, b = 0;  // dense bodies; kWorld for static shapes
+  std::uint64_t key = 0;
+  Vec3 dir[3];
+  Vec3 armA[3], armB[3];    // r × dir
+  Vec3 turnA[3], turnB[3];  // inverse inertia · (r × dir)
+  float mass[3] = {};       // effective mass of each row
+  float impulse[3] = {};
+  float warm[3] = {};        // what each sub-step starts from: the last step's final impulses
+  float separation = 0;      // at the start of the step, slop included
+  std::uint32_t points = 1;  // points of the same pair, each holding the count; in a row
+};
+
+/// A contact between two balls, or a ball and the static world: the common case, with the
+/// arms along the normal, so that it needs a third of the general contact's numbers.
+struct BallContact {
+  std::uint32_t a = 0, b = 0;  // dense bodies; kWorld for a static shape
+  std::uint64_t key = 0;
+  Vec3 normal, t1, t2;
+  float reachA = 0, reachB = 0;  // m from each centre to the point, along the normal
+  float mass[3] = {};
+  float impulse[3] = {};
+  float warm[3] = {};
+  float separation = 0;  // at the start of the step, slop included
+};
+
+class BallBackend final : public PhysicsBackend {
+ public:
+  BallBackend();
+
+  const char* name() const override { return "ball"; }
+  void setGravity(Vec3 gravity) override;
+  void setLayerMatrix(const std::uint32_t (&collides)[kLayerCount]) override;
+  void step(float dt, StepReport& report) override;
+
+  void addBody(BodyKey key, const BodySetup& setup) override;
+  void removeBody(BodyKey key) override;
+  void teleportBody(BodyKey key, const Pose& pose) override;
+  void moveKinematic(BodyKey key, const Pose& pose) override;
+  Pose bodyPose(BodyKey key) const override;
+  Vec3 velocity(BodyKey key) const override;
+  void setVelocity(BodyKey key, Vec3 velocity) override;
+  Vec3 angularVelocity(BodyKey key) const override;
+  void setAngularVelocity(BodyKey key, Vec3 velocity) override;
+  void addForce(BodyKey key, Vec3 force) override;
+  void setMass(BodyKey key, float mass) override;
+  void setDrag(BodyKey key, float drag, float angularDrag) override;
+  void setKinematic(BodyKey key, bool kinematic) override;
+  void setLocks(BodyKey key, AxisLock locks) override;
+  bool sleeping(BodyKey key) const override;
+  void setSleeping(BodyKey key, bool sleeping) override;
+
+  void addShape(ShapeKey key, const ShapeSetup& setup) override;
+  void removeShape(ShapeKey key) override;
+  void setShapePose(ShapeKey key, const Pose& pose) override;
+  void setShapeSize(ShapeKey key, float radius, Vec3 halfExtents) override;
+  void setShapeLayer(ShapeKey key, int layer) override;
+
+  void overlapBox(Vec3 center, Vec3 halfExtents, std::uint32_t layerMask,
+                  std::vector<ShapeKey>& out) override;
+  void overlapSphere(Vec3 center, float radius, std::uint32_t layerMask,
+                     std::vector<ShapeKey>& out) override;
+
+ private:
+  // Rarely read facts of a body, by key; what the step reads runs in the dense arrays below.
+  struct Body {
+    std::uint32_t dense = 0;  // 0: not live
+    ShapeKey firstShape = kNoKey;
+    float mass = 1, drag = 0, angularDrag = 0;
+    AxisLock locks = AxisLock::None;
+    bool kinematic = false;
+    bool hasTarget = false;
+    Vec3 lockedAt;
+    Pose target;
+    Vec3 inverseInertia{1, 1, 1};  // body axes
+  };
+  struct Shape {
+    bool live = false;
+    ShapeKind kind = ShapeKind::Sphere;
+    bool trigger = false;
+    bool moved = false;  // static: moved by the game since the last step
+    std::uint8_t layer = 0;
+    float radius = 0;
+    Vec3 half;
+    Pose local;  // relative to the body, or in the world when static
+    BodyKey body = kNoKey;
+    ShapeKey nextOnBody = kNoKey;
+    std::uint32_t dense = 0;  // index in liveShapes_
+    // Where it stands this step (world).
+    Vec3 centre;
+    Quat rotation;
+    Bounds bounds;
+  };
+  // Flags of a dense body.
+  enum : std::uint8_t {
+    kKinematic = 1,
+    kSleeping = 2,
+    kWoken = 4,    // asleep when the step began, woken by a contact in it
+    kPushing = 8,  // kinematic, moving in this step
+    kJoined = 16,  // woken, and its contacts made
+  };
+
+  // Steps, in the order they run.
+  void startKinematics(float dt);
+  void placeShapes();
+  void findPairs();
+  void touchBalls(std::uint32_t i, std::uint32_t j);
+  void touch(ShapeKey a, ShapeKey b);
+  bool planarContact(const Shape& a, const Shape& b, ContactPoint& p) const;
+  bool overlaps(const Shape& a, const Shape& b) const;
+  int contactPoints(const Shape& a, const Shape& b, ContactPoint* out) const;
+  /// One of `points` points of the pair.
+  void addContact(ShapeKey a, ShapeKey b, const ContactPoint& p, std::uint32_t points = 1);
+  void runWakeBoxes();
+  void joinWoken();
+  void touchNear(ShapeKey key);
+  void prepareBodies();
+  void prepareContacts();
+  void integrateVelocities(float h);
+  void warmStart(bool fromLastStep);
+  struct Softness {
+    float biasRate, massScale, impulseScale, inverseH;
+    bool useBias;
+  };
+  void solveContacts(float h, bool useBias);
+  void solvePoint(SolverContact& c, const Softness& soft);
+  void solveBall(BallContact& c, const Softness& soft);
+  bool isPlainBall(const Shape& s) const;
+  void prepareBallContacts();
+  void integratePositions(float h);
+  void finishBodies(float dt);
+  void keepImpulses();
+  void sleepIdleGroups(float dt);
+  void report(StepReport& report);
+
+  // Helpers.
+  std::uint32_t denseOf(const Shape& s) const {
+    return s.body == kNoKey ? kWorld : bodies_[s.body].dense;
+  }
+  bool isDynamic(const Shape& s) const {
+    return s.body != kNoKey && !(flags_[bodies_[s.body].dense] & kKinematic);
+  }
+  bool awakeDynamic(std::uint32_t d) const {
+    return d != kWorld && !(flags_[d] & (kKinematic | kSleeping));
+  }
+  void wake(std::uint32_t d);
+  void wakeSoon(std::uint32_t d);
+  void wakeAround(const Shape& s);
+  void wakeAll();
+  void applyMass(BodyKey key);
+  void captureLocks(BodyKey key);
+  void worldPose(Shape& s);
+  shapes::Box boxOf(const Shape& s) const {
+    return shapes::makeBox({s.centre, s.rotation}, s.half);
+  }
+  bool queryHits(const Shape& s, const shapes::Box* box, Vec3 centre, float radius) const;
+  std::uint32_t findRoot(std::uint32_t d);
+
+  Vec3 gravity_{0, -9.81f, 0};
+  std::uint32_t collides_[kLayerCount];
+
+  std::vector<Body> bodies_;   // by key
+  std::vector<Shape> shapes_;  // by key
+  std::vector<ShapeKey> liveShapes_;
+
+  // Dense body arrays; slot 0 is the world (no mass, never moves).
+  std::vector<BodyKey> keyOf_;
+  std::vector<Vec3> position_, velocity_, angular_, force_, moved_;
+  std::vector<Quat> rotation_;
+  std::vector<Vec3> inverseMass_;     // this step: per axis, 0 on locked axes and when frozen
+  std::vector<Mat3> inverseInertia_;  // this step, world axes
+  std::vector<float> mass_;
+  std::vector<AxisLock> locks_;
+  std::vector<std::uint8_t> flags_;
+  std::vector<std::uint16_t> idle_;
+  std::vector<std::uint32_t> group_;   // union-find of touching awake bodies
+  std::vector<Vec3> pull_;             // this step: acceleration by gravity and forces
+  std::vector<Vec3> turned_;           // this step: rotation vector summed over the sub-steps
+  std::vector<std::uint32_t> awake_;   // this step: awake dynamic bodies
+  std::vector<std::uint32_t> moving_;  // this step: those and pushing kinematic bodies
+  std::vector<std::uint16_t> groupIdle_;
+
+  // Per step.
+  std::vector<ShapeKey> balls_;  // spheres of dynamic bodies
+  std::vector<Vec3> ballCentres_;
+  std::vector<ShapeKey> others_;
+  std::vector<std::uint32_t> bodiedOthers_;  // indices in others_ of shapes on bodies
+  std::vector<Bounds> otherBounds_;
+  BallGrid ballGrid_;
+  ShapeGrid shapeGrid_;
+  std::vector<Bounds> wakeBoxes_;
+  std::vector<std::uint32_t> woken_;  // dense bodies woken by contacts in this step
+  std::vector<ShapeKey> movedStatics_;
+  std::vector<SolverContact> contacts_;
+  std::vector<BallContact> ballContacts_;
+  std::vector<float> spin_;  // this step: inverse inertia of balls (isotropic), else 0
+  WarmCache warm_;
+  WarmCache ballWarm_;
+  StepReport* report_ = nullptr;
+  float maxBallRadius_ = 0;
+};
+
+}  // namespace cf::ball_solver
