@@ -15,14 +15,14 @@ inline constexpr float kMaxHertzPerSubstepRate = 0.5f;
 inline constexpr float kMaxPushOut = 10;
 /// m: contacts are made this far before the surfaces meet. None: as with the general solver,
 /// a fast ball sinks into what it hits and is pushed back out, and the game's courses are
-/// tuned to the way balls then spread. Made 1 cm early, they flow on as a tighter stream: the
-/// headless runs of seeds 1 to 8 (six stages each) cleared 35 stages instead of 45.
+/// tuned to the way balls then spread. Made 1 cm early, they flow on as a tighter stream, and
+/// the headless runs of seeds 1 to 8 (six stages each) cleared 35 stages instead of 45.
 inline constexpr float kSpeculativeDistance = 0;
 /// m: overlap allowed at rest, so that resting contacts stay made from step to step.
 inline constexpr float kLinearSlop = 0.0005f;
 /// Coulomb friction of every contact. Lower than the general solver's 0.5, whose contacts grip
-/// less for the same number: at 0.5 those runs put 14 % fewer balls in the goal than the
-/// general solver, at 0.3 about 3 % fewer, clearing as many stages.
+/// less for the same number: with 0.3 the game's headless runs came closest to it (with 0.5
+/// they put 14 % fewer balls in the goal).
 inline constexpr float kFriction = 0.3f;
 /// Sleep: squared speeds (m²/s², rad²/s²) below which a body counts as idle, and the idle steps
 /// after which a group of touching bodies sleeps together.
