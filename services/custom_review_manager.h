@@ -1,9 +1,16 @@
 #pragma once
-// The store's in-app review request. For now the request goes to the run trace; the store
-// review flow arrives with the start-up scene work.
+// The store's in-app review request: asks the store's review API for a review flow and, when
+// that works, launches it. A failed request ends quietly; whether a rating dialog appears is
+// the store's decision.
+
+#include <memory>
 
 #include "platform/core/component.h"
 #include "platform/core/single_instance.h"
+
+namespace cf {
+struct ReviewOperation;
+}
 
 namespace Vantora {
 
@@ -11,9 +18,14 @@ class CustomReviewManager : public cf::ComponentOf<CustomReviewManager>,
                             public cf::SingleInstance<CustomReviewManager> {
  public:
   void OnCreate() override;
-  /// Asks the store to show its review prompt.
+  /// Starts the review routine (requireRate).
   void StoreReview();
-  int requests = 0;  // how many times the review was asked for in this run
+  int requests = 0;  ///< how many times the review was asked for in this run
+
+ private:
+  cf::Routine requireRate();
+  std::shared_ptr<cf::ReviewOperation> request_;
+  std::shared_ptr<cf::ReviewOperation> launch_;
 };
 
 }  // namespace Vantora

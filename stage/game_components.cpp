@@ -30,6 +30,7 @@
 #include "services/ads_manager.h"
 #include "services/custom_review_manager.h"
 #include "services/events_manager.h"
+#include "services/publisher_components.h"
 #include "stage/game_event_manager.h"
 #include "stage/stage_manager.h"
 #include "ui/audio_manager.h"
@@ -400,10 +401,7 @@ void registerGame(cf::ComponentRegistry& r) {
           ctx.fail("unknown action \"" + b.action + "\"");
         }
       });
-  r.add<Vantora::EventsManager>("EventsManager");
-  r.add<Vantora::CustomReviewManager>("CustomReviewManager");
-  r.add<Vantora::AdsManager>("AdsManager");
-  r.add<Vantora::TimeInterstitialShower>("TimeInterstitialShower");
+  Vantora::registerPublisherComponents(r);
 }
 
 }  // namespace

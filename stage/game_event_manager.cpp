@@ -15,12 +15,13 @@ namespace cupfall {
 void GameEventManager::OnCreate() {
   claimInstance();
   if (auto* ads = world().service<cf::AdMediationSdk>()) {
-    adSubscriptions.displayed =
-        ads->onInterstitialDisplayed([this](const std::string& unit, const cf::AdInfo& info) {
-          OnInterstitialDisplayed(unit, info);
-        });
-    adSubscriptions.hidden =
-        ads->onInterstitialHidden([this](const std::string& unit, const cf::AdInfo& info) {
+    adSubscriptions.displayed = ads->interstitialDisplayed.subscribe(
+        [this](const std::string& unit, const cf::AdInfo& info) { OnInterstitialDisplayed(unit, info); });
+    adSubscriptions.hidden = ads->interstitialHidden.subscribe(
+        [this](const std::string& unit, const cf::AdInfo& info) { OnIntersitialDismissed(unit, info); });
+    // An interstitial that fails to open is never reported hidden: resume the game here.
+    adSubscriptions.displayFailed = ads->interstitialDisplayFailed.subscribe(
+        [this](const std::string& unit, const cf::AdError&, const cf::AdInfo& info) {
           OnIntersitialDismissed(unit, info);
         });
   }

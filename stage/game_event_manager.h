@@ -27,6 +27,7 @@ class GameEventManager : public cf::ComponentOf<GameEventManager>,
   struct AdSubscriptions {
     cf::Subscription displayed;
     cf::Subscription hidden;
+    cf::Subscription displayFailed;  ///< an interstitial that fails to open resumes the game
     AdSubscriptions() = default;
     AdSubscriptions(const AdSubscriptions&) {}
     AdSubscriptions& operator=(const AdSubscriptions&) { return *this; }

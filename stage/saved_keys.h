@@ -1,5 +1,6 @@
 #pragma once
-// Every key the game keeps in the persistent store.
+// Every key the game keeps in the persistent store. The publisher's package keeps its own
+// (services/saved_keys.h).
 
 namespace cupfall::keys {
 
@@ -11,10 +12,6 @@ inline constexpr const char* kIsOnHaptic = "IsOnHaptic";      // int: 0 = haptic
 inline constexpr const char* kBestScore = "BallBestScore";    // int
 inline constexpr const char* kTotalScore = "BallTotalScore";  // int
 inline constexpr const char* kPlayerRank = "BallPlayerRank";  // int: <= 0 reads as 16433
-inline constexpr const char* kRetentionStamp = "retentionStamp";          // text
-inline constexpr const char* kLastAccessDate = "PREF_LAST_ACCESS_DATE";   // text, "new" if absent
-inline constexpr const char* kCustomUserId = "PREF_IDCU";                 // text
-inline constexpr const char* kTrackingEnabled = "PREF_TRACKING_ENABLED";  // int, 1 if absent
 
 inline constexpr int kClearZeroDone = 111;
 

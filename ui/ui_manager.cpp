@@ -11,6 +11,7 @@
 #include "platform/ui/ui_tweens.h"
 #include "platform/ui/widgets.h"
 #include "services/ads_manager.h"
+#include "services/time_interstitial_shower.h"
 #include "stage/game_event_manager.h"
 #include "stage/saved_keys.h"
 #include "stage/stage_manager.h"

@@ -12,6 +12,7 @@
 #include "platform/scene/scene_loader.h"
 #include "platform/sdk/ad_mediation.h"
 #include "platform/ui/canvas.h"
+#include "services/orvane.h"
 #include "stage/game_components.h"
 #include "stage/stage_manager.h"
 #include "ui/ui_manager.h"
@@ -106,7 +107,12 @@ GameSession::GameSession(SessionOptions options, std::unique_ptr<cf::InputSource
   if (options_.haptics) haptics_ = options_.haptics();
   if (!haptics_) haptics_ = std::make_unique<cf::NullHaptics>();
   world_.provide<cf::Haptics>(haptics_.get());
-  world_.emplaceService<cf::AdMediationSdk>();
+  Vantora::PublisherRuntimeOptions publisher = options_.publisher;
+  if (options_.persistent && publisher.dataDir.empty()) {
+    publisher.dataDir = cf::dataDirectory(options_.dataDir.string());
+  }
+  publisher.seed = options_.seed;
+  Vantora::installPublisherServices(world_, publisher);
   world_.provide(&stageReport_);
   watchStageEnds();
 
@@ -118,6 +124,8 @@ GameSession::GameSession(SessionOptions options, std::unique_ptr<cf::InputSource
     cf::loadSceneFile(w, scene.string(), registry);
   });
   world_.loadSceneNow(0);
+  // The access report starts once the first scene has loaded.
+  world_.service<Vantora::Orvane>()->AfterSceneLoad();
 }
 
 GameSession::~GameSession() {

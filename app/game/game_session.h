@@ -18,6 +18,7 @@
 #include "platform/physics/solver_kind.h"
 #include "platform/sdk/haptics.h"
 #include "platform/storage/key_value_store.h"
+#include "services/publisher_runtime.h"
 #include "ui/stage_end_report.h"
 
 namespace cupfall {
@@ -38,6 +39,9 @@ struct SessionOptions {
   std::function<std::unique_ptr<cf::SoundBackend>()> soundBackend;
   /// Makes the haptics device (the windowed game); empty or nullptr: cf::NullHaptics.
   std::function<std::unique_ptr<cf::Haptics>()> haptics;
+  /// The publisher's settings and SDK stand-ins (the analytics log goes to the data directory
+  /// of a persistent session).
+  Vantora::PublisherRuntimeOptions publisher;
 };
 
 /// How one stage attempt ended, as the headless run reports it.

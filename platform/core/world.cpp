@@ -38,6 +38,7 @@ void World::step(float realDeltaSeconds) {
 
   for (auto& s : systems_)
     s->beginFrame();
+  mainThread_.drain();
   runStarts();
 
   time_.fixedAccumulator += time_.deltaTime;
@@ -46,7 +47,8 @@ void World::step(float realDeltaSeconds) {
   for (double fixed = time_.fixedDeltaTime; fixed > 0 && time_.fixedAccumulator + 1e-7 >= fixed;
        fixed = time_.fixedDeltaTime) {
     time_.fixedAccumulator -= fixed;
-    for (auto& s : systems_) s->fixedStep(static_cast<float>(fixed));
+    for (auto& s : systems_)
+      s->fixedStep(static_cast<float>(fixed));
   }
   if (time_.fixedAccumulator < 0) time_.fixedAccumulator = 0;
 

@@ -2,7 +2,8 @@
 // The world: owns every scene object, drives the frame loop and keeps time.
 //
 // One frame, in this order (World::step):
-//  1. systems' beginFrame (input is read here)
+//  1. systems' beginFrame (input is read here), then the main-thread queue: work other threads
+//     posted (SDK completions, HTTP answers) runs here
 //  2. OnStart of components that became live since the last pass
 //  3. fixed physics steps: as many as fit the accumulated game time (none at time scale 0);
 //     trigger callbacks are delivered inside each step
@@ -23,6 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/main_thread_queue.h"
 #include "platform/core/math.h"
 #include "platform/core/random.h"
 #include "platform/core/routine.h"
@@ -127,6 +129,8 @@ class World {
   Random& random() { return random_; }
   RoutineRunner& routines() { return *routines_; }
   TweenManager& tweens() { return *tweens_; }
+  /// Work posted from other threads, run once per frame after beginFrame.
+  MainThreadQueue& mainThread() { return mainThread_; }
 
   template <class T, class... Args>
   T& addSystem(Args&&... args);
@@ -172,6 +176,7 @@ class World {
   Random random_;
   std::unique_ptr<RoutineRunner> routines_;
   std::unique_ptr<TweenManager> tweens_;
+  MainThreadQueue mainThread_;
   std::vector<std::unique_ptr<WorldSystem>> systems_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
 

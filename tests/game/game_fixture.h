@@ -35,6 +35,9 @@ class GameFixture : public ::testing::Test {
     o.keepTrace = true;
     o.seed = seed;
     o.scenePath = std::string(CUPFALL_SOURCE_DIR) + "/assets/scenes/game.json";
+    o.publisher.settings.developmentReportUrl.clear();  // no access report from game tests
+    o.publisher.analyticsCheckSeconds = 0;
+    o.publisher.settings.adLoadFailureRate = 0;  // ads load at the first try
     o.beforeLoad = [=](cf::KeyValueStore& s) {
       s.setInt("BallStageLevel", stageLevel);
       if (!firstLaunch) s.setInt("ClearZero", 111);

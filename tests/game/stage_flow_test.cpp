@@ -1,9 +1,14 @@
 // The stage cycle on the real scene: layout by stage number, retry, next stage.
 
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include "game_fixture.h"
 #include "platform/physics/physics_world.h"
+#include "platform/sdk/ad_mediation.h"
+#include "platform/sdk/analytics.h"
+#include "services/ads_manager.h"
 #include "services/custom_review_manager.h"
 
 namespace cupfall::testing {
@@ -73,6 +78,17 @@ TEST_F(StageFlow, FirstLaunchReportsAndSavesOnce) {
   ASSERT_GE(analytics.size(), 2u);
   EXPECT_NE(analytics[0].find("\"Clear\",\"Stage\":\"Stage 0\""), std::string::npos);
   EXPECT_NE(analytics[1].find("\"Try\",\"Stage\":\"Stage 1\""), std::string::npos);
+  // The analytics SDK answers from its own thread; the first-launch report raised before its
+  // answer reaches the SDK once it is ready instead of being lost.
+  auto* sdk = world().service<cf::AnalyticsSdk>();
+  for (int i = 0; i < 2000 && sdk->events().size() < 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    frames(1);
+  }
+  ASSERT_GE(sdk->events().size(), 3u);
+  EXPECT_EQ(sdk->events()[0].name, cf::AnalyticsSdk::kEventAppOpen);
+  EXPECT_EQ(sdk->events()[1].name, "Clear");
+  EXPECT_EQ(std::get<std::string>(sdk->events()[1].parameters[0].value), "Stage 0");
 
   start(0);  // a later launch: the mark is there
   frames(1);
@@ -156,12 +172,13 @@ TEST_F(StageFlow, ReviewIsRequestedOnceAfterTheStageShownAsTen) {
 
 TEST_F(StageFlow, InterstitialStandsTimeStillAndItsCloseResumesTheClearScreen) {
   start(0);
-  frames(1);
+  seconds(5);  // the ad SDK starts, then the interstitial loads 3 s after the banner
   auto* ads = world().service<cf::AdMediationSdk>();
-  ads->reportInterstitialDisplayed({});
+  ASSERT_TRUE(Vantora::AdsManager::instance->IsInterstitialReady());
+  ASSERT_TRUE(Vantora::AdsManager::instance->ShowInterstitial("IS"));
   EXPECT_FLOAT_EQ(world().timeScale(), 0);
   UIManager::instance->nextBtn->object().setActive(true);
-  ads->reportInterstitialHidden({});
+  ads->closeFullScreenAd();
   EXPECT_FLOAT_EQ(world().timeScale(), 1);
   EXPECT_FALSE(UIManager::instance->nextBtn->object().activeSelf()) << "EndAction ran";
 }
@@ -175,10 +192,11 @@ TEST_F(StageFlow, AfterTheRestartButtonReloadsTheSceneAdsReachTheNewHubAndStageE
   UIManager::instance->reStartBtn->setActive(true);
   tapOn(*UIManager::instance->reStartBtn);
   ASSERT_EQ(count("stage_layout"), 2) << "the scene was reloaded";
+  seconds(5);  // the ad SDK starts and the interstitial loads
   auto* ads = world().service<cf::AdMediationSdk>();
-  ads->reportInterstitialDisplayed({});
+  ASSERT_TRUE(Vantora::AdsManager::instance->ShowInterstitial("IS"));
   EXPECT_FLOAT_EQ(world().timeScale(), 0);
-  ads->reportInterstitialHidden({});
+  ads->closeFullScreenAd();
   EXPECT_FLOAT_EQ(world().timeScale(), 1);
   seconds(3);
   ASSERT_EQ(count("stage_layout"), 3)
@@ -198,6 +216,19 @@ TEST_F(StageFlow, AfterTheRestartButtonReloadsTheSceneAdsReachTheNewHubAndStageE
   ASSERT_EQ(session->stageEnds().size(), 1u);
   EXPECT_EQ(session->stageEnds()[0].stage, 2);
   EXPECT_EQ(count("stage_end"), 1);
+}
+
+TEST_F(StageFlow, AnInterstitialThatFailsToOpenDoesNotHoldTheNextStage) {
+  start(3);
+  seconds(5);
+  auto* ads = world().service<cf::AdMediationSdk>();
+  ads->settings().displayFailureRate = 1;
+  ASSERT_TRUE(Vantora::AdsManager::instance->IsInterstitialReady());
+  UIManager::instance->nextBtn->object().setActive(true);
+  UIManager::instance->OnNextBtn();
+  EXPECT_FLOAT_EQ(world().timeScale(), 1);
+  EXPECT_FALSE(UIManager::instance->nextBtn->object().activeSelf())
+      << "the payout goes on without the hidden notification";
 }
 
 }  // namespace

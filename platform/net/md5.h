@@ -1,0 +1,12 @@
+#pragma once
+// The MD5 digest (RFC 1321), through the system's crypto library.
+
+#include <string>
+#include <string_view>
+
+namespace cf {
+
+/// MD5 of the bytes of `text` as 32 lowercase hexadecimal digits, in digest order.
+std::string md5Hex(std::string_view text);
+
+}  // namespace cf

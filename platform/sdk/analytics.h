@@ -1,0 +1,91 @@
+#pragma once
+// The analytics SDK as the game sees it, as a stand-in: the dependency check completes on a
+// worker thread of its own (as the real one does), and every event is written to a local
+// analytics log, one JSON object per line, that a person can read:
+//
+//   {"time":"2026-12-25T05:20:11Z","event":"Try","user":"3f2a...","params":{"Stage":"Stage 5",...}}
+//
+// Setup: world.emplaceService<cf::AnalyticsSdk>(settings).
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+namespace cf {
+
+class WallClock;
+
+enum class DependencyStatus {
+  Available,
+  UnavailableDisabled,
+  UnavailableInvalid,
+  UnavailableMissing,
+  UnavailablePermission,
+  UnavailableUpdating,
+  UnavailableUpdaterequired,
+  UnavailableOther,
+};
+
+/// The status's name as the SDK writes it ("Available", "UnavailableMissing", ...).
+const char* dependencyStatusName(DependencyStatus status);
+
+/// One event parameter: text, or a number for revenue values.
+struct AnalyticsParameter {
+  std::string name;
+  std::variant<std::string, double> value;
+};
+
+struct AnalyticsEvent {
+  std::string name;
+  std::vector<AnalyticsParameter> parameters;
+};
+
+struct AnalyticsSettings {
+  std::filesystem::path logFile;  ///< the analytics log; empty: events are kept in memory only
+  double dependencyCheckSeconds = 0.2;  ///< how long the check takes on its worker thread
+  DependencyStatus dependencyResult = DependencyStatus::Available;  ///< what the check finds
+};
+
+class AnalyticsSdk {
+ public:
+  // The SDK's predefined names.
+  static constexpr const char* kEventAppOpen = "app_open";
+  static constexpr const char* kEventLevelStart = "level_start";
+  static constexpr const char* kEventLevelEnd = "level_end";
+  static constexpr const char* kParameterLevelName = "level_name";
+
+  /// `clock` (not owned, may be null) stamps the log lines.
+  explicit AnalyticsSdk(AnalyticsSettings settings = {}, const WallClock* clock = nullptr);
+  /// Waits for a dependency check still running.
+  ~AnalyticsSdk();
+  AnalyticsSdk(const AnalyticsSdk&) = delete;
+  AnalyticsSdk& operator=(const AnalyticsSdk&) = delete;
+
+  using CheckDone = std::function<void(DependencyStatus)>;
+  /// Checks the SDK's dependencies; `done` runs on the SDK's worker thread, not the main one.
+  void checkAndFixDependenciesAsync(CheckDone done);
+  void setUserId(std::string id);
+  void logEvent(const std::string& name, std::vector<AnalyticsParameter> parameters = {});
+
+  /// Every event logged in this run, oldest first.
+  const std::vector<AnalyticsEvent>& events() const { return events_; }
+  const std::string& userId() const { return userId_; }
+
+ private:
+  void writeLine(const AnalyticsEvent& event);
+
+  AnalyticsSettings settings_;
+  const WallClock* clock_;
+  std::thread checker_;
+  std::string userId_;
+  std::vector<AnalyticsEvent> events_;
+  std::ofstream log_;
+  bool logOpened_ = false;
+};
+
+}  // namespace cf

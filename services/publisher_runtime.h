@@ -1,0 +1,31 @@
+#pragma once
+// Puts the publisher's services and the SDK stand-ins they run on into a world: settings,
+// wall clock, device facts, HTTP client, real-time scheduler, ad mediation, attribution,
+// analytics, store review, URL opener and the access-report package. Call it before the first
+// scene loads, then Orvane::AfterSceneLoad once it has.
+
+#include <cstdint>
+#include <filesystem>
+
+#include "platform/sdk/analytics.h"
+#include "services/publisher_settings.h"
+
+namespace cf {
+class World;
+class WallClock;
+}  // namespace cf
+
+namespace Vantora {
+
+struct PublisherRuntimeOptions {
+  PublisherSettings settings;
+  std::filesystem::path dataDir;         ///< the analytics log goes here unless a setting says
+  const cf::WallClock* clock = nullptr;  ///< lent (tests); null: the system clock
+  double analyticsCheckSeconds = 0.2;    ///< the analytics dependency check's duration
+  cf::DependencyStatus analyticsResult = cf::DependencyStatus::Available;
+  std::uint64_t seed = 1;  ///< the ad stand-in's draws
+};
+
+void installPublisherServices(cf::World& world, const PublisherRuntimeOptions& options);
+
+}  // namespace Vantora

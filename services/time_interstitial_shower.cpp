@@ -1,0 +1,59 @@
+#include "services/time_interstitial_shower.h"
+
+#include <charconv>
+
+#include "platform/core/log.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/world.h"
+#include "services/ads_manager.h"
+
+namespace Vantora {
+
+TimeInterstitialShower::TimeInterstitialShower(const TimeInterstitialShower& other)
+    : cf::ComponentOf<TimeInterstitialShower>(other),
+      cf::SingleInstance<TimeInterstitialShower>(other),
+      interval(other.interval) {}
+
+double TimeInterstitialShower::now() const {
+  return world().time().realtime;
+}
+
+void TimeInterstitialShower::OnCreate() {
+  if (!claimInstance()) object().removeComponent(*this);
+}
+
+void TimeInterstitialShower::OnStart() {
+  lastShown = now();
+  auto* ads = world().service<cf::AdMediationSdk>();
+  if (!ads || !subscriptions_.empty()) return;
+  subscriptions_.push_back(ads->interstitialHidden.subscribe(
+      [this](const std::string& unit, const cf::AdInfo& info) { ResetTime(unit, info); }));
+  subscriptions_.push_back(ads->rewardedReceivedReward.subscribe(
+      [this](const std::string& unit, const cf::AdReward& reward, const cf::AdInfo& info) {
+        ResetTime(unit, reward, info);
+      }));
+}
+
+bool TimeInterstitialShower::CheckTimeAndShowInterstitial(const std::string& placement) {
+  double elapsed = now() - lastShown;
+  if (!(interval < elapsed)) return false;
+  bool shown = AdsManager::instance && AdsManager::instance->ShowInterstitial(placement);
+  char text[32];
+  auto end = std::to_chars(text, text + sizeof text, static_cast<float>(now() - lastShown)).ptr;
+  cf::log::info("====Interval  " + std::string(text, end));
+  return shown;
+}
+
+void TimeInterstitialShower::ResetTime() {
+  lastShown = now();
+}
+
+void TimeInterstitialShower::ResetTime(const std::string&, const cf::AdInfo&) {
+  ResetTime();
+}
+
+void TimeInterstitialShower::ResetTime(const std::string&, const cf::AdReward&, const cf::AdInfo&) {
+  ResetTime();
+}
+
+}  // namespace Vantora
