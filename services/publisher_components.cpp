@@ -1,7 +1,9 @@
 #include "services/publisher_components.h"
 
 #include "platform/scene/component_registry.h"
+#include "platform/sdk/video_player.h"
 #include "services/ads_manager.h"
+#include "services/cp_button.h"
 #include "services/custom_review_manager.h"
 #include "services/events_manager.h"
 #include "services/time_interstitial_shower.h"
@@ -30,6 +32,8 @@ void registerPublisherComponents(cf::ComponentRegistry& r) {
       });
   r.add<TimeInterstitialShower>("TimeInterstitialShower")
       .field("interval", &TimeInterstitialShower::interval);
+  r.add<cf::VideoPlayer>("VideoPlayer");
+  r.add<CPButton>("CPButton").field("_vp", &CPButton::_vp);
 }
 
 }  // namespace Vantora

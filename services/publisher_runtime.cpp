@@ -9,6 +9,7 @@
 #include "platform/sdk/store_review.h"
 #include "platform/sdk/url_opener.h"
 #include "platform/sdk/wall_clock.h"
+#include "services/cp_button.h"
 #include "services/orvane.h"
 
 namespace Vantora {
@@ -39,7 +40,7 @@ void provideAds(cf::World& world, const PublisherRuntimeOptions& o) {
   ads.startSeconds = o.settings.adStartSeconds;
   ads.loadSeconds = o.settings.adLoadSeconds;
   ads.loadFailureRate = o.settings.adLoadFailureRate;
-  ads.autoCloseSeconds = o.settings.adAutoCloseSeconds;
+  ads.autoCloseSeconds = o.headless ? o.settings.headlessAdCloseSeconds : 0;
   ads.rewardedSeconds = o.settings.rewardedSeconds;
   ads.seed = o.seed;
   world.provide(&world.addSystem<cf::AdMediationSdk>(world, ads));
@@ -71,6 +72,12 @@ void installPublisherServices(cf::World& world, const PublisherRuntimeOptions& o
   world.emplaceService<cf::StoreReviewSdk>(world, review);
   world.provide<cf::UrlOpener>(&world.emplaceService<cf::LoggingUrlOpener>());
   world.emplaceService<Orvane>(world, o.settings);
+  // The "VideoList" record of the cross-promotion button.
+  auto videoList = o.assetsDir / "video_list.json";
+  if (!o.assetsDir.empty() && std::filesystem::exists(videoList)) {
+    world.emplaceService<CPVideoList>(
+        loadVideoList(videoList.string(), (o.assetsDir / "clips").string()));
+  }
 }
 
 }  // namespace Vantora

@@ -20,10 +20,14 @@ namespace Vantora {
 struct PublisherRuntimeOptions {
   PublisherSettings settings;
   std::filesystem::path dataDir;         ///< the analytics log goes here unless a setting says
+  std::filesystem::path assetsDir;       ///< holds video_list.json and clips/; empty: no records
   const cf::WallClock* clock = nullptr;  ///< lent (tests); null: the system clock
   double analyticsCheckSeconds = 0.2;    ///< the analytics dependency check's duration
   cf::DependencyStatus analyticsResult = cf::DependencyStatus::Available;
   std::uint64_t seed = 1;  ///< the ad stand-in's draws
+  /// No player to close full-screen ads: they close after headlessAdCloseSeconds. False in a
+  /// window, where the player closes them.
+  bool headless = true;
 };
 
 void installPublisherServices(cf::World& world, const PublisherRuntimeOptions& options);

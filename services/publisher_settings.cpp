@@ -58,7 +58,7 @@ const std::vector<Field>& fields() {
       {"adStartSeconds", Kind::Number, member(&PublisherSettings::adStartSeconds)},
       {"adLoadSeconds", Kind::Number, member(&PublisherSettings::adLoadSeconds)},
       {"adLoadFailureRate", Kind::Number, member(&PublisherSettings::adLoadFailureRate)},
-      {"adAutoCloseSeconds", Kind::Number, member(&PublisherSettings::adAutoCloseSeconds)},
+      {"headlessAdCloseSeconds", Kind::Number, member(&PublisherSettings::headlessAdCloseSeconds)},
       {"rewardedSeconds", Kind::Number, member(&PublisherSettings::rewardedSeconds)},
       {"advertisingId", Kind::Text, member(&PublisherSettings::advertisingId)},
       {"trackingAllowed", Kind::Flag, member(&PublisherSettings::trackingAllowed)},
@@ -106,7 +106,7 @@ std::string checkValue(const PublisherSettings& s, const std::string& name) {
       (name == "reportRetrySeconds" && s.reportRetrySeconds < 0) ||
       (name == "adStartSeconds" && s.adStartSeconds < 0) ||
       (name == "adLoadSeconds" && s.adLoadSeconds < 0) ||
-      (name == "adAutoCloseSeconds" && s.adAutoCloseSeconds < 0) ||
+      (name == "headlessAdCloseSeconds" && s.headlessAdCloseSeconds < 0) ||
       (name == "rewardedSeconds" && s.rewardedSeconds < 0)) {
     return "must not be negative (a timeout must be above 0)";
   }
@@ -187,7 +187,7 @@ PublisherSettings loadPublisherSettings(const std::string& path) {
   if (!doc.isObject()) throw cf::DataError(path + ": the settings must be an object");
   PublisherSettings settings;
   for (const auto& [name, value] : doc.asObject()) {
-    if (name.rfind("//", 0) == 0) continue;  // a comment
+    if (name.rfind("//", 0) == 0) continue;  // a comment field
     const Field* f = findField(name);
     if (!f) throw cf::DataError(path + ": field '" + name + "': unknown setting");
     std::string text;

@@ -46,8 +46,8 @@ struct PublisherSettings {
   double adStartSeconds = 0.5;           ///< the ad SDK's start-up time
   double adLoadSeconds = 1;              ///< one ad load
   double adLoadFailureRate = 0.2;        ///< share of failed loads, 0 to 1
-  double adAutoCloseSeconds = 0;         ///< > 0: full-screen ads close by themselves (headless)
-  double rewardedSeconds = 5;            ///< a rewarded video pays once open this long
+  double headlessAdCloseSeconds = 3;     ///< headless runs: a full-screen ad closes after this long
+  double rewardedSeconds = 3;            ///< a rewarded video pays once open this long
   std::string advertisingId;             ///< empty: the platform has no advertising identifier
   bool trackingAllowed = false;          ///< the user allows advertising tracking
   std::string deviceId;                  ///< empty: derived from this machine

@@ -502,7 +502,10 @@ def hud():
              {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
              text("CLEAR!", 80, "#FFD23F")]}]},
         {"name": "RV Btn", "active": False, "components": [rect([0.5, 0], [0, 360], [300, 90])]},
-        {"name": "CP UI", "active": False, "components": [rect([0, 0], [90, 360], [120, 120])]},
+        # The cross-promotion button: a clip of another game; a tap opens its store page.
+        {"name": "CP UI", "active": False,
+         "components": [rect([0, 0], [90, 360], [120, 120]), image("#FFFFFF"), {"type": "UiButton"},
+                        {"type": "VideoPlayer"}, {"type": "CPButton"}]},
         button("Next Btn", [0.5, 0], [0, 220], [280, 96], "NEXT", "OnNextBtn", scale=0),
         button("Retry Btn", [0.5, 0.5], [0, -60], [280, 96], "RETRY", "OnFailStage"),
         button("Restart Btn", [1, 0], [-56, 56], [72, 72], "", "ReLoadSceneBtn", "#303A52",

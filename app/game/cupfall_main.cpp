@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "app/game/pointer_script.h"
 #include "platform/core/log.h"
 #include "platform/scene/data_value.h"
+#include "services/publisher_settings.h"
 #include "stage/stage_manager.h"
 
 #ifdef CUPFALL_HAS_WINDOW
@@ -33,6 +35,8 @@ struct Options {
   int stages = 0;  // 0: no limit (headless: 3 by default)
   double maxSeconds = 0;
   std::string script;
+  std::string settingsFile;             // empty: assets/settings/publisher.json
+  std::vector<std::string> settings;    // name=value overrides of the publisher's settings
   std::vector<std::string> windowArgs;  // passed on to the window loop
 };
 
@@ -55,6 +59,8 @@ void printHelp() {
       "  --trace FILE        one JSON object per line for each event of the run\n"
       "  --max-seconds S     stop after S seconds of real time (a safety stop)\n"
       "  --physics NAME      the physics solver: ode (default) or ball; else $CUPFALL_PHYSICS\n"
+      "  --settings FILE     the publisher's settings (default assets/settings/publisher.json)\n"
+      "  --setting NAME=VAL  override one of them (after CUPFALL_* environment variables)\n"
       "  --help              this text\n");
 #ifdef CUPFALL_HAS_WINDOW
   std::printf("\nwindow options:\n%s", cf::appOptionsHelp().c_str());
@@ -80,7 +86,8 @@ bool parse(int argc, char** argv, Options& o, bool& help) {
     } else if (a == "--autoplay") {
       o.autoplay = true;
     } else if (a == "--seed" || a == "--data-dir" || a == "--scene" || a == "--stages" ||
-               a == "--script" || a == "--trace" || a == "--max-seconds" || a == "--physics") {
+               a == "--script" || a == "--trace" || a == "--max-seconds" || a == "--physics" ||
+               a == "--settings" || a == "--setting") {
       if (!(v = value(i))) return false;
       if (a == "--seed") o.session.seed = std::strtoull(v, nullptr, 10);
       if (a == "--data-dir") o.session.dataDir = v;
@@ -93,6 +100,8 @@ bool parse(int argc, char** argv, Options& o, bool& help) {
         std::fprintf(stderr, "cupfall: --physics takes ball or ode, not %s\n", v);
         return false;
       }
+      if (a == "--settings") o.settingsFile = v;
+      if (a == "--setting") o.settings.push_back(v);
     } else {
       o.windowArgs.push_back(a);
     }
@@ -122,7 +131,27 @@ void printEnd(const cupfall::StageEnd& e) {
   std::fflush(stdout);
 }
 
+// The publisher's settings: the file, then the environment, then --setting. Throws DataError.
+void loadSettings(Options& o) {
+  std::string file = o.settingsFile.empty()
+                         ? Vantora::defaultSettingsPath(
+                               cupfall::GameSession::findScene(o.session.scenePath).string())
+                         : o.settingsFile;
+  auto& settings = o.session.publisher.settings;
+  if (!o.settingsFile.empty() || std::filesystem::exists(file)) {
+    settings = Vantora::loadPublisherSettings(file);
+  }
+  Vantora::applyEnvironment(settings);
+  for (const auto& s : o.settings) {
+    auto eq = s.find('=');
+    std::string problem = eq == std::string::npos ? "expected NAME=VALUE, got " + s
+                                                  : settings.set(s.substr(0, eq), s.substr(eq + 1));
+    if (!problem.empty()) throw cf::DataError("--setting: " + problem);
+  }
+}
+
 int runHeadless(Options& o) {
+  o.session.publisher.headless = true;
   int stages = o.stages > 0 ? o.stages : 3;
   double maxSeconds = o.maxSeconds > 0 ? o.maxSeconds : 120.0 * stages;
   cupfall::GameSession session(o.session, makeInput(o, nullptr));
@@ -183,6 +212,7 @@ int runWindowed(Options& o) {
   cf::SdlInputSource* sdl = device.get();
   auto input = makeInput(o, std::move(device));
   if (input.get() != sdl) sdl = nullptr;  // a bot or a script plays; the window only shows
+  o.session.publisher.headless = false;  // the player closes full-screen ads
 #ifdef CUPFALL_HAS_SOUND_DEVICE
   o.session.soundBackend = [] { return cf::openDeviceSoundBackend(); };
 #endif
@@ -216,6 +246,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   try {
+    loadSettings(o);
 #ifdef CUPFALL_HAS_WINDOW
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");

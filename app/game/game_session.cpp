@@ -112,6 +112,9 @@ GameSession::GameSession(SessionOptions options, std::unique_ptr<cf::InputSource
     publisher.dataDir = cf::dataDirectory(options_.dataDir.string());
   }
   publisher.seed = options_.seed;
+  if (publisher.assetsDir.empty()) {
+    publisher.assetsDir = findScene(options_.scenePath).parent_path().parent_path();
+  }
   Vantora::installPublisherServices(world_, publisher);
   world_.provide(&stageReport_);
   watchStageEnds();

@@ -170,10 +170,8 @@ TEST_F(Ads, ABannerAskedForBeforeItExistsShowsWhenCreated) {
 }
 
 TEST_F(Ads, ARewardedVideoPaysOnceWatchedAndReloadsWhenClosed) {
-  start([](Vantora::PublisherSettings& s) {
-    s.adAutoCloseSeconds = 6;
-    s.rewardedSeconds = 5;
-  });
+  start([](Vantora::PublisherSettings& s) { s.rewardedSeconds = 5; });
+  sdk().settings().autoCloseSeconds = 6;
   runFor(8);
   ASSERT_TRUE(ads->IsRewardedReady());
   int paid = 0;

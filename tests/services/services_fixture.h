@@ -36,6 +36,7 @@ class ServicesFixture : public ::testing::Test {
     o.clock = &clock;
     o.settings.deviceId = "device-1234";
     o.analyticsCheckSeconds = 0;
+    o.headless = false;  // tests close full-screen ads themselves
     if (adjust) adjust(o);
     Vantora::installPublisherServices(*world, o);
   }
