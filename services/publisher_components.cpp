@@ -7,6 +7,7 @@
 #include "services/custom_review_manager.h"
 #include "services/events_manager.h"
 #include "services/time_interstitial_shower.h"
+#include "services/vantora_splash.h"
 
 namespace Vantora {
 
@@ -33,6 +34,10 @@ void registerPublisherComponents(cf::ComponentRegistry& r) {
   r.add<TimeInterstitialShower>("TimeInterstitialShower")
       .field("interval", &TimeInterstitialShower::interval);
   r.add<cf::VideoPlayer>("VideoPlayer");
+  r.add<AsyncSceneTransfer>("AsyncSceneTransfer")
+      .field("sceneName", &AsyncSceneTransfer::sceneName);
+  r.add<VantoraSplash>("VantoraSplash").field("fallbackScene", &VantoraSplash::fallbackScene);
+  r.add<DonDestroyObj>("DonDestroyObj");
   r.add<CPButton>("CPButton").field("_vp", &CPButton::_vp);
 }
 

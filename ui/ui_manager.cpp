@@ -328,7 +328,7 @@ void UIManager::ResetUI() {
 
 void UIManager::ReLoadSceneBtn() {
   if (auto* store = world().service<cf::KeyValueStore>()) store->deleteAll();
-  world().loadScene(0);
+  world().loadScene(world().activeSceneIndex());
 }
 
 }  // namespace cupfall

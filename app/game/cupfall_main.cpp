@@ -35,6 +35,7 @@ struct Options {
   int stages = 0;  // 0: no limit (headless: 3 by default)
   double maxSeconds = 0;
   std::string script;
+  int logo = -1;                        // -1: in a window only
   std::string settingsFile;             // empty: assets/settings/publisher.json
   std::vector<std::string> settings;    // name=value overrides of the publisher's settings
   std::vector<std::string> windowArgs;  // passed on to the window loop
@@ -61,6 +62,7 @@ void printHelp() {
       "  --physics NAME      the physics solver: ode (default) or ball; else $CUPFALL_PHYSICS\n"
       "  --settings FILE     the publisher's settings (default assets/settings/publisher.json)\n"
       "  --setting NAME=VAL  override one of them (after CUPFALL_* environment variables)\n"
+      "  --logo, --no-logo   open with the publisher's logo (default: in a window only)\n"
       "  --help              this text\n");
 #ifdef CUPFALL_HAS_WINDOW
   std::printf("\nwindow options:\n%s", cf::appOptionsHelp().c_str());
@@ -83,6 +85,8 @@ bool parse(int argc, char** argv, Options& o, bool& help) {
       help = true;
     } else if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--logo" || a == "--no-logo") {
+      o.logo = a == "--logo" ? 1 : 0;
     } else if (a == "--autoplay") {
       o.autoplay = true;
     } else if (a == "--seed" || a == "--data-dir" || a == "--scene" || a == "--stages" ||
@@ -152,6 +156,7 @@ void loadSettings(Options& o) {
 
 int runHeadless(Options& o) {
   o.session.publisher.headless = true;
+  o.session.startWithLogo = o.logo == 1;
   int stages = o.stages > 0 ? o.stages : 3;
   double maxSeconds = o.maxSeconds > 0 ? o.maxSeconds : 120.0 * stages;
   cupfall::GameSession session(o.session, makeInput(o, nullptr));
@@ -213,6 +218,7 @@ int runWindowed(Options& o) {
   auto input = makeInput(o, std::move(device));
   if (input.get() != sdl) sdl = nullptr;  // a bot or a script plays; the window only shows
   o.session.publisher.headless = false;  // the player closes full-screen ads
+  o.session.startWithLogo = o.logo != 0;
 #ifdef CUPFALL_HAS_SOUND_DEVICE
   o.session.soundBackend = [] { return cf::openDeviceSoundBackend(); };
 #endif

@@ -119,14 +119,18 @@ GameSession::GameSession(SessionOptions options, std::unique_ptr<cf::InputSource
   world_.provide(&stageReport_);
   watchStageEnds();
 
-  // The game scene.
+  // Scene 0 is the start-up scene with the logo, which loads the game scene (1) behind it.
   std::filesystem::path scene = findScene(options_.scenePath);
-  world_.registerScene(0, "game", [scene](cf::World& w) {
-    cf::ComponentRegistry registry;
-    registerGameComponents(registry);
-    cf::loadSceneFile(w, scene.string(), registry);
-  });
-  world_.loadSceneNow(0);
+  auto sceneFile = [](std::filesystem::path file) {
+    return [file](cf::World& w) {
+      cf::ComponentRegistry registry;
+      registerGameComponents(registry);
+      cf::loadSceneFile(w, file.string(), registry);
+    };
+  };
+  world_.registerScene(0, "logo", sceneFile(scene.parent_path() / "logo.json"));
+  world_.registerScene(1, "game", sceneFile(scene));
+  world_.loadSceneNow(options_.startWithLogo ? 0 : 1);
   // The access report starts once the first scene has loaded.
   world_.service<Vantora::Orvane>()->AfterSceneLoad();
 }

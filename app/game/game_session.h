@@ -39,6 +39,8 @@ struct SessionOptions {
   std::function<std::unique_ptr<cf::SoundBackend>()> soundBackend;
   /// Makes the haptics device (the windowed game); empty or nullptr: cf::NullHaptics.
   std::function<std::unique_ptr<cf::Haptics>()> haptics;
+  /// Open with the start-up scene (the logo), which loads the game scene behind it.
+  bool startWithLogo = false;
   /// The publisher's settings and SDK stand-ins (the analytics log goes to the data directory
   /// of a persistent session).
   Vantora::PublisherRuntimeOptions publisher;
