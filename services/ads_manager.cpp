@@ -4,7 +4,9 @@
 
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
+#include "platform/core/trace.h"
 #include "platform/core/world.h"
+#include "platform/render/dev_controls.h"
 #include "platform/sdk/attribution.h"
 #include "platform/sdk/real_time_scheduler.h"
 #include "services/events_manager.h"
@@ -74,6 +76,7 @@ void AdsManager::OnCreate() {
     return;
   }
   ValidateAdUnitID();
+  addDebugPanel();
   auto* ads = sdk();
   if (!ads) return;
   initialized_ = ads->sdkInitialized.subscribe([this] { OnSdkInitialized(); });
@@ -281,6 +284,8 @@ bool AdsManager::ShowInterstitial(const std::string& placement) {
   }
   setPanel(true);
   writePlacement(placement, false);
+  cf::trace(world(), "ad_show",
+            {{"format", std::string("interstitial")}, {"placement", placement}});
   sdk()->showInterstitial(adUnitIDs->interstitialAdUnitId());
   return true;
 }
@@ -292,6 +297,7 @@ bool AdsManager::ShowRewardedVideo(std::function<void()> reward, const std::stri
     return false;
   }
   writePlacement(placement, true);
+  cf::trace(world(), "ad_show", {{"format", std::string("rewarded")}, {"placement", placement}});
   onRewarded = std::move(reward);
   sdk()->showRewardedAd(adUnitIDs->rewardedAdUnitId());
   return true;
@@ -316,6 +322,24 @@ void AdsManager::HideBannder() {
 }
 
 // --- the debugging panel ---
+
+void AdsManager::addDebugPanel() {
+  auto& dev = cf::DevControls::of(world());
+  dev.removeByPrefix("Ads: ");
+  cf::World* w = &world();
+  dev.addReadout("Ads: ready", [] {
+    auto* ads = AdsManager::instance;
+    if (!ads) return std::string("no ad wrapper");
+    return std::string("IS ") + (ads->IsInterstitialReady() ? "yes" : "no") + ", RV " +
+           (ads->IsRewardedReady() ? "yes" : "no") + ", retries IS " +
+           std::to_string(ads->retryAttempt_IS) + " RV " + std::to_string(ads->retryAttempt_RV);
+  });
+  dev.addButton("Ads: interstitial (IS)", [w] { AdTestScript(*w).OnClickIS(); });
+  dev.addButton("Ads: rewarded video (RV)", [w] { AdTestScript(*w).OnClickRV(); });
+  dev.addButton("Ads: banner", [w] { AdTestScript(*w).OnClickBanner(); });
+  dev.addButton("Ads: analytics Try stage 1", [w] { AdTestScript(*w).TryStage(1); });
+  dev.addButton("Ads: analytics Clear stage 1", [w] { AdTestScript(*w).ClearStage(1); });
+}
 
 void AdTestScript::OnClickIS() {
   if (auto* pacing = TimeInterstitialShower::instance) pacing->CheckTimeAndShowInterstitial("IS");

@@ -91,6 +91,8 @@ class AdsManager : public cf::ComponentOf<AdsManager>, public cf::SingleInstance
   bool sdkReady(const char* ending) const;
   bool hasUnit(const std::string& unit, const char* kind) const;
   void ValidateAdUnitID();
+  /// The debugging panel's buttons and readout in the developer panel.
+  void addDebugPanel();
   void OnSdkInitialized();
   cf::Routine DelayedAdLoad();
   void runLoader(int index);

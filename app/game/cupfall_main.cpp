@@ -13,6 +13,7 @@
 #include "app/game/pointer_script.h"
 #include "platform/core/log.h"
 #include "platform/scene/data_value.h"
+#include "platform/sdk/ad_overlay.h"
 #include "services/publisher_settings.h"
 #include "stage/stage_manager.h"
 
@@ -226,6 +227,7 @@ int runWindowed(Options& o) {
   o.session.haptics = [] { return cf::openControllerHaptics(); };
 #endif
   cupfall::GameSession session(o.session, std::move(input));
+  session.world().addSystem<cf::AdOverlay>(session.world());  // the player closes ads here
   auto& renderer = session.world().addSystem<cf::WindowRenderer>(session.world(), *window);
   cf::WindowRendererSettings look;
   // Pictures come from the assets folder the scene was loaded from, as the load checked them.

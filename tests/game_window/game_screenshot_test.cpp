@@ -41,7 +41,7 @@ TEST(GameScreenshot, FirstStageInPlayShowsCourseBallsAndGoal) {
       std::string("\"") + CUPFALL_GAME_EXE + "\" --autoplay --seed 1" + " --data-dir \"" + dir +
       "/game-data\" --scene \"" + CUPFALL_SOURCE_DIR + "/assets/scenes/game.json\"" +
       " --screenshot \"" + out + "\" --at 11 --fixed-step 0.0166667 --require-x11" +
-      " --draw-near-screenshots";
+      " --draw-near-screenshots --no-logo";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
   int w = 0, h = 0;
