@@ -605,7 +605,7 @@ def scene():
         {"name": "Services", "components": [{"type": "EventsManager"},
                                             {"type": "CustomReviewManager"},
                                             {"type": "AdsManager"},
-                                            {"type": "TimeInterstitialShower"}]},
+                                            {"type": "TimeInterstitialShower", "interval": 30}]},
         audio(),
         {"name": "Feedback", "components": [{"type": "RankingManager"}, {"type": "RVManager"}]},
         {"name": "Ball Template", "children": [ball_template()]},

@@ -10,6 +10,7 @@
 #include "platform/sdk/analytics.h"
 #include "services/ads_manager.h"
 #include "services/custom_review_manager.h"
+#include "services/time_interstitial_shower.h"
 
 namespace cupfall::testing {
 namespace {
@@ -223,6 +224,7 @@ TEST_F(StageFlow, AnInterstitialThatFailsToOpenDoesNotHoldTheNextStage) {
   seconds(5);
   auto* ads = world().service<cf::AdMediationSdk>();
   ads->settings().displayFailureRate = 1;
+  Vantora::TimeInterstitialShower::instance->SetInterval(0);  // the pacing lets it through
   ASSERT_TRUE(Vantora::AdsManager::instance->IsInterstitialReady());
   UIManager::instance->nextBtn->object().setActive(true);
   UIManager::instance->OnNextBtn();

@@ -149,6 +149,24 @@ TEST_F(Ads, AnEmptyInterstitialIdWarnsAndLoadsNothing) {
   EXPECT_FALSE(callTimes("load rewarded").empty()) << "the other types load as usual";
 }
 
+TEST_F(Ads, WithoutAnAdUnitRecordEveryIdReadsEmpty) {
+  makeWorld([](Vantora::PublisherRuntimeOptions& o) { o.settings.developmentReportUrl.clear(); });
+  world->provide<Vantora::PublisherSettings>(nullptr);  // no record anywhere
+  auto& services = world->create("Services");
+  ads = &services.addComponent<Vantora::AdsManager>();
+  runFor(8);
+  ASSERT_TRUE(ads->adUnitIDs.has_value());
+  for (const char* kind : {"Banner", "Interstitial", "Rewarded"}) {
+    EXPECT_TRUE(log.contains(std::string("Trying to initialize <color=blue>") + kind +
+                             "</color> Ad with EMPTY Ad Unit ID!"))
+        << kind;
+  }
+  EXPECT_FALSE(ads->ShowInterstitial("IS"));
+  EXPECT_FALSE(ads->ShowRewardedVideo(nullptr, "RV"));
+  ads->ShowBanner();
+  ads->HideBannder();
+}
+
 TEST_F(Ads, CallsBeforeTheSdkStartsAreRefusedWithTheGuardWarning) {
   start();
   EXPECT_FALSE(ads->ShowInterstitial("IS"));
