@@ -1,8 +1,11 @@
 #include "platform/sdk/video_player.h"
 
+#include <filesystem>
+
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/scene/data_value.h"
+#include "platform/ui/picture_source.h"
 #include "platform/ui/widgets.h"
 
 namespace cf {
@@ -30,6 +33,11 @@ std::shared_ptr<const VideoClip> loadVideoClip(const std::string& path, const st
     const DataValue& f = frames->asArray()[i];
     if (!f.isText() || f.asText().empty())
       fail("frames[" + std::to_string(i) + "]", "expected a picture name");
+    // Frames are pictures of the assets folder that holds the clips folder.
+    auto assets = std::filesystem::path(path).parent_path().parent_path().string();
+    if (std::string problem = checkPictureSource(assets, f.asText()); !problem.empty()) {
+      fail("frames[" + std::to_string(i) + "]", problem);
+    }
     clip->frames.push_back(f.asText());
   }
   return clip;

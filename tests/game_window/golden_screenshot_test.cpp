@@ -59,7 +59,7 @@ std::string play(const GameRun& run, const std::string& dataDir, int& exitCode) 
   std::string command = std::string("\"") + CUPFALL_GAME_EXE + "\" " + run.options +
                         " --data-dir \"" + dataDir + "\" --scene \"" + CUPFALL_SOURCE_DIR +
                         "/assets/scenes/game.json\" --fixed-step 0.0166667 --require-x11" +
-                        " --draw-near-screenshots";
+                        " --draw-near-screenshots --no-logo";
   for (const Shot& s : run.shots)
     command += " --screenshot \"" + kOutDir + "/" + s.name + ".png\" --at " + std::to_string(s.at);
   command += " 2>&1";
