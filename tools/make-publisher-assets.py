@@ -9,6 +9,7 @@ Everything is drawn here from simple shapes and a 5x7 block font, so the files c
 at will: python3 tools/make-publisher-assets.py
 """
 
+import argparse
 import json
 import math
 import os
@@ -101,6 +102,8 @@ def clip(name, frames, fps, draw, title):
 
 
 if __name__ == "__main__":
+    argparse.ArgumentParser(description=__doc__,
+                            formatter_class=argparse.RawDescriptionHelpFormatter).parse_args()
     logo()
     clip("stack-tower", 8, 6, tower_frame, "Stack Tower: a tower growing block by block")
     clip("color-road", 8, 8, road_frame, "Color Road: a ball rolling down a striped road")

@@ -4,6 +4,9 @@
 
 #include "platform/core/scene_object.h"
 #include "platform/sdk/ad_mediation.h"
+#include "platform/sdk/ad_overlay.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/widgets.h"
 #include "services/ads_manager.h"
 #include "services/events_manager.h"
 #include "services/time_interstitial_shower.h"
@@ -202,6 +205,25 @@ TEST_F(Ads, ARewardedVideoPaysOnceWatchedAndReloadsWhenClosed) {
   ASSERT_TRUE(ads->ShowRewardedVideo(nullptr, "RV"));  // no reward action: nothing runs
   runFor(7);
   EXPECT_EQ(paid, 1);
+}
+
+TEST_F(Ads, TheWindowOverlayStaysUntilThePlayerClosesIt) {
+  start();
+  world->addSystem<cf::UiSystem>(*world);
+  world->addSystem<cf::AdOverlay>(*world);
+  runFor(8);
+  ASSERT_TRUE(ads->ShowRewardedVideo(nullptr, "RV"));
+  runFor(1);
+  cf::SceneObject* close = world->find("Close Btn");
+  ASSERT_NE(close, nullptr) << "the overlay is up";
+  EXPECT_NE(world->find("Status")->getComponent<cf::UiText>()->text.find("reward in"),
+            std::string::npos);
+  runFor(30);
+  EXPECT_TRUE(sdk().shownAd().has_value()) << "no player close: it stays";
+  close->getComponent<cf::UiButton>()->click();
+  EXPECT_FALSE(sdk().shownAd().has_value());
+  runFor(0.1);
+  EXPECT_EQ(world->find("Ad Overlay"), nullptr);
 }
 
 TEST_F(Ads, ASecondAdsManagerRemovesItself) {
