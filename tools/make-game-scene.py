@@ -510,6 +510,13 @@ def hud():
         button("Retry Btn", [0.5, 0.5], [0, -60], [280, 96], "RETRY", "OnFailStage"),
         button("Restart Btn", [1, 0], [-56, 56], [72, 72], "", "ReLoadSceneBtn", "#303A52",
                picture="ui/restart"),
+        # Shown by the ad wrapper while an interstitial is being opened.
+        {"name": "Loading Panel", "active": False,
+         "components": [{"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+                        image("#000000B0", catchesPointer=True)],
+         "children": [{"name": "Label", "components": [
+             {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+             text("LOADING...", 44)]}]},
         colour_hint(),  # last: above every button, which its dimming layer keeps from presses
     ]
     hud_fields = {
@@ -604,7 +611,7 @@ def scene():
         {"name": "Game Event Manager", "components": [{"type": "GameEventManager"}]},
         {"name": "Services", "components": [{"type": "EventsManager"},
                                             {"type": "CustomReviewManager"},
-                                            {"type": "AdsManager"},
+                                            {"type": "AdsManager", "pannelLoading": "HUD/Loading Panel"},
                                             {"type": "TimeInterstitialShower", "interval": 30}]},
         audio(),
         {"name": "Feedback", "components": [{"type": "RankingManager"}, {"type": "RVManager"}]},

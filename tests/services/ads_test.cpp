@@ -226,6 +226,22 @@ TEST_F(Ads, TheWindowOverlayStaysUntilThePlayerClosesIt) {
   EXPECT_EQ(world->find("Ad Overlay"), nullptr);
 }
 
+TEST_F(Ads, TheLoadingPanelShowsWhileAnInterstitialOpensAndGoesWhenItCloses) {
+  start();
+  auto& panel = world->create("Loading Panel");
+  panel.setActive(false);
+  ads->pannelLoading = &panel;
+  runFor(5);
+  ASSERT_TRUE(ads->ShowInterstitial("IS"));
+  EXPECT_TRUE(panel.activeSelf());
+  sdk().closeFullScreenAd();
+  EXPECT_FALSE(panel.activeSelf());
+  runFor(2);
+  sdk().settings().displayFailureRate = 1;
+  ASSERT_TRUE(ads->ShowInterstitial("IS"));
+  EXPECT_FALSE(panel.activeSelf()) << "a failed opening takes the panel away too";
+}
+
 TEST_F(Ads, ASecondAdsManagerRemovesItself) {
   start();
   auto& later = world->create("Later Services");
