@@ -83,12 +83,12 @@ void AdsManager::OnCreate() {
   std::string userId;
   if (auto* orvane = world().service<Orvane>()) userId = orvane->CustomUserID();
   if (auto* attribution = world().service<cf::AttributionSdk>()) {
-    attribution->setCustomerUserId(userId);
+    attribution->setAppUserId(userId);
   }
   auto* settings = world().service<PublisherSettings>();
   ads->setSdkKey(settings ? settings->adSdkKey : std::string());
   ads->setUserId(userId);
-  ads->setHasUserConsent(true);
+  ads->setUserConsent(true);
   ads->initialize();
   // A wrapper made after the SDK has started (a reloaded scene) loads at once.
   if (ads->isInitialized()) OnSdkInitialized();
@@ -106,7 +106,7 @@ void AdsManager::ValidateAdUnitID() {
 }
 
 void AdsManager::OnSdkInitialized() {
-  sdk()->setHasUserConsent(true);
+  sdk()->setUserConsent(true);
   if (delayedLoadCoroutine.running()) return;
   wait_ = cf::Wait{delayPerAdType};
   delayedLoadCoroutine = startRoutine(DelayedAdLoad(), "DelayedAdLoad");
@@ -201,8 +201,8 @@ void AdsManager::InitializeRewardedAds() {
     rewardedHandlers_.push_back(ads.rewardedHidden.subscribe(
         [this](const std::string&, const cf::AdInfo&) { LoadRewardedAd(); }));
     rewardedHandlers_.push_back(
-        ads.rewardedReceivedReward.subscribe([this](const std::string&, const cf::AdReward&,
-                                                    const cf::AdInfo&) { OnRewardedReceived(); }));
+        ads.rewardedRewardEarned.subscribe([this](const std::string&, const cf::AdReward&,
+                                                  const cf::AdInfo&) { OnRewardedReceived(); }));
   }
   LoadRewardedAd();
 }

@@ -45,7 +45,7 @@ void EventsManager::Initialise() {
   checking_ = true;
   cf::MainThreadQueue* mainThread = &world().mainThread();
   std::weak_ptr<bool> alive = alive_;
-  sdk->checkAndFixDependenciesAsync([this, mainThread, alive](cf::DependencyStatus status) {
+  sdk->verifyDependencies([this, mainThread, alive](cf::DependencyStatus status) {
     // On the SDK's thread: only hand the result over.
     mainThread->post([this, alive, status] {
       if (alive.lock()) OnDependencyCheck(status);

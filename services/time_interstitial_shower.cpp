@@ -28,7 +28,7 @@ void TimeInterstitialShower::OnStart() {
   if (!ads || !subscriptions_.empty()) return;
   subscriptions_.push_back(ads->interstitialHidden.subscribe(
       [this](const std::string& unit, const cf::AdInfo& info) { ResetTime(unit, info); }));
-  subscriptions_.push_back(ads->rewardedReceivedReward.subscribe(
+  subscriptions_.push_back(ads->rewardedRewardEarned.subscribe(
       [this](const std::string& unit, const cf::AdReward& reward, const cf::AdInfo& info) {
         ResetTime(unit, reward, info);
       }));

@@ -109,7 +109,7 @@ void AdMediationSdk::finishLoad(FullScreenAdKind kind, std::string adUnitId) {
   state.loading = false;
   bool interstitial = kind == FullScreenAdKind::Interstitial;
   if (adUnitId.empty() || draw(settings_.loadFailureRate)) {
-    AdError error{204, "No fill"};
+    AdError error{1, "No fill"};
     (interstitial ? interstitialLoadFailed : rewardedLoadFailed).raise(adUnitId, error);
     return;
   }
@@ -125,14 +125,14 @@ void AdMediationSdk::show(FullScreenAdKind kind, Unit adUnitId) {
   auto& displayFailed = interstitial ? interstitialDisplayFailed : rewardedDisplayFailed;
   const UnitState* state = findUnit(kind, adUnitId);
   if (!initialized_ || !state || !state->ready || shown_) {
-    displayFailed.raise(adUnitId, AdError{-23, "Ad not ready or another ad is on screen"},
+    displayFailed.raise(adUnitId, AdError{2, "Ad not ready or another ad is on screen"},
                         info(adUnitId, ""));
     return;
   }
   std::string network = state->network;
   unit(kind, adUnitId).ready = false;
   if (draw(settings_.displayFailureRate)) {
-    displayFailed.raise(adUnitId, AdError{-24, "Display failed"}, info(adUnitId, network));
+    displayFailed.raise(adUnitId, AdError{3, "Display failed"}, info(adUnitId, network));
     return;
   }
   open(kind, adUnitId, network);
@@ -173,7 +173,7 @@ void AdMediationSdk::close(bool byPlayer) {
   }
   if (!rewardPaid_ && now() + 1e-9 >= ad.openedAt + settings_.rewardedSeconds) {
     rewardPaid_ = true;
-    rewardedReceivedReward.raise(ad.adUnitId, AdReward{"coins", 1}, adInfo);
+    rewardedRewardEarned.raise(ad.adUnitId, AdReward{"coins", 1}, adInfo);
   }
   rewardedHidden.raise(ad.adUnitId, adInfo);
 }

@@ -71,7 +71,7 @@ class AdMediationSdk : public WorldSystem {
   // --- start-up ---
   void setSdkKey(std::string key) { sdkKey_ = std::move(key); }
   void setUserId(std::string id) { userId_ = std::move(id); }
-  void setHasUserConsent(bool consent) { consent_ = consent; }
+  void setUserConsent(bool consent) { consent_ = consent; }
   /// Starts the SDK; `sdkInitialized` follows after `startSeconds`. A second call does nothing.
   void initialize();
   bool isInitialized() const { return initialized_; }
@@ -112,7 +112,7 @@ class AdMediationSdk : public WorldSystem {
   Signal<Unit, const AdInfo&> rewardedDisplayed;
   Signal<Unit, const AdInfo&> rewardedClicked;
   Signal<Unit, const AdInfo&> rewardedHidden;
-  Signal<Unit, const AdReward&, const AdInfo&> rewardedReceivedReward;
+  Signal<Unit, const AdReward&, const AdInfo&> rewardedRewardEarned;
   Signal<Unit, const AdInfo&> rewardedRevenuePaid;
   Signal<Unit, const AdInfo&> bannerRevenuePaid;
 
@@ -125,7 +125,7 @@ class AdMediationSdk : public WorldSystem {
   const std::vector<Call>& calls() const { return calls_; }
   const std::string& sdkKey() const { return sdkKey_; }
   const std::string& userId() const { return userId_; }
-  bool hasUserConsent() const { return consent_; }
+  bool userConsent() const { return consent_; }
   AdMediationSettings& settings() { return settings_; }
 
   void beginFrame() override;

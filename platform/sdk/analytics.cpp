@@ -12,22 +12,22 @@ const char* dependencyStatusName(DependencyStatus status) {
   switch (status) {
     case DependencyStatus::Available:
       return "Available";
-    case DependencyStatus::UnavailableDisabled:
-      return "UnavailableDisabled";
-    case DependencyStatus::UnavailableInvalid:
-      return "UnavailableInvalid";
-    case DependencyStatus::UnavailableMissing:
-      return "UnavailableMissing";
-    case DependencyStatus::UnavailablePermission:
-      return "UnavailablePermission";
-    case DependencyStatus::UnavailableUpdating:
-      return "UnavailableUpdating";
-    case DependencyStatus::UnavailableUpdaterequired:
-      return "UnavailableUpdaterequired";
-    case DependencyStatus::UnavailableOther:
+    case DependencyStatus::Disabled:
+      return "Disabled";
+    case DependencyStatus::Invalid:
+      return "Invalid";
+    case DependencyStatus::Missing:
+      return "Missing";
+    case DependencyStatus::NoPermission:
+      return "NoPermission";
+    case DependencyStatus::Updating:
+      return "Updating";
+    case DependencyStatus::NeedsUpdate:
+      return "NeedsUpdate";
+    case DependencyStatus::Other:
       break;
   }
-  return "UnavailableOther";
+  return "Other";
 }
 
 AnalyticsSdk::AnalyticsSdk(AnalyticsSettings settings, const WallClock* clock)
@@ -37,7 +37,7 @@ AnalyticsSdk::~AnalyticsSdk() {
   if (checker_.joinable()) checker_.join();
 }
 
-void AnalyticsSdk::checkAndFixDependenciesAsync(CheckDone done) {
+void AnalyticsSdk::verifyDependencies(CheckDone done) {
   if (checker_.joinable()) checker_.join();
   auto seconds = settings_.dependencyCheckSeconds;
   auto result = settings_.dependencyResult;

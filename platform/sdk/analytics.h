@@ -22,16 +22,16 @@ class WallClock;
 
 enum class DependencyStatus {
   Available,
-  UnavailableDisabled,
-  UnavailableInvalid,
-  UnavailableMissing,
-  UnavailablePermission,
-  UnavailableUpdating,
-  UnavailableUpdaterequired,
-  UnavailableOther,
+  Disabled,
+  Invalid,
+  Missing,
+  NoPermission,
+  Updating,
+  NeedsUpdate,
+  Other,
 };
 
-/// The status's name as the SDK writes it ("Available", "UnavailableMissing", ...).
+/// The status's name as the SDK writes it ("Available", "Missing", ...).
 const char* dependencyStatusName(DependencyStatus status);
 
 /// One event parameter: text, or a number for revenue values.
@@ -54,10 +54,10 @@ struct AnalyticsSettings {
 class AnalyticsSdk {
  public:
   // The SDK's predefined names.
-  static constexpr const char* kEventAppOpen = "app_open";
-  static constexpr const char* kEventLevelStart = "level_start";
-  static constexpr const char* kEventLevelEnd = "level_end";
-  static constexpr const char* kParameterLevelName = "level_name";
+  static constexpr const char* kEventAppOpen = "app_opened";
+  static constexpr const char* kEventLevelStart = "level_began";
+  static constexpr const char* kEventLevelEnd = "level_ended";
+  static constexpr const char* kParameterLevelName = "level_label";
 
   /// `clock` (not owned, may be null) stamps the log lines.
   explicit AnalyticsSdk(AnalyticsSettings settings = {}, const WallClock* clock = nullptr);
@@ -68,7 +68,7 @@ class AnalyticsSdk {
 
   using CheckDone = std::function<void(DependencyStatus)>;
   /// Checks the SDK's dependencies; `done` runs on the SDK's worker thread, not the main one.
-  void checkAndFixDependenciesAsync(CheckDone done);
+  void verifyDependencies(CheckDone done);
   void setUserId(std::string id);
   void logEvent(const std::string& name, std::vector<AnalyticsParameter> parameters = {});
 

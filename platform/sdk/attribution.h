@@ -10,11 +10,11 @@ namespace cf {
 class AttributionSdk {
  public:
   /// The id the attribution service files this installation under.
-  void setCustomerUserId(std::string id) { customerUserId_ = std::move(id); }
-  const std::string& customerUserId() const { return customerUserId_; }
+  void setAppUserId(std::string id) { appUserId_ = std::move(id); }
+  const std::string& appUserId() const { return appUserId_; }
 
  private:
-  std::string customerUserId_;
+  std::string appUserId_;
 };
 
 }  // namespace cf

@@ -51,7 +51,7 @@ TEST_F(Ads, StartUpGivesKeyUserIdAndConsentThenInitialises) {
   start();
   EXPECT_EQ(sdk().sdkKey().size(), 86u);
   EXPECT_EQ(sdk().userId(), orvane().CustomUserID());
-  EXPECT_TRUE(sdk().hasUserConsent());
+  EXPECT_TRUE(sdk().userConsent());
   ASSERT_FALSE(sdk().calls().empty());
   EXPECT_EQ(sdk().calls()[0].what, "initialize");
 }

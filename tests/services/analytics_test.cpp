@@ -83,14 +83,14 @@ TEST_F(Analytics, EventsRaisedBeforeTheCheckAnswersAreSentOnceItSucceeds) {
 
 TEST_F(Analytics, AFailedCheckLogsItsStatusAndSendsNothing) {
   start([](Vantora::PublisherRuntimeOptions& o) {
-    o.analyticsResult = cf::DependencyStatus::UnavailableMissing;
+    o.analyticsResult = cf::DependencyStatus::Missing;
   });
   events->TryStage(1);
   waitReady();
   events->TryStage(2);
   EXPECT_FALSE(events->isAnalyticsReady);
   EXPECT_TRUE(sdk().events().empty());
-  EXPECT_TRUE(log.contains("Could not resolve all Analytics dependencies: UnavailableMissing"));
+  EXPECT_TRUE(log.contains("Could not resolve all Analytics dependencies: Missing"));
 }
 
 TEST_F(Analytics, RevenueEventsCarryFormatPlacementAndValue) {
