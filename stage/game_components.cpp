@@ -253,29 +253,37 @@ void registerStage(cf::ComponentRegistry& r) {
       .field("goal", &StageManager::goal)
       .field("isTest", &StageManager::isTest)
       .field("testStageNum", &StageManager::testStageNum)
+      .field("fixStageLength", &StageManager::fixStageLength)
+      .field("drawnLengths", &StageManager::drawnLengths)
       .validate([](StageManager& s, LoadContext& ctx) {
-        if (static_cast<int>(s.stageList.size()) != StageManager::kSectionCount) {
-          ctx.field = "stageList";
-          ctx.fail("expected " + std::to_string(StageManager::kSectionCount) + " sections, got " +
-                   std::to_string(s.stageList.size()));
+        int sections = static_cast<int>(s.stageList.size());
+        auto fits = [&](int n) { return n >= 1 && n <= sections; };
+        bool ok = std::all_of(s.fixStageLength.begin(), s.fixStageLength.end(), fits) &&
+                  fits(s.drawnLengths[0]) && fits(s.drawnLengths[1]) &&
+                  s.drawnLengths[0] <= s.drawnLengths[1];
+        if (!ok) {
+          ctx.field = "fixStageLength";
+          ctx.fail("asks for more sections than the " + std::to_string(sections) + " in stageList");
         }
       });
   r.add<StageListController>("StageListController")
+      .field("drawLeavesOut", &StageListController::drawLeavesOut)
       .validate([](StageListController& s, LoadContext& ctx) {
-        int need = 2 + StageManager::kPatternCount;
+        int need = StageListController::kFixedParts + 1;
         int have = s.object().childCount();
         if (have < need) {
-          ctx.fail("a course section needs at least " + std::to_string(need) +
-                   " children (two fixed parts and " + std::to_string(StageManager::kPatternCount) +
-                   " patterns), has " + std::to_string(have));
+          ctx.fail("a course section needs its two fixed parts and at least one pattern, has " +
+                   std::to_string(have) + " children");
         }
-        for (int i = 2; i < have; ++i) {
+        for (int i = StageListController::kFixedParts; i < have; ++i) {
           if (s.object().child(i)->childCount() == 0) {
             ctx.fail("pattern " + s.object().child(i)->name() + " has no brick row (child 0)");
           }
         }
       });
-  r.add<GoalSet>("GoalSet").field("lengthPosY", &GoalSet::lengthPosY);
+  r.add<GoalSet>("GoalSet")
+      .field("lengthPosY", &GoalSet::lengthPosY)
+      .field("fewestSections", &GoalSet::fewestSections);
   r.add<StageNameSet>("StageNameSet");
 }
 

@@ -56,7 +56,7 @@ int StageManager::SectionCount(int level) {
   if (level >= 0 && level < static_cast<int>(fixStageLength.size())) {
     return fixStageLength[static_cast<std::size_t>(level)];
   }
-  return world().random().range(3, 7);
+  return world().random().range(drawnLengths[0], drawnLengths[1] + 1);
 }
 
 void StageManager::StageSetting() {
@@ -80,7 +80,7 @@ void StageManager::BGSetting(int _length) {
       section->object().setActive(false);
     }
   }
-  if (goal) goal->SetGoalPosition(_length - 3);
+  if (goal) goal->SetGoalPosition(_length - goal->fewestSections);
   cf::trace(world(), "stage_layout",
             {{"stage", stageLevel + 1},
              {"sections", _length},
@@ -107,13 +107,20 @@ void StageListController::OnStart() {
   }
 }
 
+int StageListController::PatternCount() const {
+  return std::max(object().childCount() - kFixedParts, 0);
+}
+
 int StageListController::ChoosePattern() {
   int stored = storeOf(*this).getInt(keys::kStageLevel, 0);
-  if (stored <= 20) return stored + 2;
-  // From stage number 21 each section draws its own pattern, never the same twice in a row.
+  int patterns = PatternCount();
+  if (stored < patterns) return stored + kFixedParts;
+  // Past its patterns a section draws its own, never the same twice in a row.
+  int among = std::max(patterns - drawLeavesOut, 1);
+  if (among == 1) return kFixedParts;
   int p;
   do {
-    p = 2 + world().random().range(0, 20);
+    p = kFixedParts + world().random().range(0, among);
   } while (p == currentLevel);
   return p;
 }
@@ -181,8 +188,8 @@ void GoalSet::SetGoalPosition(int stageLength) {
 
 void StageNameSet::OnStart() {
   cf::SceneObject& o = object();
-  for (int i = 2; i < o.childCount(); ++i)
-    o.child(i)->setName("List " + std::to_string(i - 1));
+  for (int i = StageListController::kFixedParts; i < o.childCount(); ++i)
+    o.child(i)->setName("List " + std::to_string(i - StageListController::kFixedParts + 1));
 }
 
 }  // namespace cupfall

@@ -20,13 +20,10 @@ class StageManager : public cf::ComponentOf<StageManager>, public cf::SingleInst
   GoalSet* goal = nullptr;                      // the goal holder
   bool isTest = false;                          // start every launch at testStageNum
   int testStageNum = 0;
-  cf::Wait wait{1.0f};  // delay before the last section is marked
-  std::array<int, 20> fixStageLength{3, 3, 4, 5, 6, 3, 5, 6, 3, 4, 6, 4, 6, 3, 5, 4, 5, 4, 6, 5};
+  cf::Wait wait{1.0f};                    // delay before the last section is marked
+  std::vector<int> fixStageLength;        // section count per stage number, from the stage table
+  std::array<int, 2> drawnLengths{3, 6};  // past the table: drawn from this range, inclusive
   int stageLevel = 0;
-
-  /// Sections a course can have, and patterns every section must hold (children 2 to 22).
-  static constexpr int kSectionCount = 6;
-  static constexpr int kPatternCount = 21;
 
   void OnCreate() override;
   void OnStart() override;
@@ -42,15 +39,19 @@ class StageManager : public cf::ComponentOf<StageManager>, public cf::SingleInst
   cf::Routine LastCamDelay(StageListController* stage);
   /// Hides the pattern of every active section that is not the last.
   void OffOtherStageList();
-  /// Section count for a stage number: the table below 20, else drawn from 3 to 6.
+  /// Section count for a stage number: the table while it lasts, then drawn from drawnLengths.
   int SectionCount(int level);
 };
 
-/// One course section: children 0 and 1 are fixed parts, children 2 to 22 its patterns.
+/// One course section: children 0 and 1 are fixed parts, children 2 and up its patterns.
 class StageListController : public cf::ComponentOf<StageListController> {
  public:
-  int currentLevel = 0;  // child index of the shown pattern; 0: none yet
-  bool isLast = false;   // the last section of the current stage
+  int currentLevel = 0;   // child index of the shown pattern; 0: none yet
+  bool isLast = false;    // the last section of the current stage
+  int drawLeavesOut = 1;  // past its patterns, the section draws among all but its last N
+
+  /// Children before the first pattern: the parts the layout never switches.
+  static constexpr int kFixedParts = 2;
 
   void OnStart() override;
   /// Sets the section up as section number `_level` (0 = top).
@@ -58,6 +59,8 @@ class StageListController : public cf::ComponentOf<StageListController> {
   void LastBrick();
   void OffOtherStage();
   void ResetListController();
+  /// Patterns the section holds.
+  int PatternCount() const;
 
   /// The brick row of the shown pattern (child 0 of it), or nullptr.
   cf::SceneObject* BrickRow() const;
@@ -70,12 +73,13 @@ class StageListController : public cf::ComponentOf<StageListController> {
 /// The goal holder: placed below the last active section.
 class GoalSet : public cf::ComponentOf<GoalSet> {
  public:
-  std::array<float, 4> lengthPosY{-105, -145, -185, -225};  // world y for 3, 4, 5, 6 sections
-  /// `stageLength` is the section count minus 3.
+  std::vector<float> lengthPosY{-105, -145, -185, -225};  // world y, fewestSections and up
+  int fewestSections = 3;                                 // the section count of lengthPosY[0]
+  /// `stageLength` is the section count minus fewestSections.
   void SetGoalPosition(int stageLength);
 };
 
-/// A naming aid: names the patterns "List 1" to "List 21".
+/// A naming aid: names the patterns "List 1", "List 2" and so on.
 class StageNameSet : public cf::ComponentOf<StageNameSet> {
  public:
   void OnStart() override;

@@ -1,13 +1,12 @@
 #!/usr/bin/env python3
-"""Writes assets/scenes/game.json, the game scene, from the layout rules below.
+"""Writes assets/scenes/game.json, the game scene: everything but the course's content.
 
-The course is six sections stacked 40 units apart (section i has its origin at y = -40 i).
-Within a section, relative to its origin: the camera trigger at +8, a peg row at +2, a brick
-row at -4 (filled by the bricks later), a funnel whose gap at -12 lets the balls through at
-the centre line, the section's bottom at -15. Above +8 lies free fall, so the launch cup at
-y = 13.5 sits in section 0's open top. The goal holder sits below the last active section.
+The course itself is data in assets/course/ (a stage table and one file per pattern), which
+the game adds to this scene at load; the scene holds the templates of the course elements and
+the empty "Course" object the sections go into. The launch cup at y = 13.5 sits in the first
+section's open top; the goal holder sits below the last active section.
 
-Run it after changing the layout:  python3 tools/make-game-scene.py
+Run it after changing the scene:  python3 tools/make-game-scene.py
 """
 
 import json
@@ -15,9 +14,6 @@ import math
 import os
 import sys
 
-SECTION_COUNT = 6
-PATTERN_COUNT = 21
-SECTION_PITCH = 40.0
 BALL_Z = -1.5
 DEPTH = 3.0
 RAIL_X = 7.0
@@ -36,177 +32,59 @@ def box(name, pos, size, rotation_z=0.0, material="Course", trigger=False, mesh=
     return obj
 
 
-def ramp(name, x_outer, y_outer, x_inner, y_inner):
-    cx, cy = (x_outer + x_inner) / 2, (y_outer + y_inner) / 2
-    length = math.hypot(x_inner - x_outer, y_inner - y_outer)
-    angle = math.degrees(math.atan2(y_inner - y_outer, x_inner - x_outer))
-    # Thick enough that a ball at full speed (0.8 units a step) cannot pass through in one step.
-    return box(name, [round(cx, 3), round(cy, 3), 0], [round(length + 0.4, 3), 1.6, DEPTH],
-               round(angle, 3))
-
-
-BRICK_Y = -4.0
 BRICK_HEIGHT = 1.2
-INNER_X = RAIL_X - 0.5  # the rails' inner faces
 
 
-def brick(name, x, width, default, value, hidden=False):
-    """A calculation brick: trigger, label and cones on one unscaled object, so the label keeps
-    its shape. The body sits behind the ball plane, the label in it."""
-    colour = "Brick 0" if default else "Brick 1"
+def course_templates():
+    """The look of every course element, once. The course data (assets/course/) places them:
+    the game sets each element's position, and the sizes that follow from the data (a brick's
+    width, a ramp's length, a chute's height) in the axis they belong to; the rest of every
+    scale below stays as written here."""
+    solid = lambda material: [{"type": "BoxCollider", "size": [1, 1, 1]},
+                              {"type": "MeshRenderer", "mesh": "box", "material": material}]
+    trigger = lambda: [{"type": "BoxCollider", "size": [1, 1, 1], "isTrigger": True}]
     return {
-        "name": name,
-        "position": [round(x, 3), BRICK_Y, 0],
-        "components": [
-            {"type": "BoxCollider", "size": [round(width, 3), BRICK_HEIGHT, DEPTH],
-             "isTrigger": True},
-            {"type": "TextLabel", "text": f"X{value}", "fontSize": 25, "color": "#FFFFFF"},
-            {"type": "CalcBrick", "calcValue": value, "isDefault": default, "isRandom": hidden,
-             "coneSet": "{path}/Cones"},
-        ],
-        "children": [
-            {"name": "Body", "position": [0, 0, 0.8], "scale": [round(width - 0.1, 3),
-                                                             BRICK_HEIGHT, 1.4],
-             "components": [{"type": "MeshRenderer", "mesh": "box", "material": colour}]},
-            # Scaled in y from 0.1 (hidden) to 1 (shown): the cones rise from the brick's top.
-            {"name": "Cones", "active": not default, "position": [0, BRICK_HEIGHT / 2, 0],
-             "scale": [1, 1 if not default else 0.1, 1],
-             "children": cone_row(width)},
-        ],
-    }
-
-
-def cone_row(width):
-    """The danger cones along a brick's top: real cones, two to five a brick (each cone is an
-    object of its own, and the course holds hundreds of bricks)."""
-    count = min(5, max(2, int((width - 0.2) / 1.4)))
-    pitch = (width - 0.4) / count
-    first = -pitch * (count - 1) / 2
-    return [{"name": f"Cone {k + 1}", "position": [round(first + k * pitch, 3), 0.35, 0.4],
-             "scale": [0.7, 0.8, 0.7],
-             "components": [{"type": "MeshRenderer", "mesh": "cone", "material": "Cone"}]}
-            for k in range(count)]
-
-
-def row_layout(section, index):
-    """Which bricks a pattern's row holds, and the pegs or deflector above them.
-
-    The balls of a section fall in a narrow stream from the funnel above (in section 0, from
-    wherever the player tips the cup), so the row is built around where that stream lands:
-    the brick it lands in has one colour and its neighbours the other, and the player must
-    tap to the landing brick's colour in time. The landing colour alternates down the course,
-    so every stage asks for switches; the first stage asks for exactly the two the colour
-    lesson teaches (colour 1 in section 2, back to colour 0 in section 3)."""
-    kind = ("centre", "split", "side")[index % 3]
-    if index == 1:
-        kind = "centre"
-    land_default = (section + index) % 2 == 1 if index > 1 else section % 2 == 0
-    # Deeper sections multiply less, so long stages reach the over-count mode without
-    # emptying the pool.
-    land_value = 3 if section < 4 else 2
-    if index % 4 == 0 and section < 2:
-        land_value = 4
-    side_value = 2
-    # Hidden values (5 to 8) from the third stage on: in the top row beside the stream, for
-    # the player to aim the cup at; further down in the stream itself.
-    hidden = index >= 3 and (section + index) % 3 == 0
-    hidden_side = hidden and section == 0
-    hidden_land = hidden and section > 0
-    if kind == "centre":
-        # No pegs: the stream falls straight from the funnel into the wide centre brick.
-        centre = 7.0
-        side = INNER_X - centre / 2
-        sx = centre / 2 + side / 2
-        bricks = [
-            brick("Brick Left", -sx, side, not land_default, side_value, hidden_side),
-            brick("Brick Centre", 0, centre, land_default, land_value, hidden_land),
-            brick("Brick Right", sx, side, not land_default, side_value),
-        ]
-        return bricks, {"pegs": 0, "spacing": 0, "shift": 0.0}
-    if kind == "split":
-        # Children 0 and 2 (the outer bricks) and 1 and 3 (the inner ones) share a value drawn
-        # by the layout; the centre peg throws the stream into the inner pair.
-        w = INNER_X / 2
-        bricks = [
-            brick("Brick Outer Left", -w * 1.5, w, not land_default, side_value),
-            brick("Brick Inner Left", -w * 0.5, w, land_default, land_value),
-            brick("Brick Outer Right", w * 1.5, w, not land_default, side_value, hidden_side),
-            brick("Brick Inner Right", w * 0.5, w, land_default, land_value, hidden_land),
-        ]
-        # Spacing 3.6 leaves more than two balls between the pegs and to the rails.
-        return bricks, {"pegs": 3, "spacing": 3.6, "shift": 0.0}
-    # A deflector sends the stream into one half; the other half is the other colour.
-    to_right = (section + index) % 2 == 0
-    sign = 1 if to_right else -1
-    half = INNER_X
-    land = brick("Brick Landing", sign * half / 2, half, land_default, land_value, hidden_land)
-    other = brick("Brick Other", -sign * half / 2, half, not land_default, side_value,
-                  hidden_side)
-    bricks = [other, land] if to_right else [land, other]
-    return bricks, {"deflector": sign}
-
-
-def colour_hint_volume(name, is_second):
-    """A trigger volume where the first stage's colour lesson stops the balls for a tap."""
-    return {"name": name, "position": [0, 13, 0], "scale": [13, 1, DEPTH],
-            "components": [{"type": "BoxCollider", "size": [1, 1, 1], "isTrigger": True},
-                           {"type": "TutorialCaller", "isSecond": is_second}]}
-
-
-def pattern(section, index):
-    """Pattern `index` (1..21) of a section, shown on stage number index - 1: the brick row
-    (child 0: the bricks, then the camera trigger) over pegs or a deflector and a funnel."""
-    bricks, guide = row_layout(section, index)
-    path = f"Course/Section {section + 1}/Pattern {index}/Bricks"
-    for b in bricks:
-        b["components"][2]["coneSet"] = f"{path}/{b['name']}/Cones"
-    cam = {"name": "Cam Trigger", "position": [0, 8, 0], "scale": [13, 1, DEPTH],
-           "components": [{"type": "BoxCollider", "size": [1, 1, 1], "isTrigger": True},
-                          {"type": "CamChange"}]}
-    row = {"name": "Bricks", "children": bricks + [cam]}
-    # Gaps between pegs, and between the outer pegs and the rails, stay wider than two balls
-    # (a peg's diagonal is 1.56), so falling balls cannot wedge or arch across them.
-    walls = []
-    if "pegs" in guide:
-        count, spacing, shift = guide["pegs"], guide["spacing"], guide["shift"]
-        first = -spacing * (count - 1) / 2 + shift
-        for k in range(count):
-            x = round(first + k * spacing, 3)
-            walls.append(box(f"Peg {k + 1}", [x, 2.0, 0], [1.1, 1.1, DEPTH], 45, "Peg"))
-    else:
-        # Steep enough that balls roll off; its low end leaves more than two balls to the rail.
-        sign = guide["deflector"]
-        walls.append(ramp("Deflector", -sign * 2.5, 6.0, sign * 3.0, 3.0))
-    gap = 1.6
-    funnel_top = -7.0 - (index % 4) * 0.5
-    walls += [
-        ramp("Funnel Left", -RAIL_X + 0.5, funnel_top, -gap - 0.6, -12.0),
-        ramp("Funnel Right", RAIL_X - 0.5, funnel_top, gap + 0.6, -12.0),
-        # A short chute below the gap takes the sideways speed out of the stream, so it falls
-        # onto the next row where the row expects it.
-        box("Chute Left", [-2.6, -15.0, 0], [0.6, 5.0, DEPTH], material="Rail"),
-        box("Chute Right", [2.6, -15.0, 0], [0.6, 5.0, DEPTH], material="Rail"),
-    ]
-    # Room is left above the row, between +8 and the section's top, for the course elements
-    # still to come (relay cups, count walls, obstacles and wind).
-    children = [row] + walls
-    if index == 1 and section in (1, 2):
-        children.append(colour_hint_volume(f"Colour Hint {section}", section == 2))
-    return {"name": f"Pattern {index}", "active": False, "children": children}
-
-
-def section(i):
-    # The rails stand a little proud of the funnels and chutes, so their front faces never
-    # share a plane (which drew stray strokes where they meet).
-    rails = [
-        box("Left Rail", [-RAIL_X, 5, 0], [1, 40, DEPTH + RAIL_PROUD], material="Rail"),
-        box("Right Rail", [RAIL_X, 5, 0], [1, 40, DEPTH + RAIL_PROUD], material="Rail"),
-    ]
-    return {
-        "name": f"Section {i + 1}",
-        "position": [0, -SECTION_PITCH * i, BALL_Z],
-        "components": [{"type": "StageListController"}, {"type": "StageNameSet"}],
-        "children": rails + [pattern(i, k) for k in range(1, PATTERN_COUNT + 1)],
+        "Course Section": {"name": "Section", "position": [0, 0, BALL_Z],
+                           "components": [{"type": "StageListController"},
+                                          {"type": "StageNameSet"}]},
+        # The rails stand a little proud of the funnels and chutes, so their front faces never
+        # share a plane (which drew stray strokes where they meet).
+        "Left Rail": {"name": "Left Rail", "position": [-RAIL_X, 5, 0],
+                      "scale": [1, 40, DEPTH + RAIL_PROUD], "components": solid("Rail")},
+        "Right Rail": {"name": "Right Rail", "position": [RAIL_X, 5, 0],
+                       "scale": [1, 40, DEPTH + RAIL_PROUD], "components": solid("Rail")},
+        "Pattern": {"name": "Pattern", "active": False},
+        "Brick Row": {"name": "Bricks"},
+        # A calculation brick: trigger, label and cones on one unscaled object, so the label
+        # keeps its shape. The body sits behind the ball plane, the label in it.
+        "Brick": {"name": "Brick",
+                  "components": [{"type": "BoxCollider", "size": [1, BRICK_HEIGHT, DEPTH],
+                                  "isTrigger": True},
+                                 {"type": "TextLabel", "text": "X2", "fontSize": 25,
+                                  "color": "#FFFFFF"},
+                                 {"type": "CalcBrick"}]},
+        "Brick Body": {"name": "Body", "position": [0, 0, 0.8], "scale": [1, BRICK_HEIGHT, 1.4],
+                       "components": [{"type": "MeshRenderer", "mesh": "box",
+                                       "material": "Brick 0"}]},
+        # Scaled in y from 0.1 (hidden) to 1 (shown): the cones rise from the brick's top.
+        "Brick Cones": {"name": "Cones", "position": [0, BRICK_HEIGHT / 2, 0]},
+        # The danger cones along a brick's top: real cones, two to five a brick (each cone is
+        # an object of its own, and the course holds hundreds of bricks), spread by the game.
+        "Cone": {"name": "Cone", "position": [0, 0.35, 0.4], "scale": [0.7, 0.8, 0.7],
+                 "components": [{"type": "MeshRenderer", "mesh": "cone", "material": "Cone"}]},
+        # The section's camera trigger, the last child of every brick row: far enough above
+        # the row that the view reaches the bricks before the balls do.
+        "Cam Trigger": {"name": "Cam Trigger", "position": [0, -2.4, 0], "scale": [13, 1, DEPTH],
+                        "components": trigger() + [{"type": "CamChange"}]},
+        # A peg's diagonal is 1.56: gaps of more than two balls around it keep balls from wedging.
+        "Peg": {"name": "Peg", "rotation": [0, 0, 45], "scale": [1.1, 1.1, DEPTH],
+                "components": solid("Peg")},
+        # Thick enough that a ball at full speed (0.8 units a step) cannot pass through in one step.
+        "Ramp": {"name": "Ramp", "scale": [1, 1.6, DEPTH], "components": solid("Course")},
+        "Chute": {"name": "Chute", "scale": [0.6, 1, DEPTH], "components": solid("Rail")},
+        # Where the first stage's colour lesson stops the balls for a tap.
+        "Colour Lesson": {"name": "Colour Hint", "position": [0, 13, 0], "scale": [13, 1, DEPTH],
+                          "components": trigger() + [{"type": "TutorialCaller"}]},
     }
 
 
@@ -218,7 +96,7 @@ def ball_template():
         "layer": "Ball",
         "components": [
             {"type": "SphereCollider", "radius": 0.1},
-            {"type": "RigidBody", "mass": 1, "drag": 0.3, "lockZ": True},
+            {"type": "RigidBody", "mass": 1, "drag": 1.0, "lockZ": True},
             {"type": "MeshRenderer", "mesh": "sphere", "material": "Ball"},
             {"type": "Trail", "time": 0.2, "startWidth": 0.5, "endWidth": 0, "material": "Trail"},
             {"type": "BallState"},
@@ -544,8 +422,8 @@ def hud():
 
 
 # The view from the launch cup: the cup in the upper third, the first section's pegs below.
-CAMERA_START = [0, 9.5, -25.5]
-FOLLOW_OFFSET = [0, -4, -24]
+CAMERA_START = [0, 4, -38.5]
+FOLLOW_OFFSET = [0, -20, -43]
 
 
 def camera_rig():
@@ -561,7 +439,8 @@ def camera_rig():
                                 "followDamping": [0, 0.15, 0]}]}
     return {
         "name": "Camera Director",
-        "components": [{"type": "CameraManager"}],
+        "components": [{"type": "CameraManager"}, {"type": "LeadBallFollow"},
+                       {"type": "RowViewWatch"}],
         "children": [
             {"name": "Main Camera", "position": CAMERA_START,
              # The theme's colours (top and bottom of the background gradient); the lens shift
@@ -606,7 +485,6 @@ def audio():
 
 
 def scene():
-    sections = [section(i) for i in range(SECTION_COUNT)]
     objects = [
         {"name": "Game Event Manager", "components": [{"type": "GameEventManager"}]},
         {"name": "Services", "components": [{"type": "EventsManager"},
@@ -626,11 +504,8 @@ def scene():
              "colSet": ["Ball Colour 0", "Ball Colour 1"], "trailMat": "Trail",
              "trailCol": ["#8FA0FFB0", "#FFB070B0"], "nextCupEffectMat": "Relay Effect",
              "nextCupColors": ["#8FA0FF", "#FFB070"]}]},
-        {"name": "Course", "components": [
-            {"type": "StageManager",
-             "stageList": [f"Course/Section {i + 1}" for i in range(SECTION_COUNT)],
-             "goal": "Goal Holder"}],
-         "children": sections},
+        # The sections and the stage rules come from the course data.
+        {"name": "Course", "components": [{"type": "StageManager", "goal": "Goal Holder"}]},
         goal_holder(),
         scenery(),
         {"name": "Last Catcher", "position": [0, -420, BALL_Z], "scale": [400, 20, 60],
@@ -645,6 +520,8 @@ def scene():
         "version": 1,
         "comment": "Written by tools/make-game-scene.py; edit the script, not this file.",
         "layers": {"Default": 0, "Merge": 10, "Ball": 13},
+        "course": {"stages": "../course/stages.json", "into": "Course"},
+        "templates": course_templates(),
         "materials": {
             # The ball and trail materials are shared by every ball; the colour controller
             # repaints them from the two templates.

@@ -144,7 +144,9 @@ void AutoplayInput::watchColours(const cf::World& world, std::vector<cf::Pointer
   // a brick are safe whatever the colour. A clear majority is asked for, so a stream spread
   // over two bricks does not make the colour flicker.
   std::vector<std::vector<CalcBrick*>> rows;
-  for (int level = 0; level < StageManager::kSectionCount; ++level)
+  int sections =
+      StageManager::instance ? static_cast<int>(StageManager::instance->stageList.size()) : 0;
+  for (int level = 0; level < sections; ++level)
     rows.push_back(rowOf(level));
   int same = 0, other = 0;
   cf::SceneObject& parent = cup->object();

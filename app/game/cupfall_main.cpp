@@ -54,6 +54,8 @@ void printHelp() {
       "  --data-dir DIR      where the saved state lives (default $CUPFALL_DATA_DIR,\n"
       "                      $XDG_DATA_HOME/cupfall or ~/.local/share/cupfall)\n"
       "  --scene FILE        the game scene (default assets/scenes/game.json)\n"
+      "  --course FILE       the course's stage table (default: the one the scene names,\n"
+      "                      assets/course/stages.json)\n"
       "  --stages N          stop after N stage ends (headless default 3)\n"
       "  --script FILE       timed pointer events: lines \"<seconds> down|up|move <x> <y>\"\n"
       "                      (real seconds since start, so that a tap can end a freeze of\n"
@@ -90,13 +92,14 @@ bool parse(int argc, char** argv, Options& o, bool& help) {
       o.logo = a == "--logo" ? 1 : 0;
     } else if (a == "--autoplay") {
       o.autoplay = true;
-    } else if (a == "--seed" || a == "--data-dir" || a == "--scene" || a == "--stages" ||
-               a == "--script" || a == "--trace" || a == "--max-seconds" || a == "--physics" ||
-               a == "--settings" || a == "--setting") {
+    } else if (a == "--seed" || a == "--data-dir" || a == "--scene" || a == "--course" ||
+               a == "--stages" || a == "--script" || a == "--trace" || a == "--max-seconds" ||
+               a == "--physics" || a == "--settings" || a == "--setting") {
       if (!(v = value(i))) return false;
       if (a == "--seed") o.session.seed = std::strtoull(v, nullptr, 10);
       if (a == "--data-dir") o.session.dataDir = v;
       if (a == "--scene") o.session.scenePath = v;
+      if (a == "--course") o.session.coursePath = v;
       if (a == "--stages") o.stages = std::atoi(v);
       if (a == "--script") o.script = v;
       if (a == "--trace") o.session.tracePath = v;

@@ -13,6 +13,7 @@
 #include "platform/sdk/ad_mediation.h"
 #include "platform/ui/canvas.h"
 #include "services/orvane.h"
+#include "stage/course_data.h"
 #include "stage/game_components.h"
 #include "stage/stage_manager.h"
 #include "ui/ui_manager.h"
@@ -121,15 +122,15 @@ GameSession::GameSession(SessionOptions options, std::unique_ptr<cf::InputSource
 
   // Scene 0 is the start-up scene with the logo, which loads the game scene (1) behind it.
   std::filesystem::path scene = findScene(options_.scenePath);
-  auto sceneFile = [](std::filesystem::path file) {
-    return [file](cf::World& w) {
+  auto sceneFile = [](std::filesystem::path file, std::filesystem::path course) {
+    return [file, course](cf::World& w) {
       cf::ComponentRegistry registry;
       registerGameComponents(registry);
-      cf::loadSceneFile(w, file.string(), registry);
+      loadGameScene(w, file, course, registry);
     };
   };
-  world_.registerScene(0, "logo", sceneFile(scene.parent_path() / "logo.json"));
-  world_.registerScene(1, "game", sceneFile(scene));
+  world_.registerScene(0, "logo", sceneFile(scene.parent_path() / "logo.json", {}));
+  world_.registerScene(1, "game", sceneFile(scene, options_.coursePath));
   world_.loadSceneNow(options_.startWithLogo ? 0 : 1);
   // The access report starts once the first scene has loaded.
   world_.service<Vantora::Orvane>()->AfterSceneLoad();

@@ -25,12 +25,13 @@ namespace cupfall {
 
 struct SessionOptions {
   std::uint64_t seed = 1;
-  std::filesystem::path dataDir;    // saved state; empty: the user's data directory
-  std::filesystem::path scenePath;  // empty: assets/scenes/game.json found from the binary
-  std::filesystem::path tracePath;  // empty: no trace file
-  bool keepTrace = false;           // keep trace lines in memory (tests)
-  bool persistent = true;           // false: the store lives in memory only
-  cf::Vec2 screen{540, 960};        // screen size in pixels (headless)
+  std::filesystem::path dataDir;     // saved state; empty: the user's data directory
+  std::filesystem::path scenePath;   // empty: assets/scenes/game.json found from the binary
+  std::filesystem::path coursePath;  // the course's stage table; empty: the one the scene names
+  std::filesystem::path tracePath;   // empty: no trace file
+  bool keepTrace = false;            // keep trace lines in memory (tests)
+  bool persistent = true;            // false: the store lives in memory only
+  cf::Vec2 screen{540, 960};         // screen size in pixels (headless)
   /// The physics solver; unset: $CUPFALL_PHYSICS ("ball" or "ode"), else ODE.
   std::optional<cf::SolverKind> physics;
   /// Runs on the store before the scene loads (tests set up saved state here).

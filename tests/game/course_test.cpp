@@ -32,7 +32,7 @@ TEST_F(Course, EveryPatternLeadsEveryBallIntoTheGoal) {
         float dy = 1.05f * static_cast<float>(i / 6);
         ball->object().setPosition({x + dx * 0.5f, 8.0f + dy, -1.5f});
         ball->object().setActive(true);
-        ball->SetCalcLevel(StageManager::kSectionCount);
+        ball->SetCalcLevel(static_cast<int>(StageManager::instance->stageList.size()));
       }
       const int target = 24;
       UIManager::instance->SetNewBallCount(target);
