@@ -173,8 +173,20 @@ CoursePattern readPattern(const std::filesystem::path& path, const std::string& 
   each("deflectors", [&](const DataValue& v, const Where& at) {
     p.deflectors.push_back(readRamp(v, "from", "to", at));
   });
+  // A funnel side runs from the rail (outer) to the opening (inner), through an optional bend:
+  // a gentler slope by the rail leaves no narrow corner there for a ball to wedge in.
   each("funnels", [&](const DataValue& v, const Where& at) {
-    p.funnels.push_back(readRamp(v, "outer", "inner", at));
+    onlyKeys(v, {"outer", "bend", "inner"}, at);
+    cf::Vec2 outer = readPoint(member(v, "outer", at), at.at(".outer"));
+    cf::Vec2 inner = readPoint(member(v, "inner", at), at.at(".inner"));
+    if (const DataValue* bend = v.find("bend")) {
+      cf::Vec2 b = readPoint(*bend, at.at(".bend"));
+      p.funnels.push_back({outer, b});
+      p.funnels.push_back({b, inner});
+    } else {
+      p.funnels.push_back({outer, inner});
+    }
+    if (outer.x == inner.x && outer.y == inner.y) at.fail("both ends are the same point");
   });
   each("chutes",
        [&](const DataValue& v, const Where& at) { p.chutes.push_back(readChute(v, at)); });

@@ -28,7 +28,8 @@ struct CourseBrick {
   bool hidden = false;  ///< shows "???" and draws 5 to 8 until the first ball arrives
 };
 
-/// A straight ramp from one end to the other (deflectors, funnel sides).
+/// A straight ramp from one end to the other (deflectors, funnel sides; a funnel side with a
+/// bend is two ramps).
 struct CourseRamp {
   cf::Vec2 from{};  ///< one end, section coordinates
   cf::Vec2 to{};    ///< the other end
@@ -48,7 +49,7 @@ struct CoursePattern {
   std::vector<CourseBrick> bricks;
   std::vector<cf::Vec2> pegs;
   std::vector<CourseRamp> deflectors;
-  std::vector<CourseRamp> funnels;  ///< each mirrored to both sides of the centre line
+  std::vector<CourseRamp> funnels;  ///< each side mirrored to both sides of the centre line
   std::vector<CourseChute> chutes;
   /// 0: none; 1 or 2: the first stage's colour lesson stops the balls here (first or second).
   int colourLesson = 0;

@@ -1,53 +1,185 @@
-// The course leads every ball into the goal cup: balls poured through every pattern, from
-// several release points, all arrive. The poured balls carry a level beyond every section's,
-// so the bricks let them through untouched and the count stays what was poured.
+// The course as data: a pattern added by one file shows up in the game, and a malformed
+// pattern or stage table fails the load with the file, the pattern and the field named.
+// (Every pattern's pours are the validate_course_* tests, which run tools' validator.)
 
+#include <filesystem>
+#include <fstream>
+
+#include "course/calc_brick.h"
 #include "game_fixture.h"
-#include "platform/physics/rigid_body.h"
+#include "platform/scene/data_value.h"
+#include "stage/course_data.h"
 
 namespace cupfall::testing {
 namespace {
 
-class Course : public GameFixture {};
+namespace fs = std::filesystem;
 
-TEST_F(Course, EveryPatternLeadsEveryBallIntoTheGoal) {
-  // Stage numbers 0 to 20 show patterns 2 to 22 in every section.
-  for (int level = 0; level <= 20; ++level) {
-    for (float x : {-4.0f, 0.0f, 3.0f}) {
-      start(level);
-      frames(1);
-      // Take the cup's own set back and pour a wider one: 24 balls in a block below the cup.
-      // The cup is never armed, so the taps through the first stage's colour lesson below
-      // cannot take hold of it.
-      BallMove::instance->stopRoutine("ArmAfter");
-      cf::SceneObject& cup = BallMove::instance->object();
-      for (int i = 1; i < cup.childCount(); ++i) {
-        if (!cup.child(i)->activeSelf()) continue;
-        BallPoolingManager::instance->ReturnBall(cup.child(i)->getComponent<BallState>());
-        cup.child(i)->setActive(false);
-      }
-      for (int i = 0; i < 24; ++i) {
-        BallState* ball = BallPoolingManager::instance->GetBall();
-        float dx = -2.6f + 1.05f * static_cast<float>(i % 6);
-        float dy = 1.05f * static_cast<float>(i / 6);
-        ball->object().setPosition({x + dx * 0.5f, 8.0f + dy, -1.5f});
-        ball->object().setActive(true);
-        ball->SetCalcLevel(static_cast<int>(StageManager::instance->stageList.size()));
-      }
-      const int target = 24;
-      UIManager::instance->SetNewBallCount(target);
-      for (int f = 0; f < 60 * 30 && GoalCheck::instance->currentCnt < target; ++f) {
-        // The first stage's colour lesson stands the game still until a tap.
-        if (world().timeScale() == 0) {
-          press();
-          frames(1);
-          release();
-        }
-        frames(1);
-      }
-      EXPECT_EQ(GoalCheck::instance->currentCnt, target)
-          << "stage number " << level << ", pattern " << level + 2 << ", poured at x " << x;
+const fs::path kSmallCourse = fs::path(CUPFALL_SOURCE_DIR) / "tests/game/data/small-course";
+const std::string kScene = std::string(CUPFALL_SOURCE_DIR) + "/assets/scenes/game.json";
+
+/// A copy of the small test course in a folder of its own, to add and break files in.
+class CourseCopy {
+ public:
+  explicit CourseCopy(const std::string& name)
+      : dir_(fs::temp_directory_path() / ("cupfall-course-" + name)) {
+    fs::remove_all(dir_);
+    fs::copy(kSmallCourse, dir_, fs::copy_options::recursive);
+  }
+  ~CourseCopy() { fs::remove_all(dir_); }
+  fs::path stages() const { return dir_ / "stages.json"; }
+  void write(const std::string& file, const std::string& text) const {
+    std::ofstream(dir_ / file) << text;
+  }
+
+ private:
+  fs::path dir_;
+};
+
+const char* const kNewPattern = R"({
+  "bricks": [
+    {"x": -3.25, "width": 6.5, "colour": 1, "value": "hidden"},
+    {"x": 3.25, "width": 6.5, "colour": 0, "value": 4}
+  ],
+  "pegs": [{"x": 0, "y": 2}],
+  "funnels": [{"outer": [6.5, -6.6], "bend": [4.9, -7.8], "inner": [2.9, -12]}],
+  "chutes": [{"x": -3.2, "top": -12.5, "bottom": -17.5}, {"x": 3.2, "top": -12.5, "bottom": -17.5}]
+})";
+
+class Course : public GameFixture {
+ protected:
+  void startOn(const fs::path& stages, int stageLevel) {
+    session.reset();
+    SessionOptions o;
+    o.persistent = false;
+    o.keepTrace = true;
+    o.scenePath = kScene;
+    o.coursePath = stages;
+    o.beforeLoad = [=](cf::KeyValueStore& s) {
+      s.setInt("BallStageLevel", stageLevel);
+      s.setInt("ClearZero", 111);
+    };
+    session = std::make_unique<GameSession>(o);
+  }
+};
+
+TEST_F(Course, APatternAddedByOneFileIsLaidOutAtItsStageNumber) {
+  CourseCopy course("new-pattern");
+  course.write("upper/03-new.json", kNewPattern);
+  startOn(course.stages(), 2);
+  frames(1);
+  StageListController& upper = *StageManager::instance->stageList.at(0);
+  EXPECT_EQ(upper.PatternCount(), 3);
+  EXPECT_EQ(upper.currentLevel, StageListController::kFixedParts + 2);
+  cf::SceneObject* row = upper.BrickRow();
+  ASSERT_NE(row, nullptr);
+  ASSERT_TRUE(row->activeInHierarchy());
+  // Two bricks and the camera trigger; the hidden one shows "???" until a ball reaches it.
+  ASSERT_EQ(row->childCount(), 3);
+  EXPECT_TRUE(row->child(0)->getComponent<CalcBrick>()->isRandom);
+  EXPECT_EQ(row->child(1)->getComponent<CalcBrick>()->calcValue, 4);
+  EXPECT_EQ(count("stage_layout"), 1);
+}
+
+TEST_F(Course, TheStageTableDecidesSectionsAndGoalHeight) {
+  startOn(kSmallCourse / "stages.json", 1);
+  frames(1);
+  ASSERT_EQ(StageManager::instance->stageList.size(), 2u);
+  EXPECT_TRUE(StageManager::instance->stageList[1]->object().activeSelf());
+  EXPECT_FLOAT_EQ(StageManager::instance->goal->object().position().y, -65.0f);
+  startOn(kSmallCourse / "stages.json", 0);
+  frames(1);
+  EXPECT_FALSE(StageManager::instance->stageList[1]->object().activeSelf());
+  EXPECT_FLOAT_EQ(StageManager::instance->goal->object().position().y, -25.0f);
+}
+
+TEST_F(Course, PastItsPatternsASectionDrawsAndNeverRepeatsOne) {
+  CourseCopy course("drawn");
+  course.write("upper/03-new.json", kNewPattern);
+  startOn(course.stages(), 7);
+  for (int retry = 0; retry < 6; ++retry) {
+    GameEventManager::instance->OnFailStage(nullptr);
+    seconds(2.5);  // a retry is taken once the last one has run its course
+  }
+  // The upper section's pattern at every layout, from the trace: three patterns, the last
+  // left out of the draw, so the first two take turns.
+  std::vector<int> shown;
+  for (const std::string& line : events("stage_layout")) {
+    std::size_t at = line.find("\"patterns\":[");
+    ASSERT_NE(at, std::string::npos) << line;
+    shown.push_back(std::stoi(line.substr(at + 12)));
+  }
+  ASSERT_GE(shown.size(), 4u);
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_LT(shown[i], StageListController::kFixedParts + 2) << "layout " << i;
+    if (i > 0) {
+      EXPECT_NE(shown[i], shown[i - 1]) << "layout " << i;
     }
+  }
+}
+
+struct BadFile {
+  const char* file;
+  const char* text;
+  const char* named;  // what the message must name: the pattern and the field
+};
+
+TEST(CourseData, AMalformedFileFailsTheLoadNamingFilePatternAndField) {
+  const BadFile cases[] = {
+      {"upper/01-wide.json", R"({"bricks": [{"x": 0, "width": 3, "colour": 2, "value": 3}]})",
+       "pattern '01-wide': field 'bricks[0].colour'"},
+      {"upper/01-wide.json", R"({"bricks": [{"x": 0, "colour": 0, "value": 3}]})",
+       "pattern '01-wide': field 'bricks[0].width': missing"},
+      {"upper/01-wide.json", R"({"bricks": [{"x": 0, "width": 3, "colour": 0, "value": 1}]})",
+       "field 'bricks[0].value'"},
+      {"upper/01-wide.json", R"({"bricks": [{"x": 0, "width": 3, "colour": 0, "value": "?"}]})",
+       "field 'bricks[0].value'"},
+      {"upper/02-split.json", R"({"bricks": [], "pegs": []})",
+       "pattern '02-split': field 'bricks'"},
+      {"upper/02-split.json",
+       R"({"bricks": [{"x": 0, "width": 3, "colour": 0, "value": 2}], "peggs": []})",
+       "field 'peggs': unknown field"},
+      {"lower/01-split.json",
+       R"({"bricks": [{"x": 0, "width": 3, "colour": 0, "value": 2}], "pegs": [{"x": 30, "y": 0}]})",
+       "pattern '01-split': field 'pegs[0]'"},
+      {"lower/01-split.json",
+       R"({"bricks": [{"x": 0, "width": 3, "colour": 0, "value": 2}], "relayCups": [{}]})",
+       "field 'relayCups'"},
+      {"lower/02-deflector.json",
+       R"({"bricks": [{"x": 0, "width": 3, "colour": 0, "value": 2}], "chutes": [{"x": 1, "top": -15, "bottom": -12}]})",
+       "field 'chutes[0].bottom'"},
+      {"lower/02-deflector.json", R"({"bricks": [)", "pattern '02-deflector'"},
+      {"stages.json",
+       R"({"sections": ["upper", "lower"], "sectionCounts": [1, 3], "drawnSectionCounts": [1, 2],
+           "drawLeavesOut": 1, "goalHeights": {"fewestSections": 1, "heights": [-25, -65]},
+           "sectionPitch": 40, "brickRowY": -4, "fixedParts": []})",
+       "field 'sectionCounts[1]'"},
+  };
+  for (const BadFile& c : cases) {
+    CourseCopy course("bad");
+    course.write(c.file, c.text);
+    try {
+      loadCourse(course.stages());
+      ADD_FAILURE() << c.file << " loaded: " << c.text;
+    } catch (const cf::DataError& e) {
+      std::string message = e.what();
+      EXPECT_NE(message.find(c.file), std::string::npos) << message;
+      EXPECT_NE(message.find(c.named), std::string::npos) << message;
+    }
+  }
+}
+
+TEST(CourseData, TheSceneMustHoldTheTemplatesTheCourseUses) {
+  cf::DataValue scene = cf::loadDataFile(kScene);
+  for (auto& [key, value] : scene.asObject()) {
+    if (key == "templates") value = cf::DataValue::object({});
+  }
+  CourseData course = loadCourse(kSmallCourse / "stages.json");
+  try {
+    addCourseToScene(scene, course, "game.json");
+    ADD_FAILURE() << "the course was added without its templates";
+  } catch (const cf::DataError& e) {
+    EXPECT_NE(std::string(e.what()).find("needs the template"), std::string::npos) << e.what();
   }
 }
 
