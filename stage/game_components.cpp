@@ -27,6 +27,8 @@
 #include "platform/ui/widgets.h"
 #include "presentation/cam_change.h"
 #include "presentation/camera_manager.h"
+#include "presentation/lead_ball_follow.h"
+#include "presentation/row_view_watch.h"
 #include "services/ads_manager.h"
 #include "services/custom_review_manager.h"
 #include "services/events_manager.h"
@@ -330,6 +332,8 @@ void registerGame(cf::ComponentRegistry& r) {
       .field("isRandom", &CalcBrick::isRandom)
       .field("coneSet", &CalcBrick::coneSet);
   r.add<CamChange>("CamChange");
+  r.add<LeadBallFollow>("LeadBallFollow").field("overtake", &LeadBallFollow::overtake);
+  r.add<RowViewWatch>("RowViewWatch").field("rowHalfHeight", &RowViewWatch::rowHalfHeight);
   r.add<CameraManager>("CameraManager").validate([](CameraManager& c, LoadContext& ctx) {
     cf::SceneObject& rig = c.object();
     bool ok = rig.childCount() >= 4 && rig.child(0)->getComponent<cf::CameraBrain>();

@@ -200,19 +200,36 @@ TEST_F(Camera, ACourseTriggerHandsTheViewToTheFirstBallOnlyUntilTheReset) {
     hold(*ball, true);  // well before the next section's trigger
     return ball;
   };
-  cf::SceneObject* first = drop();
-  EXPECT_EQ(director().GetFollowBody(), first);
+  int before = live();
+  drop();
   EXPECT_FALSE(open(top));
   int camera = live();
+  EXPECT_NE(camera, before) << "the trigger handed the view over";
   drop();
-  EXPECT_EQ(director().GetFollowBody(), first) << "a closed trigger changes nothing";
-  EXPECT_EQ(live(), camera);
+  EXPECT_EQ(live(), camera) << "a closed trigger changes nothing";
   retry();
   frames(1);
   EXPECT_TRUE(open(top));
   seconds(1.2);
-  cf::SceneObject* again = drop();
-  EXPECT_EQ(director().GetFollowBody(), again) << "reopened by the reset";
+  before = live();
+  drop();
+  EXPECT_NE(live(), before) << "reopened by the reset";
+}
+
+TEST_F(Camera, TheLiveFollowCameraMovesOnToABallThatOvertakesItsTarget) {
+  start(1);
+  seconds(1.2);
+  cf::SceneObject* slow = newBall();
+  slow->setPosition({0, -10, -1.5f});
+  director().SetFollowBody(slow);
+  frames(1);
+  cf::SceneObject* fast = newBall();
+  fast->setPosition({1, -12, -1.5f});
+  frames(1);
+  EXPECT_EQ(director().GetFollowBody(), slow) << "a ball held still is not falling ahead";
+  hold(*fast, false);
+  frames(2);
+  EXPECT_EQ(director().GetFollowBody(), fast);
 }
 
 }  // namespace

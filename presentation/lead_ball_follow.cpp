@@ -1,0 +1,45 @@
+#include "presentation/lead_ball_follow.h"
+
+#include "balls/ball_move.h"
+#include "balls/ball_pool.h"
+#include "platform/camera/virtual_camera.h"
+#include "platform/core/scene_object.h"
+#include "platform/physics/rigid_body.h"
+#include "presentation/camera_manager.h"
+
+namespace cupfall {
+
+namespace {
+/// The lowest falling ball under the launch cup: active, not held still by the cup, not in
+/// the goal; nullptr if none.
+cf::SceneObject* lowestBall(cf::SceneObject& parent) {
+  cf::SceneObject* lowest = nullptr;
+  for (int i = 0; i < parent.childCount(); ++i) {
+    cf::SceneObject* o = parent.child(i);
+    if (!o->activeSelf()) continue;
+    auto* ball = o->getComponent<BallState>();
+    if (!ball || ball->GetIsGoal()) continue;
+    auto* body = o->getComponent<cf::RigidBody>();
+    if (body && body->isKinematic()) continue;
+    if (!lowest || o->position().y < lowest->position().y) lowest = o;
+  }
+  return lowest;
+}
+}  // namespace
+
+void LeadBallFollow::OnUpdate() {
+  CameraManager* director = CameraManager::instance;
+  BallMove* cup = BallMove::instance;
+  if (!director || !cup) return;
+  cf::VirtualCamera* live = nullptr;
+  for (int i = 0; i < 2; ++i) {
+    cf::VirtualCamera* cam = director->cams[static_cast<std::size_t>(i)];
+    if (cam && cam->isActive()) live = cam;
+  }
+  // Only a camera that follows a ball: a relay cup, or a parked camera, keeps its target.
+  if (!live || !live->follow || !live->follow->getComponent<BallState>()) return;
+  cf::SceneObject* lowest = lowestBall(cup->object());
+  if (lowest && lowest->position().y < live->follow->position().y - overtake) live->follow = lowest;
+}
+
+}  // namespace cupfall

@@ -1,0 +1,85 @@
+#include "presentation/row_view_watch.h"
+
+#include <cmath>
+#include <limits>
+
+#include "balls/ball_move.h"
+#include "balls/ball_pool.h"
+#include "platform/camera/virtual_camera.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/trace.h"
+#include "platform/core/world.h"
+#include "presentation/camera_manager.h"
+#include "stage/game_event_manager.h"
+#include "stage/stage_manager.h"
+
+namespace cupfall {
+
+namespace {
+// Below this depth under the launch cup a ball has left it: the balls are falling.
+constexpr float kBelowCup = 1.5f;
+}  // namespace
+
+void RowViewWatch::OnStart() {
+  if (GameEventManager::instance) {
+    reset_.token = GameEventManager::instance->resetStage.listen([this] { startAttempt(); });
+  }
+  startAttempt();
+}
+
+void RowViewWatch::startAttempt() {
+  rows_.clear();
+  falling_ = false;
+}
+
+bool RowViewWatch::onScreen(float rowY, float rowZ) const {
+  CameraManager* director = CameraManager::instance;
+  if (!director || !director->brain) return false;
+  const cf::CameraPose& view = director->brain->pose();
+  float tanHalf = std::tan(view.verticalFov * 0.5f * 3.14159265f / 180.0f);
+  for (float edge : {rowY - rowHalfHeight, rowY + rowHalfHeight}) {
+    cf::Vec3 p = view.rotation.inverse() * (cf::Vec3{0, edge, rowZ} - view.position);
+    if (p.z <= 0 || std::fabs(p.y) > p.z * tanHalf) return false;
+  }
+  return true;
+}
+
+void RowViewWatch::OnUpdate() {
+  // Only runs that keep a trace want the figure.
+  if (!world().service<cf::Trace>()) return;
+  StageManager* stage = StageManager::instance;
+  BallMove* cup = BallMove::instance;
+  if (!stage || !cup) return;
+  // The lowest ball in play.
+  float lowest = std::numeric_limits<float>::max();
+  cf::SceneObject& parent = cup->object();
+  for (int i = 0; i < parent.childCount(); ++i) {
+    cf::SceneObject* o = parent.child(i);
+    if (!o->activeSelf()) continue;
+    auto* ball = o->getComponent<BallState>();
+    if (ball && !ball->GetIsGoal()) lowest = std::min(lowest, o->position().y);
+  }
+  if (!falling_ && lowest < parent.position().y - kBelowCup) falling_ = true;
+  rows_.resize(stage->stageList.size());
+  float now = static_cast<float>(world().time().time);
+  for (std::size_t i = 0; i < stage->stageList.size(); ++i) {
+    Row& row = rows_[i];
+    StageListController* section = stage->stageList[i];
+    if (row.reached || !section || !section->object().activeInHierarchy()) continue;
+    cf::SceneObject* bricks = section->BrickRow();
+    if (!bricks || !bricks->activeInHierarchy() || bricks->childCount() == 0) continue;
+    cf::Vec3 at = bricks->child(0)->position();
+    int index = static_cast<int>(i);
+    if (row.seenAt < 0 && onScreen(at.y, at.z)) {
+      row.seenAt = now;
+      cf::trace(world(), "row_in_view", {{"section", index}});
+    }
+    if (falling_ && lowest <= at.y + rowHalfHeight) {
+      row.reached = true;
+      double lead = row.seenAt < 0 ? 0.0 : static_cast<double>(now - row.seenAt);
+      cf::trace(world(), "row_reached", {{"section", index}, {"lead", lead}});
+    }
+  }
+}
+
+}  // namespace cupfall

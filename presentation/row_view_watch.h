@@ -1,0 +1,45 @@
+#pragma once
+// Notes in the run trace how long each brick row of the laid-out course was on screen before
+// its first ball reached it: "row_in_view" when a row first shows while balls fall, and
+// "row_reached" with `lead`, those seconds (0 when the ball came first). The camera is meant to
+// show every row early enough for the player to decide on a tap.
+//
+// Sits on the camera director's object; reads the brain's view and the stage layout.
+
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/subscription.h"
+
+namespace cupfall {
+
+class RowViewWatch : public cf::ComponentOf<RowViewWatch> {
+ public:
+  float rowHalfHeight = 0.6f;  // a brick row is on screen when both its edges are
+
+  void OnStart() override;
+  void OnUpdate() override;
+
+ private:
+  struct Row {
+    float seenAt = -1;  // game time the row came on screen; -1: not yet
+    bool reached = false;
+  };
+  void startAttempt();
+  bool onScreen(float rowY, float rowZ) const;
+
+  /// The reset subscription; a copy of the component (a template copy) starts without one and
+  /// makes its own when it starts.
+  struct ResetToken {
+    cf::Subscription token;
+    ResetToken() = default;
+    ResetToken(const ResetToken&) {}
+    ResetToken& operator=(const ResetToken&) { return *this; }
+  };
+
+  std::vector<Row> rows_;
+  bool falling_ = false;  // balls have left the launch cup this attempt
+  ResetToken reset_;
+};
+
+}  // namespace cupfall
