@@ -20,6 +20,12 @@ namespace {
 constexpr float kBelowCup = 1.5f;
 }  // namespace
 
+bool inView(const cf::CameraPose& view, cf::Vec3 point) {
+  float tanHalf = std::tan(view.verticalFov * 0.5f * 3.14159265f / 180.0f);
+  cf::Vec3 p = view.rotation.inverse() * (point - view.position);
+  return p.z > 0 && std::fabs(p.y) <= p.z * tanHalf;
+}
+
 void RowViewWatch::OnStart() {
   if (GameEventManager::instance) {
     reset_.token = GameEventManager::instance->resetStage.listen([this] { startAttempt(); });
@@ -36,12 +42,8 @@ bool RowViewWatch::onScreen(float rowY, float rowZ) const {
   CameraManager* director = CameraManager::instance;
   if (!director || !director->brain) return false;
   const cf::CameraPose& view = director->brain->pose();
-  float tanHalf = std::tan(view.verticalFov * 0.5f * 3.14159265f / 180.0f);
-  for (float edge : {rowY - rowHalfHeight, rowY + rowHalfHeight}) {
-    cf::Vec3 p = view.rotation.inverse() * (cf::Vec3{0, edge, rowZ} - view.position);
-    if (p.z <= 0 || std::fabs(p.y) > p.z * tanHalf) return false;
-  }
-  return true;
+  return inView(view, {0, rowY - rowHalfHeight, rowZ}) &&
+         inView(view, {0, rowY + rowHalfHeight, rowZ});
 }
 
 void RowViewWatch::OnUpdate() {

@@ -9,9 +9,18 @@
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/core/math.h"
 #include "platform/core/subscription.h"
 
+namespace cf {
+struct CameraPose;
+}
+
 namespace cupfall {
+
+/// True when `point` (world space) lies within the vertical field of view of `view`, in front
+/// of it. The course is narrower than the view, so only heights decide.
+bool inView(const cf::CameraPose& view, cf::Vec3 point);
 
 class RowViewWatch : public cf::ComponentOf<RowViewWatch> {
  public:

@@ -7,12 +7,15 @@
 #include "balls/ball_move.h"
 #include "balls/ball_pool.h"
 #include "course/calc_brick.h"
+#include "platform/camera/virtual_camera.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/input/touch_drag.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/ui/rect.h"
+#include "presentation/camera_manager.h"
+#include "presentation/row_view_watch.h"
 #include "stage/stage_manager.h"
 #include "ui/tutorial_manager.h"
 #include "ui/ui_manager.h"
@@ -24,7 +27,18 @@ bool visible(const cf::SceneObject* o) {
   return o && o->activeInHierarchy() && o->localScale().x > 0.99f;
 }
 
-/// The bricks of section `level`'s shown pattern, or none.
+/// What the player sees: the camera's view this frame; nullptr before the camera runs.
+const cf::CameraPose* view() {
+  CameraManager* director = CameraManager::instance;
+  return director && director->brain ? &director->brain->pose() : nullptr;
+}
+
+bool seen(cf::Vec3 point) {
+  const cf::CameraPose* v = view();
+  return v && inView(*v, point);
+}
+
+/// The bricks of section `level`'s shown pattern while its row is on screen, or none.
 std::vector<CalcBrick*> rowOf(int level) {
   std::vector<CalcBrick*> out;
   StageManager* stage = StageManager::instance;
@@ -32,7 +46,8 @@ std::vector<CalcBrick*> rowOf(int level) {
   StageListController* section = stage->stageList[static_cast<std::size_t>(level)];
   if (!section || !section->object().activeInHierarchy()) return out;
   cf::SceneObject* row = section->BrickRow();
-  if (!row || !row->activeInHierarchy()) return out;
+  if (!row || !row->activeInHierarchy() || row->childCount() == 0) return out;
+  if (!seen(row->child(0)->position())) return out;
   for (int i = 0; i < row->childCount(); ++i) {
     if (auto* brick = row->child(i)->getComponent<CalcBrick>()) out.push_back(brick);
   }
@@ -65,6 +80,9 @@ constexpr float kRowHalfHeight = 0.6f;
 constexpr float kBallRadius = 0.5f;
 // After a switch the balls need a moment to reach the bricks it was made for.
 constexpr int kTapGapFrames = 24;
+// A person reacts to what they see after about a quarter to two fifths of a second.
+constexpr float kFastestReaction = 0.22f;
+constexpr float kSlowestReaction = 0.38f;
 }  // namespace
 
 AutoplayInput::AutoplayInput(std::uint64_t seed, cf::Vec2 screen)
@@ -88,15 +106,21 @@ void AutoplayInput::poll(const cf::World& world, std::vector<cf::PointerEvent>& 
   if (ui && ui->retryBtn && visible(&ui->retryBtn->object())) {
     pressButton(&ui->retryBtn->object(), out);
     phase_ = Phase::Idle;
+    tapAt_ = -1;
     return;
   }
   if (ui && ui->nextBtn && visible(&ui->nextBtn->object())) {
     pressButton(&ui->nextBtn->object(), out);
     phase_ = Phase::Idle;
+    tapAt_ = -1;
     return;
   }
   dragCup(world, out);
   if (phase_ == Phase::Released) watchColours(world, out);
+}
+
+float AutoplayInput::reactionTime() {
+  return random_.range(kFastestReaction, kSlowestReaction);
 }
 
 void AutoplayInput::tap(std::vector<cf::PointerEvent>& out) {
@@ -135,6 +159,16 @@ void AutoplayInput::watchColours(const cf::World& world, std::vector<cf::Pointer
       tap(out);
       tapCooldown_ = 20;
     }
+    tapAt_ = -1;
+    return;
+  }
+  // A tap decided on lands a reaction time later, whatever happened meanwhile.
+  double now = world.time().time;
+  if (tapAt_ >= 0) {
+    if (now >= tapAt_) {
+      tapAt_ = -1;
+      tap(out);
+    }
     return;
   }
   BallMove* cup = BallMove::instance;
@@ -154,7 +188,7 @@ void AutoplayInput::watchColours(const cf::World& world, std::vector<cf::Pointer
     cf::SceneObject* o = parent.child(i);
     if (!o->activeSelf()) continue;
     auto* ball = o->getComponent<BallState>();
-    if (!ball || ball->GetIsGoal()) continue;
+    if (!ball || ball->GetIsGoal() || !seen(o->position())) continue;
     int level = ball->GetCalcLevel();
     if (level < 0 || level >= static_cast<int>(rows.size())) continue;
     const std::vector<CalcBrick*>& row = rows[static_cast<std::size_t>(level)];
@@ -169,7 +203,7 @@ void AutoplayInput::watchColours(const cf::World& world, std::vector<cf::Pointer
       ++other;
     }
   }
-  if (other >= 3 && other >= 2 * same) tap(out);
+  if (other >= 3 && other >= 2 * same) tapAt_ = now + reactionTime();
 }
 
 // Press below the cup, slide sideways until the cup stands over the chosen spot, let go.

@@ -1,9 +1,10 @@
 #pragma once
-// A bot that plays like a sensible player, through the same pointer input as a person: it
-// takes hold of the cup when it is ready, drags it over the most promising brick of the top
-// row, lets go, taps to switch the colour when the bricks below the leading balls are of the
-// other colour, taps through the colour lesson, and presses retry and next when those
-// buttons show.
+// A bot that plays as a fair player would, through the same pointer input as a person: it
+// knows only what is on screen (bricks of rows in view, balls in view, "???" for a hidden
+// value) and acts a human reaction time after it sees a reason to. It takes hold of the cup
+// when it is ready, drags it over the most promising brick of the top row, lets go, taps to
+// switch the colour when the bricks below the leading balls are of the other colour, taps
+// through the colour lesson, and presses retry and next when those buttons show.
 
 #include "platform/core/random.h"
 #include "platform/input/input.h"
@@ -25,6 +26,8 @@ class AutoplayInput : public cf::InputSource {
   /// Taps when the leading balls are about to meet bricks of the other colour.
   void watchColours(const cf::World& world, std::vector<cf::PointerEvent>& out);
   void tap(std::vector<cf::PointerEvent>& out);
+  /// Seconds between seeing a reason to tap and the tap: a person's reaction time.
+  float reactionTime();
 
   cf::Vec2 screen_;
   cf::Random random_;
@@ -34,6 +37,7 @@ class AutoplayInput : public cf::InputSource {
   int holdFrames_ = 0;
   int cooldown_ = 0;     // frames to wait between button presses
   int tapCooldown_ = 0;  // frames to wait between colour taps
+  double tapAt_ = -1;    // game time of a decided tap still to come; -1: none
 };
 
 }  // namespace cupfall

@@ -33,7 +33,8 @@ struct Options {
   cupfall::SessionOptions session;
   bool headless = false;
   bool autoplay = false;
-  int stages = 0;  // 0: no limit (headless: 3 by default)
+  int stages = 0;      // 0: no limit (headless: 3 by default)
+  int untilStage = 0;  // headless: stop once the saved stage number reaches it; 0: no such stop
   double maxSeconds = 0;
   std::string script;
   int logo = -1;                        // -1: in a window only
@@ -57,6 +58,8 @@ void printHelp() {
       "  --course FILE       the course's stage table (default: the one the scene names,\n"
       "                      assets/course/stages.json)\n"
       "  --stages N          stop after N stage ends (headless default 3)\n"
+      "  --until-stage N     headless: stop once stage number N is reached (stages 0 to N-1\n"
+      "                      cleared), or at the --stages limit\n"
       "  --script FILE       timed pointer events: lines \"<seconds> down|up|move <x> <y>\"\n"
       "                      (real seconds since start, so that a tap can end a freeze of\n"
       "                      game time; pixels from the bottom left)\n"
@@ -93,14 +96,15 @@ bool parse(int argc, char** argv, Options& o, bool& help) {
     } else if (a == "--autoplay") {
       o.autoplay = true;
     } else if (a == "--seed" || a == "--data-dir" || a == "--scene" || a == "--course" ||
-               a == "--stages" || a == "--script" || a == "--trace" || a == "--max-seconds" ||
-               a == "--physics" || a == "--settings" || a == "--setting") {
+               a == "--stages" || a == "--until-stage" || a == "--script" || a == "--trace" ||
+               a == "--max-seconds" || a == "--physics" || a == "--settings" || a == "--setting") {
       if (!(v = value(i))) return false;
       if (a == "--seed") o.session.seed = std::strtoull(v, nullptr, 10);
       if (a == "--data-dir") o.session.dataDir = v;
       if (a == "--scene") o.session.scenePath = v;
       if (a == "--course") o.session.coursePath = v;
       if (a == "--stages") o.stages = std::atoi(v);
+      if (a == "--until-stage") o.untilStage = std::atoi(v);
       if (a == "--script") o.script = v;
       if (a == "--trace") o.session.tracePath = v;
       if (a == "--max-seconds") o.maxSeconds = std::atof(v);
@@ -169,7 +173,10 @@ int runHeadless(Options& o) {
               cupfall::StageManager::instance ? cupfall::StageManager::instance->stageLevel + 1 : 0,
               stages);
   std::size_t printed = 0;
-  while (static_cast<int>(session.stageEnds().size()) < stages &&
+  auto reached = [&] {
+    return o.untilStage > 0 && session.store().getInt("BallStageLevel", 0) >= o.untilStage;
+  };
+  while (static_cast<int>(session.stageEnds().size()) < stages && !reached() &&
          session.world().time().realtime < maxSeconds) {
     session.step();
     while (printed < session.stageEnds().size())
@@ -185,7 +192,7 @@ int runHeadless(Options& o) {
   int cleared = 0;
   for (const auto& e : session.stageEnds())
     cleared += e.cleared ? 1 : 0;
-  bool timedOut = static_cast<int>(session.stageEnds().size()) < stages;
+  bool timedOut = static_cast<int>(session.stageEnds().size()) < stages && !reached();
   session.shutdown();
   std::printf("summary: %zu stage ends, %d cleared, %zu failed; saved stage number %d%s\n",
               session.stageEnds().size(), cleared, session.stageEnds().size() - cleared,
