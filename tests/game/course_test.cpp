@@ -82,12 +82,17 @@ TEST_F(Course, APatternAddedByOneFileIsLaidOutAtItsStageNumber) {
 }
 
 TEST_F(Course, TheStageTableDecidesSectionsAndGoalHeight) {
-  startOn(kSmallCourse / "stages.json", 1);
+  CourseCopy course("table");
+  course.write("stages.json", R"({
+    "sections": ["upper", "lower"], "sectionCounts": [2, 1], "drawnSectionCounts": [1, 2],
+    "drawLeavesOut": 1, "goalHeights": {"fewestSections": 1, "heights": [-25, -65]},
+    "sectionPitch": 40, "brickRowY": -4, "fixedParts": ["Left Rail", "Right Rail"]})");
+  startOn(course.stages(), 0);
   frames(1);
   ASSERT_EQ(StageManager::instance->stageList.size(), 2u);
   EXPECT_TRUE(StageManager::instance->stageList[1]->object().activeSelf());
   EXPECT_FLOAT_EQ(StageManager::instance->goal->object().position().y, -65.0f);
-  startOn(kSmallCourse / "stages.json", 0);
+  startOn(course.stages(), 1);
   frames(1);
   EXPECT_FALSE(StageManager::instance->stageList[1]->object().activeSelf());
   EXPECT_FLOAT_EQ(StageManager::instance->goal->object().position().y, -25.0f);
