@@ -9,6 +9,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/core/trace.h"
 #include "platform/core/world.h"
+#include "platform/render/camera.h"
 #include "presentation/camera_manager.h"
 #include "stage/game_event_manager.h"
 #include "stage/stage_manager.h"
@@ -20,10 +21,19 @@ namespace {
 constexpr float kBelowCup = 1.5f;
 }  // namespace
 
-bool inView(const cf::CameraPose& view, cf::Vec3 point) {
+bool inView(const cf::CameraPose& view, cf::Vec3 point, float lensShiftY) {
   float tanHalf = std::tan(view.verticalFov * 0.5f * 3.14159265f / 180.0f);
   cf::Vec3 p = view.rotation.inverse() * (point - view.position);
-  return p.z > 0 && std::fabs(p.y) <= p.z * tanHalf;
+  if (p.z <= 0) return false;
+  float screenY = p.y / (p.z * tanHalf) + lensShiftY;  // -1 bottom edge, 1 top edge
+  return std::fabs(screenY) <= 1;
+}
+
+bool inDirectorView(cf::Vec3 point) {
+  CameraManager* director = CameraManager::instance;
+  if (!director || !director->brain) return false;
+  auto* camera = director->brain->object().getComponent<cf::Camera>();
+  return inView(director->brain->pose(), point, camera ? camera->lensShift.y : 0.0f);
 }
 
 void RowViewWatch::OnStart() {

@@ -19,8 +19,11 @@ struct CameraPose;
 namespace cupfall {
 
 /// True when `point` (world space) lies within the vertical field of view of `view`, in front
-/// of it. The course is narrower than the view, so only heights decide.
-bool inView(const cf::CameraPose& view, cf::Vec3 point);
+/// of it, with the picture moved by `lensShiftY` (the camera's lens shift, in halves of the
+/// view's height). The course is narrower than the view, so only heights decide.
+bool inView(const cf::CameraPose& view, cf::Vec3 point, float lensShiftY = 0);
+/// The same for what the camera director shows this frame; false before it has shown anything.
+bool inDirectorView(cf::Vec3 point);
 
 class RowViewWatch : public cf::ComponentOf<RowViewWatch> {
  public:

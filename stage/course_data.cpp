@@ -377,9 +377,11 @@ class Templates {
   const DataValue* templates_ = nullptr;
 };
 
-// Sizes that follow a brick's width: the body and the cone row sit a little inside its span.
+// Sizes that follow a brick's width: the body sits a little inside its span, the cones
+// further in.
 constexpr float kBodyInset = 0.1f;
-constexpr float kConeInset = 0.3f;
+constexpr float kConeInset = 0.2f;
+constexpr float kConePitch = 1.4f;
 // A ramp reaches a little past its ends, so neighbouring ramps and walls leave no crack.
 constexpr float kRampOverhang = 0.4f;
 
@@ -454,7 +456,7 @@ class CourseBuilder {
   DataValue brick(const CourseBrick& b, const std::string& name, const std::string& rowPath) const {
     cf::Vec3 box = t_.boxSize("Brick");
     cf::Vec3 body = t_.scale("Brick Body");
-    cf::Vec3 cones = t_.scale("Cone Row");
+    cf::Vec3 cone = t_.position("Cone");
     bool first = b.colour == 0;
     std::string label = b.hidden ? "???" : "X" + std::to_string(b.value);
     DataValue::Array comps{
@@ -466,8 +468,15 @@ class CourseBuilder {
                                 {"coneSet", text(rowPath + "/" + name + "/Cones")}})};
     // The cones stand while the brick destroys balls: at the start of a stage, when the balls
     // have the first colour, on the bricks of the other colour.
-    DataValue coneRow =
-        uses("Cone Row", {{"scale", triple(b.width - kConeInset, cones.y, cones.z)}});
+    // Cones stand along the brick's top, about one every kConePitch units, two to five.
+    int count = std::clamp(static_cast<int>((b.width - kConeInset) / kConePitch), 2, 5);
+    double pitch = (b.width - 2 * kConeInset) / count;
+    DataValue::Array coneRow;
+    for (int k = 0; k < count; ++k) {
+      double x = -pitch * (count - 1) / 2 + k * pitch;
+      coneRow.push_back(uses("Cone", {{"name", text("Cone " + std::to_string(k + 1))},
+                                      {"position", triple(x, cone.y, cone.z)}}));
+    }
     DataValue::Array kids{
         uses("Brick Body",
              {{"scale", triple(b.width - kBodyInset, body.y, body.z)},
@@ -476,7 +485,7 @@ class CourseBuilder {
                    "MeshRenderer", {{"material", text(first ? "Brick 0" : "Brick 1")}})})}}),
         uses("Brick Cones", {{"active", DataValue::boolean(!first)},
                              {"scale", triple(1, first ? 0.1 : 1, 1)},
-                             {"children", DataValue::array({coneRow})}})};
+                             {"children", DataValue::array(std::move(coneRow))}})};
     return uses("Brick", {{"name", text(name)},
                           {"position", triple(b.x, course_.stages.brickRowY, 0)},
                           {"components", DataValue::array(std::move(comps))},

@@ -423,7 +423,11 @@ def hud():
 
 # The view from the launch cup: the cup in the upper third, the first section's pegs below.
 CAMERA_START = [0, 4, -38.5]
-FOLLOW_OFFSET = [0, -20, -43]
+# The follow cameras look ahead: a wide lens close in (so the fog stays light) shows some 44
+# units of course below the ball they follow, the next brick row well before the balls reach
+# it, and keeps that ball under the HUD's band.
+FOLLOW_OFFSET = [0, -24, -36]
+FOLLOW_FOV = 80
 
 
 def camera_rig():
@@ -434,8 +438,8 @@ def camera_rig():
     goal cup from above its rim, and its higher priority keeps it live while it is active."""
     def follow_cam(name, active):
         return {"name": name, "position": CAMERA_START, "active": active,
-                "components": [{"type": "VirtualCamera", "priority": 10, "verticalFov": 60,
-                                "followOffset": FOLLOW_OFFSET, "followAxes": [0, 1, 1],
+                "components": [{"type": "VirtualCamera", "priority": 10,
+                                "verticalFov": FOLLOW_FOV, "followOffset": FOLLOW_OFFSET, "followAxes": [0, 1, 1],
                                 "followDamping": [0, 0.15, 0]}]}
     return {
         "name": "Camera Director",

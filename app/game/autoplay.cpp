@@ -27,15 +27,9 @@ bool visible(const cf::SceneObject* o) {
   return o && o->activeInHierarchy() && o->localScale().x > 0.99f;
 }
 
-/// What the player sees: the camera's view this frame; nullptr before the camera runs.
-const cf::CameraPose* view() {
-  CameraManager* director = CameraManager::instance;
-  return director && director->brain ? &director->brain->pose() : nullptr;
-}
-
+/// What the player sees: the camera's view this frame.
 bool seen(cf::Vec3 point) {
-  const cf::CameraPose* v = view();
-  return v && inView(*v, point);
+  return inDirectorView(point);
 }
 
 /// The bricks of section `level`'s shown pattern while its row is on screen, or none.
