@@ -76,8 +76,9 @@ def course_templates():
         # the row that the view reaches the bricks before the balls do.
         "Cam Trigger": {"name": "Cam Trigger", "position": [0, -2.4, 0], "scale": [13, 1, DEPTH],
                         "components": trigger() + [{"type": "CamChange"}]},
-        # A peg's diagonal is 1.56: gaps of more than two balls around it keep balls from wedging.
-        "Peg": {"name": "Peg", "rotation": [0, 0, 45], "scale": [1.1, 1.1, DEPTH],
+        # A peg's diagonal is 1.27. Gaps of only two or three balls beside a peg let falling
+        # balls arch across and stay, so patterns leave wide gaps around their pegs.
+        "Peg": {"name": "Peg", "rotation": [0, 0, 45], "scale": [0.9, 0.9, DEPTH],
                 "components": solid("Peg")},
         # Thick enough that a ball at full speed (0.8 units a step) cannot pass through in one step.
         "Ramp": {"name": "Ramp", "scale": [1, 1.6, DEPTH], "components": solid("Course")},
