@@ -125,12 +125,12 @@ void registerPhysics(cf::ComponentRegistry& r) {
         b.setLocks(v ? cf::AxisLock::PositionZ : cf::AxisLock::None);
       });
   r.add<cf::SphereCollider>("SphereCollider")
-      .property<float>("radius", [](cf::SphereCollider& c, const float& v) { c.setRadius(v); })
+      .sizeProperty<float>("radius", [](cf::SphereCollider& c, const float& v) { c.setRadius(v); })
       .property<cf::Vec3>("center",
                           [](cf::SphereCollider& c, const cf::Vec3& v) { c.setCenter(v); })
       .property<bool>("isTrigger", [](cf::SphereCollider& c, const bool& v) { c.setTrigger(v); });
   r.add<cf::BoxCollider>("BoxCollider")
-      .property<cf::Vec3>("size", [](cf::BoxCollider& c, const cf::Vec3& v) { c.setSize(v); })
+      .sizeProperty<cf::Vec3>("size", [](cf::BoxCollider& c, const cf::Vec3& v) { c.setSize(v); })
       .property<cf::Vec3>("center", [](cf::BoxCollider& c, const cf::Vec3& v) { c.setCenter(v); })
       .property<bool>("isTrigger", [](cf::BoxCollider& c, const bool& v) { c.setTrigger(v); });
 }

@@ -55,6 +55,13 @@ void readValue(const DataValue& v, Vec3& out, LoadContext& ctx);
 void readValue(const DataValue& v, Color& out, LoadContext& ctx);
 void readValue(const DataValue& v, SceneObject*& out, LoadContext& ctx);
 
+/// The largest size (a radius, a box's edge) a scene may give, in world units.
+inline constexpr float kMaxSize = 10000;
+/// A size: a number above 0 and at most kMaxSize.
+void readSize(const DataValue& v, float& out, LoadContext& ctx);
+/// A box's size: three numbers above 0 and at most kMaxSize.
+void readSize(const DataValue& v, Vec3& out, LoadContext& ctx);
+
 /// Reads an object path now and hands the object to `assign` once every object exists (the
 /// reference is null when the value is null). Fails for a path that names no object.
 void readReference(const DataValue& v, LoadContext& ctx,
@@ -147,6 +154,17 @@ class TypeBinder {
     type_.fields[name] = [setter](Component& c, const DataValue& v, LoadContext& ctx) {
       V value{};
       readValue(v, value, ctx);
+      setter(static_cast<T&>(c), value);
+    };
+    return *this;
+  }
+
+  /// A size (see readSize) handed to a setter.
+  template <class V>
+  TypeBinder& sizeProperty(const std::string& name, std::function<void(T&, const V&)> setter) {
+    type_.fields[name] = [setter](Component& c, const DataValue& v, LoadContext& ctx) {
+      V value{};
+      readSize(v, value, ctx);
       setter(static_cast<T&>(c), value);
     };
     return *this;

@@ -2,6 +2,7 @@
 // A parsed data document (JSON text): null, bool, number, text, array or object.
 // Data files are read through this type so that no JSON library reaches game code.
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -53,8 +54,17 @@ class DataValue {
   std::variant<std::monostate, bool, double, std::string, Array, Object> v_;
 };
 
-/// Parses JSON text; throws DataError naming `sourceName` and the byte where parsing failed.
+/// Lists and objects may nest this deep in a data file; deeper ones fail to parse.
+inline constexpr int kMaxDataDepth = 128;
+/// A data file may be this large, in bytes.
+inline constexpr std::size_t kMaxDataFileBytes = 64u << 20;
+
+/// Parses JSON text; throws DataError naming `sourceName` and the line where parsing failed.
+/// A number too large for a double reads as infinite, for the field's reader to refuse.
 DataValue parseData(const std::string& text, const std::string& sourceName);
+/// The bytes of a regular file of at most `maxBytes`; throws DataError naming the path when it
+/// is missing, not a regular file (a directory, a pipe), too large or unreadable.
+std::string readTextFile(const std::string& path, std::size_t maxBytes);
 /// Reads and parses a file; throws DataError when it cannot be read or parsed.
 DataValue loadDataFile(const std::string& path);
 

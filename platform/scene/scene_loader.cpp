@@ -1,7 +1,9 @@
 #include "platform/scene/scene_loader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <set>
 
 namespace cf {
@@ -17,16 +19,25 @@ void LoadContext::fail(const std::string& what) const {
 }
 
 void readValue(const DataValue& v, int& out, LoadContext& ctx) {
-  if (!v.isNumber() || v.asNumber() != static_cast<double>(static_cast<long long>(v.asNumber())))
-    ctx.fail("expected a whole number, got " + v.kindName());
+  if (!v.isNumber()) ctx.fail("expected a whole number, got " + v.kindName());
   double d = v.asNumber();
-  if (d < -2147483648.0 || d > 2147483647.0) ctx.fail("number out of range");
+  // The range check comes first: converting a number outside it is undefined.
+  if (!(d >= -2147483648.0 && d <= 2147483647.0)) ctx.fail("number out of range");
+  if (d != std::trunc(d)) ctx.fail("expected a whole number, got " + v.kindName());
   out = static_cast<int>(d);
+}
+
+/// A number that stays finite as a float.
+static float finiteFloat(const DataValue& v, LoadContext& ctx) {
+  double d = v.asNumber();
+  double limit = std::numeric_limits<float>::max();
+  if (!(d >= -limit && d <= limit)) ctx.fail("number out of range");
+  return static_cast<float>(d);
 }
 
 void readValue(const DataValue& v, float& out, LoadContext& ctx) {
   if (!v.isNumber()) ctx.fail("expected a number, got " + v.kindName());
-  out = static_cast<float>(v.asNumber());
+  out = finiteFloat(v, ctx);
 }
 
 void readValue(const DataValue& v, bool& out, LoadContext& ctx) {
@@ -47,7 +58,7 @@ static void readFloats(const DataValue& v, float* out, std::size_t minCount, std
   }
   for (std::size_t i = 0; i < v.asArray().size(); ++i) {
     if (!v.asArray()[i].isNumber()) ctx.fail("expected numbers in the list");
-    out[i] = static_cast<float>(v.asArray()[i].asNumber());
+    out[i] = finiteFloat(v.asArray()[i], ctx);
   }
 }
 
@@ -77,6 +88,23 @@ void readValue(const DataValue& v, Color& out, LoadContext& ctx) {
   float f[4] = {0, 0, 0, 1};
   readFloats(v, f, 3, 4, ctx);
   out = {f[0], f[1], f[2], f[3]};
+}
+
+void readSize(const DataValue& v, float& out, LoadContext& ctx) {
+  readValue(v, out, ctx);
+  if (!(out > 0 && out <= kMaxSize)) {
+    ctx.fail("a size is a number above 0 and at most " + std::to_string(int(kMaxSize)) + ", got " +
+             std::to_string(out));
+  }
+}
+
+void readSize(const DataValue& v, Vec3& out, LoadContext& ctx) {
+  readValue(v, out, ctx);
+  for (float f : {out.x, out.y, out.z}) {
+    if (!(f > 0 && f <= kMaxSize)) {
+      ctx.fail("a size is three numbers above 0 and at most " + std::to_string(int(kMaxSize)));
+    }
+  }
 }
 
 void readReference(const DataValue& v, LoadContext& ctx,
@@ -116,6 +144,12 @@ std::vector<std::string> ComponentRegistry::names() const {
 
 namespace {
 
+// Objects may nest this deep, templates included; deeper trees are written by mistake.
+constexpr int kMaxObjectDepth = 64;
+// A file may build this many objects once its templates are expanded (the game scene builds
+// a few thousand); templates that use each other twice at every level would build billions.
+constexpr int kMaxObjects = 100000;
+
 const std::set<std::string> kObjectKeys = {"name",       "use",      "active",   "tag",
                                            "layer",      "position", "rotation", "scale",
                                            "components", "children", "comment"};
@@ -139,7 +173,7 @@ class Builder {
     const DataValue* objects = doc.find("objects");
     if (!objects || !objects->isArray()) top.fail("\"objects\" must be a list");
     for (const DataValue& o : objects->asArray()) {
-      scene_.roots.push_back(&buildObject(o, nullptr, "", 0));
+      scene_.roots.push_back(&buildObject(o, nullptr, "", 0, 0));
     }
     // References and checks once every object exists.
     for (auto& job : deferred_)
@@ -209,7 +243,9 @@ class Builder {
   }
 
   // The template's keys, replaced by the object's own; components merge by type.
-  DataValue::Object merged(const DataValue& value, LoadContext& ctx, int depth) {
+  // `used` receives the templates the object is made from, outermost first.
+  DataValue::Object merged(const DataValue& value, LoadContext& ctx, int depth,
+                           std::vector<std::string>& used) {
     if (!value.isObject()) ctx.fail("an object must be written as {...}");
     DataValue::Object own = value.asObject();
     const DataValue* use = value.find("use");
@@ -217,11 +253,13 @@ class Builder {
     if (!use->isText() || !templates_.count(use->asText()))
       ctx.fail("\"use\" names no template: " + (use->isText() ? use->asText() : use->kindName()));
     if (depth > 16) ctx.fail("templates use each other in a loop");
-    DataValue::Object base = merged(*templates_.at(use->asText()), ctx, depth + 1);
+    used.push_back(use->asText());
+    DataValue::Object base = merged(*templates_.at(use->asText()), ctx, depth + 1, used);
     for (auto& [key, v] : own) {
       if (key == "use") continue;
+      const std::string& name = key;
       auto it =
-          std::find_if(base.begin(), base.end(), [&](const auto& e) { return e.first == key; });
+          std::find_if(base.begin(), base.end(), [&](const auto& e) { return e.first == name; });
       if (key == "components" && it != base.end() && v.isArray() && it->second.isArray()) {
         it->second = mergeComponents(it->second, v);
       } else if (it != base.end()) {
@@ -247,8 +285,9 @@ class Builder {
       }
       DataValue::Object fields = it->asObject();
       for (const auto& [k, v] : c.asObject()) {
-        auto f =
-            std::find_if(fields.begin(), fields.end(), [&](const auto& e) { return e.first == k; });
+        const std::string& name = k;
+        auto f = std::find_if(fields.begin(), fields.end(),
+                              [&](const auto& e) { return e.first == name; });
         if (f != fields.end()) {
           f->second = v;
         } else {
@@ -261,16 +300,29 @@ class Builder {
   }
 
   SceneObject& buildObject(const DataValue& value, SceneObject* parent,
-                           const std::string& parentPath, int index) {
+                           const std::string& parentPath, int index, int depth) {
     std::string guess = parentPath.empty() ? "#" + std::to_string(index)
                                            : parentPath + "/#" + std::to_string(index);
     LoadContext ctx = context(guess, nullptr);
-    DataValue::Object fields = merged(value, ctx, 0);
+    if (depth >= kMaxObjectDepth)
+      ctx.fail("objects nested deeper than " + std::to_string(kMaxObjectDepth));
+    if (++objectCount_ > kMaxObjects) {
+      ctx.fail("the file builds more than " + std::to_string(kMaxObjects) +
+               " objects once its templates are expanded");
+    }
+    std::vector<std::string> used;
+    DataValue::Object fields = merged(value, ctx, 0, used);
+
     DataValue node = DataValue::object(fields);
     const DataValue* name = node.find("name");
     if (!name || !name->isText()) ctx.fail("every object needs a \"name\" text");
     std::string path = parentPath.empty() ? name->asText() : parentPath + "/" + name->asText();
     ctx = context(path, nullptr);
+    // A template whose children use it again would build for ever.
+    for (const std::string& t : used) {
+      if (std::find(templatesInUse_.begin(), templatesInUse_.end(), t) != templatesInUse_.end())
+        ctx.fail("template '" + t + "' uses itself through its children");
+    }
     for (const auto& [key, v] : fields) {
       if (!kObjectKeys.count(key)) ctx.fail("unknown key \"" + key + "\"");
     }
@@ -285,9 +337,11 @@ class Builder {
     }
     if (const DataValue* kids = node.find("children")) {
       if (!kids->isArray()) ctx.fail("\"children\" must be a list");
+      templatesInUse_.insert(templatesInUse_.end(), used.begin(), used.end());
       int i = 0;
       for (const DataValue& k : kids->asArray())
-        buildObject(k, &o, path, i++);
+        buildObject(k, &o, path, i++, depth + 1);
+      templatesInUse_.resize(templatesInUse_.size() - used.size());
     }
     // Activation last, so an inactive template never runs its components.
     if (const DataValue* a = node.find("active")) {
@@ -386,6 +440,9 @@ class Builder {
   std::string file_;
   LoadedScene scene_;
   std::map<std::string, const DataValue*> templates_;
+  std::vector<std::string>
+      templatesInUse_;  // templates of the objects being built, outermost first
+  int objectCount_ = 0;
   std::vector<std::function<void()>> deferred_;
   std::vector<std::function<void()>> checks_;
 };

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "platform/scene/scene_loader.h"
 
@@ -25,6 +31,7 @@ class Pool : public ComponentOf<Pool> {
   std::array<float, 2> pair{};
   SceneObject* parent = nullptr;
   Pool* other = nullptr;
+  float radius = 1;
   int seenCount = -1;
 };
 
@@ -43,7 +50,8 @@ ComponentRegistry makeRegistry() {
       .field("table", &Pool::table)
       .field("pair", &Pool::pair)
       .field("parent", &Pool::parent)
-      .field("other", &Pool::other);
+      .field("other", &Pool::other)
+      .sizeProperty<float>("radius", [](Pool& p, const float& v) { p.radius = v; });
   r.add<Section>("Section").validate([](Section& s, LoadContext& ctx) {
     if (s.object().childCount() < 2) ctx.fail("a section needs at least 2 children");
   });
@@ -121,11 +129,26 @@ TEST(SceneLoader, TemplatesAreReplacedKeyByKeyAndComponentsMergeByType) {
   EXPECT_EQ(b.childCount(), 1);
 }
 
+struct Case {
+  std::string text;
+  std::string message;
+};
+
+template <std::size_t N>
+void expectLoadErrors(const Case (&cases)[N]) {
+  for (const Case& c : cases) {
+    World world;
+    try {
+      load(world, c.text);
+      ADD_FAILURE() << "loaded without error: " << c.text.substr(0, 200);
+    } catch (const DataError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+          << "message: " << e.what() << "\nexpected to contain: " << c.message;
+    }
+  }
+}
+
 TEST(SceneLoader, BadFilesFailWithFileObjectAndField) {
-  struct Case {
-    std::string text;
-    std::string message;
-  };
   const Case cases[] = {
       {R"({"format": "other", "version": 1, "objects": []})", "\"format\" must be"},
       {R"({"format": "cupfall-scene", "version": 2, "objects": []})", "\"version\" must be 1"},
@@ -159,15 +182,98 @@ TEST(SceneLoader, BadFilesFailWithFileObjectAndField) {
       {wrap(R"({"name": "S", "components": [{"type": "Section"}], "children": [{"name": "x"}]})"),
        "object 'S': component 'Section': a section needs at least 2 children"},
   };
-  for (const Case& c : cases) {
-    World world;
+  expectLoadErrors(cases);
+}
+
+// Files that once crashed the process or ran out of stack or memory: each is a load error
+// naming the file, the object and the field.
+TEST(SceneLoader, HostileFilesFailCleanly) {
+  std::string deepJson = std::string(100000, '[') + std::string(100000, ']');
+  // Each template is shallow; together they nest 70 objects deep.
+  std::string chain = R"("C70": {"name": "n"})";
+  for (int i = 0; i < 70; ++i) {
+    chain += ", \"C" + std::to_string(i) + R"(": {"name": "n", "children": [{"use": "C)" +
+             std::to_string(i + 1) + R"("}]})";
+  }
+  std::string doubling = R"("T0": {"name": "leaf"})";
+  for (int i = 1; i <= 40; ++i) {
+    std::string previous = "T" + std::to_string(i - 1);
+    doubling += ", \"T" + std::to_string(i) + R"(": {"name": "t", "children": [{"use": ")" +
+                previous + R"("}, {"use": ")" + previous + R"("}]})";
+  }
+  const Case cases[] = {
+      {wrap(R"({"name": "A", "components": [{"type": "Pool", "speed": 1e400}]})"),
+       "test.json: object 'A': component 'Pool': field 'speed': number out of range"},
+      {wrap(R"({"name": "A", "components": [{"type": "Pool", "speed": -1e39}]})"),
+       "field 'speed': number out of range"},
+      {wrap(R"({"name": "A", "components": [{"type": "Pool", "count": 1e300}]})"),
+       "field 'count': number out of range"},
+      {wrap(R"({"name": "A", "components": [{"type": "Pool", "count": 2147483648}]})"),
+       "field 'count': number out of range"},
+      {wrap(R"({"name": "A", "position": [0, 1e400, 0]})"),
+       "object 'A': field 'position': number out of range"},
+      {wrap(R"({"name": "A", "components": [{"type": "Pool", "tint": [1, 1, 1e39]}]})"),
+       "field 'tint': number out of range"},
+      {wrap(R"({"name": "A", "components": [{"type": "Pool", "radius": 1e39}]})"),
+       "field 'radius': number out of range"},
+      {wrap(R"({"name": "A", "components": [{"type": "Pool", "radius": 0}]})"),
+       "field 'radius': a size is a number above 0"},
+      {wrap(R"({"name": "A", "components": [{"type": "Pool", "radius": -2}]})"),
+       "field 'radius': a size is a number above 0"},
+      {wrap(R"({"name": "A", "components": [{"type": "Pool", "radius": 1e20}]})"),
+       "field 'radius': a size is a number above 0 and at most 10000"},
+      {wrap(R"({"name": "A", "use": "Loop"})",
+            R"("templates": {"Loop": {"name": "L", "children": [{"use": "Loop"}]}}, )"),
+       "object 'A/L': template 'Loop' uses itself through its children"},
+      {wrap(R"({"name": "A", "use": "P"})",
+            R"("templates": {"P": {"name": "P", "children": [{"use": "Q"}]},
+                             "Q": {"name": "Q", "children": [{"name": "x", "use": "P"}]}}, )"),
+       "template 'P' uses itself through its children"},
+      {deepJson, "test.json:1: not valid JSON (lists and objects nested deeper than 128)"},
+      {wrap(R"({"name": "A", "use": "C0"})", R"("templates": {)" + chain + "}, "),
+       "objects nested deeper than 64"},
+      {wrap(R"({"name": "A", "use": "T40"})", R"("templates": {)" + doubling + "}, "),
+       "the file builds more than 100000 objects once its templates are expanded"},
+  };
+  expectLoadErrors(cases);
+}
+
+TEST(DataFile, ReadsOnlySmallRegularFiles) {
+  auto dir =
+      std::filesystem::temp_directory_path() / ("cupfall-data-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::string fifo = (dir / "pipe").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string big = (dir / "big.json").string();
+  std::ofstream{big};
+  std::filesystem::resize_file(big, kMaxDataFileBytes + 1);
+  const std::pair<std::string, std::string> cases[] = {
+      {dir.string(), "not a regular file"},
+      {fifo, "not a regular file"},  // opening it must not wait for a writer
+      {big, "too large"},
+      {(dir / "missing.json").string(), "cannot be read (No such file or directory)"},
+  };
+  for (const auto& [path, message] : cases) {
     try {
-      load(world, c.text);
-      ADD_FAILURE() << "loaded without error: " << c.text;
+      loadDataFile(path);
+      ADD_FAILURE() << "read " << path;
     } catch (const DataError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
-          << "message: " << e.what() << "\nexpected to contain: " << c.message;
+      EXPECT_NE(std::string(e.what()).find(path + ": " + message), std::string::npos) << e.what();
     }
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(DataFile, ParsesEscapesAndRefusesBrokenText) {
+  DataValue v =
+      parseData(R"({"a": "\u00e9\ud83d\ude00\n", "a": 2, "b": [-0.5e1, true, null]})", "t");
+  ASSERT_EQ(v.asObject().size(), 2u);
+  EXPECT_EQ(v.find("a")->asNumber(), 2);  // a repeated key keeps its place, takes the last value
+  EXPECT_EQ(v.find("b")->asArray()[0].asNumber(), -5);
+  EXPECT_EQ(parseData(R"("\u00e9\ud83d\ude00")", "t").asText(), "\xc3\xa9\xf0\x9f\x98\x80");
+  for (const char* bad : {"", "01", "1.", "-", "[1,]", "{\"a\" 1}", "\"\\ud800\"", "\"\xc0\xaf\"",
+                          "\"\x01\"", "tru", "[1] 2", "\"abc"}) {
+    EXPECT_THROW(parseData(bad, "t"), DataError) << bad;
   }
 }
 
