@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,19 +64,36 @@ class Fd {
   int fd_;
 };
 
-/// Reads the whole file. Returns 0, or the errno of the failure (ENOENT when it is missing).
-int readFile(const std::filesystem::path& file, std::string& out) {
-  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return errno;
+/// What reading the saved file found.
+struct ReadResult {
+  enum class Kind { Read, Missing, NotRegular, TooLarge, Failed } kind = Kind::Read;
+  int err = 0;  // errno for Missing and Failed
+};
+
+/// Reads the whole file when it is a regular file of at most `maxBytes`.
+ReadResult readFile(const std::filesystem::path& file, std::size_t maxBytes, std::string& out) {
+  using Kind = ReadResult::Kind;
+  // Non-blocking, so that a pipe in the file's place cannot hold the open for ever.
+  Fd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) {
+    int err = errno;
+    // ENOTDIR: a file stands where a directory on the path should be; nothing is saved yet.
+    return {err == ENOENT || err == ENOTDIR ? Kind::Missing : Kind::Failed, err};
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return {Kind::Failed, errno};
+  if (!S_ISREG(info.st_mode)) return {Kind::NotRegular, 0};
+  if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) return {Kind::TooLarge, 0};
   char buffer[64 * 1024];
   for (;;) {
     ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return errno;
+      return {Kind::Failed, errno};
     }
-    if (n == 0) return 0;
+    if (n == 0) return {};
     out.append(buffer, static_cast<std::size_t>(n));
+    if (out.size() > maxBytes) return {Kind::TooLarge, 0};  // it grew while being read
   }
 }
 
@@ -213,30 +231,87 @@ std::string serialize(const Values& values, const std::filesystem::path& file) {
 }  // namespace
 
 KeyValueStore::KeyValueStore(std::filesystem::path file) : file_(std::move(file)) {
+  lock();
   try {
     load();
   } catch (const std::exception& e) {
     values_.clear();
-    log::error("store " + file_.string() + ": loading failed (" + e.what() + "), starting empty");
+    keepUnreadFile_ = true;
+    log::error("store " + file_.string() + ": loading failed (" + e.what() +
+               "); the file is left as it is and nothing will be saved");
   } catch (...) {
     values_.clear();
-    log::error("store " + file_.string() + ": loading failed, starting empty");
+    keepUnreadFile_ = true;
+    log::error("store " + file_.string() +
+               ": loading failed; the file is left as it is and nothing will be saved");
   }
   dirty_ = false;
+}
+
+KeyValueStore::~KeyValueStore() {
+  if (lockFd_ >= 0) ::close(lockFd_);
+}
+
+// The lock lives in a file of its own: saves replace the saved file by rename, which would
+// leave a lock on the old one behind. The kernel drops it when the process ends, however.
+void KeyValueStore::lock() {
+  std::filesystem::path dir = directoryOf(file_);
+  std::filesystem::path lockFile = file_;
+  lockFile += ".lock";
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    // Nothing can be saved there either; the first save reports why.
+    log::info("store " + file_.string() + ": cannot create the lock " + lockFile.string() + " (" +
+              errnoText(errno) + ")");
+    return;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int err = errno;
+    char text[32] = {};
+    ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+    ::close(fd);
+    long holder = n > 0 ? std::strtol(text, nullptr, 10) : 0;
+    // Another store of this process (a tool reading what the game wrote) is no second copy.
+    if (err == EWOULDBLOCK && holder == ::getpid()) return;
+    if (err == EWOULDBLOCK) {
+      throw StoreInUse("store " + file_.string() + " is in use by another process" +
+                           (holder > 0 ? " (" + std::to_string(holder) + ")" : ""),
+                       holder);
+    }
+    log::info("store " + file_.string() + ": cannot lock " + lockFile.string() + " (" +
+              errnoText(err) + ")");
+    return;
+  }
+  std::string pid = std::to_string(::getpid()) + "\n";
+  if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) < 0) {
+    log::info("store " + file_.string() + ": cannot write the lock's process id");
+  }
+  lockFd_ = fd;
 }
 
 void KeyValueStore::load() {
   removeStaleTemps(file_);
 
+  using Kind = ReadResult::Kind;
   std::string text;
   std::string problem;
-  // ENOTDIR: a file stands where a directory on the path should be; there is nothing to move
-  // aside, and the first save reports the problem.
-  if (int err = readFile(file_, text); err == ENOENT || err == ENOTDIR) {
+  ReadResult read = readFile(file_, kMaxFileBytes, text);
+  if (read.kind == Kind::Missing) {
     log::info("store " + file_.string() + ": no saved file, starting empty");
     return;
-  } else if (err != 0) {
-    problem = "cannot be read (" + errnoText(err) + ")";
+  } else if (read.kind == Kind::Failed) {
+    // Most likely the player's real progress behind a permission or a disk fault: never
+    // replace it with a fresh one.
+    keepUnreadFile_ = true;
+    log::error("store " + file_.string() + ": cannot be read (" + errnoText(read.err) +
+               "); the file is left as it is and nothing will be saved");
+    return;
+  } else if (read.kind == Kind::NotRegular) {
+    problem = "cannot be read (not a regular file)";
+  } else if (read.kind == Kind::TooLarge) {
+    problem = "too large for a saved state (more than " + std::to_string(kMaxFileBytes) + " bytes)";
   } else if (text.empty()) {
     problem = "empty file";
   } else {
@@ -245,6 +320,11 @@ void KeyValueStore::load() {
       problem = parseDocument(Json::parse(text), loaded);
     } catch (const Json::parse_error& e) {
       problem = "not valid JSON at byte " + std::to_string(e.byte);
+    } catch (const Json::out_of_range& e) {
+      // A number past what a double holds: as corrupt as a syntax error.
+      problem = std::string("a number out of range (") + e.what() + ")";
+    } catch (const Json::exception& e) {
+      problem = std::string("not a valid saved state (") + e.what() + ")";
     }
     if (problem.empty()) {
       values_ = std::move(loaded);
@@ -312,7 +392,14 @@ void KeyValueStore::markChanged(const std::string& key) {
 }
 
 bool KeyValueStore::save() {
-  bool ok = write();
+  bool ok = false;
+  if (keepUnreadFile_) {
+    log::error("store " + file_.string() +
+               ": not saved; the saved file could not be read and is kept as it is");
+  } else {
+    ok = write();
+  }
+  if (!ok) ++failedSaves_;
   std::vector<std::string> keys(changed_.begin(), changed_.end());
   if (ok) changed_.clear();
   if (onSave) onSave(keys, ok);

@@ -3,8 +3,13 @@
 //
 // Values live in memory; save() writes them all to one file atomically (temporary file,
 // flush to disk, rename), so a process killed at any moment leaves either the previous or the
-// new content. A file that cannot be read is moved aside, logged as an error, and the store
-// starts empty.
+// new content. A file that is not a valid save is moved aside, logged as an error, and the
+// store starts empty. A saved file that exists but cannot be read (no permission, a disk
+// error) is left as it is: the store starts empty and refuses to save over it.
+//
+// While a store backed by a file lives, it holds an advisory lock on "<file>.lock", so a second
+// process on the same saved state is refused instead of saving over the first one's progress
+// (another store in the same process is not).
 
 #include <cstdint>
 #include <filesystem>
@@ -12,18 +17,34 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
 
 namespace cf {
 
+/// Another live process holds the saved state a store was asked to open.
+class StoreInUse : public std::runtime_error {
+ public:
+  StoreInUse(const std::string& what, long holder) : std::runtime_error(what), holder(holder) {}
+  /// The process id written by the holder, or 0 when unknown.
+  long holder;
+};
+
 class KeyValueStore {
  public:
+  /// The largest saved file read, in bytes; a larger one is not a saved state.
+  static constexpr std::size_t kMaxFileBytes = 1u << 20;
+
   /// A store kept in memory only (save() does nothing); for tests and tools.
   KeyValueStore() = default;
-  /// A store backed by `file`, loaded at once; the directory is created on the first save.
+  /// A store backed by `file`, locked and loaded at once (its directory is created for the
+  /// lock). Throws StoreInUse when another process holds it.
   explicit KeyValueStore(std::filesystem::path file);
+  ~KeyValueStore();
+  KeyValueStore(const KeyValueStore&) = delete;
+  KeyValueStore& operator=(const KeyValueStore&) = delete;
 
   /// The integer under `key`, or `fallback` when the key is absent or holds a text.
   std::int32_t getInt(const std::string& key, std::int32_t fallback = 0) const;
@@ -34,8 +55,13 @@ class KeyValueStore {
   bool hasKey(const std::string& key) const;
   /// Removes every key (saved at the next save).
   void deleteAll();
-  /// Writes all values to the file. Returns false (and logs) when the write failed.
+  /// Writes all values to the file. Returns false (and logs) when the write failed, or when
+  /// the saved file could not be read at load and must not be replaced.
   bool save();
+  /// False when the saved file could not be read at load, so every save is refused.
+  bool canSave() const { return !keepUnreadFile_; }
+  /// Saves that failed or were refused since the store was made.
+  int failedSaves() const { return failedSaves_; }
   /// True when values changed since the last save or load.
   bool dirty() const { return dirty_; }
   /// Called after every save with the keys changed since the last successful save (sorted)
@@ -49,6 +75,7 @@ class KeyValueStore {
   }
 
  private:
+  void lock();
   void load();
   bool write();
   void markChanged(const std::string& key);
@@ -56,6 +83,9 @@ class KeyValueStore {
   std::filesystem::path file_;
   std::map<std::string, std::variant<std::int32_t, std::string>> values_;
   bool dirty_ = false;
+  bool keepUnreadFile_ = false;
+  int failedSaves_ = 0;
+  int lockFd_ = -1;
   std::set<std::string> changed_;
 };
 

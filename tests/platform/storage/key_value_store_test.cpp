@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -294,7 +295,9 @@ INSTANTIATE_TEST_SUITE_P(
         CorruptCase{"text_not_a_string", document("\"a\":{\"text\":5}"), "not a text"},
         CorruptCase{"both_kinds", document("\"a\":{\"int\":1,\"text\":\"x\"}"), "\"a\""},
         CorruptCase{"unknown_kind", document("\"a\":{\"float\":1}"), "\"a\""},
-        CorruptCase{"bare_value", document("\"a\":5"), "\"a\""}),
+        CorruptCase{"bare_value", document("\"a\":5"), "\"a\""},
+        CorruptCase{"number_past_a_double", document("\"a\":{\"int\":1e400}"), "out of range"},
+        CorruptCase{"too_large", std::string(KeyValueStore::kMaxFileBytes + 1, ' '), "too large"}),
     [](const ::testing::TestParamInfo<CorruptCase>& tested) {
       return std::string(tested.param.name);
     });
@@ -329,6 +332,94 @@ TEST_F(StoreTest, UnreadablePathIsMovedAsideAndSavingWorksAgain) {
   EXPECT_EQ(readBytes(dir_ / aside[0] / "inside"), "kept");
   store.setInt("a", 1);
   EXPECT_TRUE(store.save());
+}
+
+TEST_F(StoreTest, PipeInTheFilesPlaceIsMovedAsideWithoutWaiting) {
+  ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+  LogCapture capture;
+  KeyValueStore store(file());  // a blocking open would wait here for a writer for ever
+  ASSERT_EQ(errorsIn(capture).size(), 1u);
+  EXPECT_NE(errorsIn(capture)[0].find("not a regular file"), std::string::npos);
+  EXPECT_EQ(namesStartingWith(dir_, "prefs.json.corrupt-").size(), 1u);
+  store.setInt("a", 1);
+  EXPECT_TRUE(store.save());
+}
+
+// The player's progress behind a read error is kept: nothing saves over it.
+TEST_F(StoreTest, FileThatCannotBeReadIsLeftAsItIsAndNeverSavedOver) {
+  writeBytes(file(), document("\"BallStageLevel\":{\"int\":41}"));
+  // Permissions do not stop root, so the test takes read permission away from a child that
+  // drops to an unprivileged user when it runs as root.
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::getuid() == 0 &&
+        (::chown(dir_.c_str(), 65534, 65534) != 0 || ::chown(file().c_str(), 65534, 65534) != 0 ||
+         ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+      ::_exit(10);
+    }
+    if (::chmod(file().c_str(), 0200) != 0) ::_exit(11);
+    LogCapture capture;
+    KeyValueStore store(file());
+    bool said =
+        errorsIn(capture).size() == 1 &&
+        errorsIn(capture)[0].find("cannot be read (Permission denied)") != std::string::npos &&
+        errorsIn(capture)[0].find("nothing will be saved") != std::string::npos;
+    store.setInt("BallStageLevel", 0);
+    bool refused = !store.save() && !store.canSave() && store.failedSaves() == 1;
+    ::_exit(said && refused ? 0 : 12);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: cannot drop root, 11: chmod, 12: wrong outcome";
+  ::chmod(file().c_str(), 0600);
+  EXPECT_EQ(KeyValueStore(file()).getInt("BallStageLevel"), 41);
+  EXPECT_TRUE(namesStartingWith(dir_, "prefs.json.corrupt-").empty());
+}
+
+TEST_F(StoreTest, SecondProcessOnTheSameFileIsRefused) {
+  KeyValueStore mine(file());
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    try {
+      KeyValueStore second(file());
+    } catch (const StoreInUse& e) {
+      bool named = std::string(e.what()).find(file().string()) != std::string::npos;
+      ::_exit(named && e.holder == static_cast<long>(::getppid()) ? 0 : 2);
+    }
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not refused, 2: the message or holder is wrong";
+  EXPECT_NO_THROW(KeyValueStore{file()}) << "a store of the same process is no second copy";
+}
+
+TEST_F(StoreTest, LockOfAKilledProcessIsFree) {
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    KeyValueStore store(file());
+    ::kill(::getpid(), SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  pid_t second = ::fork();
+  ASSERT_GE(second, 0);
+  if (second == 0) {
+    try {
+      KeyValueStore store(file());
+      ::_exit(0);
+    } catch (const StoreInUse&) {
+      ::_exit(1);
+    }
+  }
+  ASSERT_EQ(::waitpid(second, &status, 0), second);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(StoreTest, SaveWhereNoDirectoryCanBeMadeFailsAndLogs) {
@@ -390,7 +481,8 @@ TEST_F(StoreTest, FailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
   EXPECT_NE(errors[0].find(std::strerror(EFBIG)), std::string::npos) << errors[0];
 
   EXPECT_EQ(readBytes(file()), oldBytes);
-  EXPECT_EQ(namesStartingWith(dir_, "prefs.json"), std::vector<std::string>{"prefs.json"});
+  EXPECT_EQ(namesStartingWith(dir_, "prefs.json"),
+            (std::vector<std::string>{"prefs.json", "prefs.json.lock"}));
   EXPECT_EQ(KeyValueStore(file()).getString("kept"), "old");
 }
 
@@ -407,7 +499,8 @@ TEST_F(StoreTest, TemporaryFileOfAKilledSaveIsIgnored) {
   KeyValueStore store(file());
   EXPECT_EQ(store.snapshot(), (Values{{"a", 1}}));
   EXPECT_TRUE(errorsIn(capture).empty());
-  EXPECT_EQ(namesStartingWith(dir_, "prefs.json"), std::vector<std::string>{"prefs.json"});
+  EXPECT_EQ(namesStartingWith(dir_, "prefs.json"),
+            (std::vector<std::string>{"prefs.json", "prefs.json.lock"}));
 }
 
 /// Sets environment variables for one test and puts the previous values back.
