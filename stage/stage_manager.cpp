@@ -12,6 +12,7 @@
 #include "services/events_manager.h"
 #include "stage/game_event_manager.h"
 #include "stage/saved_keys.h"
+#include "stage/saved_state.h"
 
 namespace cupfall {
 
@@ -48,7 +49,7 @@ void StageManager::OnStart() {
 }
 
 void StageManager::UpStageLevel() {
-  stageLevel += 1;
+  if (stageLevel < kMaxStageLevel) stageLevel += 1;
   storeOf(*this).setInt(keys::kStageLevel, stageLevel);
 }
 

@@ -14,6 +14,7 @@
 #include "services/time_interstitial_shower.h"
 #include "stage/game_event_manager.h"
 #include "stage/saved_keys.h"
+#include "stage/saved_state.h"
 #include "stage/stage_manager.h"
 #include "ui/audio_manager.h"
 #include "ui/ranking_manager.h"
@@ -266,7 +267,7 @@ void UIManager::OnCoinEffect() {
 void UIManager::CoinGetAction(int n) {
   // The flying coins arrive with the coin work; the total takes the whole payout at once.
   if (n <= 0) return;
-  totalCoinCnt += n;
+  totalCoinCnt = totalCoinCnt > kMaxCoinCount - n ? kMaxCoinCount : totalCoinCnt + n;
   cf::trace(world(), "coins_paid", {{"coins", n}, {"total", totalCoinCnt}});
 }
 

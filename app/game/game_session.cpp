@@ -15,6 +15,7 @@
 #include "services/orvane.h"
 #include "stage/course_data.h"
 #include "stage/game_components.h"
+#include "stage/saved_state.h"
 #include "stage/stage_manager.h"
 #include "ui/ui_manager.h"
 
@@ -77,6 +78,7 @@ GameSession::GameSession(SessionOptions options, std::unique_ptr<cf::InputSource
   }
   world_.provide(store_.get());
   if (options_.beforeLoad) options_.beforeLoad(*store_);
+  checkSavedState(*store_);
 
   // The run trace.
   std::ostream* out = nullptr;
