@@ -1,10 +1,18 @@
 // cupfall: the game. In a window when a display is present; headless with --headless or when
 // there is none, where it plays stages by itself (or from a script) and prints what happened.
 
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +39,7 @@ namespace {
 
 struct Options {
   cupfall::SessionOptions session;
+  bool seedGiven = false;
   bool headless = false;
   bool autoplay = false;
   int stages = 0;      // 0: no limit (headless: 3 by default)
@@ -43,6 +52,123 @@ struct Options {
   std::vector<std::string> windowArgs;  // passed on to the window loop
 };
 
+// ---------------------------------------------------------------- option values
+// Each reader returns what is wrong with the text, or nothing when it read the value.
+
+using Problem = std::optional<std::string>;
+
+Problem readSeed(const std::string& text, std::uint64_t& out) {
+  const char* end = text.data() + text.size();
+  auto [stop, ec] = std::from_chars(text.data(), end, out);
+  if (text.empty() || ec != std::errc() || stop != end)
+    return "not a whole number from 0 to 18446744073709551615";
+  return {};
+}
+
+Problem readCount(const std::string& text, int lowest, int highest, int& out) {
+  const char* end = text.data() + text.size();
+  long long n = 0;
+  auto [stop, ec] = std::from_chars(text.data(), end, n);
+  if (text.empty() || ec != std::errc() || stop != end || n < lowest || n > highest) {
+    return "not a whole number from " + std::to_string(lowest) + " to " + std::to_string(highest);
+  }
+  out = static_cast<int>(n);
+  return {};
+}
+
+Problem readSeconds(const std::string& text, double& out) {
+  const char* end = text.data() + text.size();
+  double d = 0;
+  auto [stop, ec] = std::from_chars(text.data(), end, d);
+  if (text.empty() || ec != std::errc() || stop != end || !std::isfinite(d) || d <= 0)
+    return "not a number of seconds above 0";
+  out = d;
+  return {};
+}
+
+Problem readPath(const std::string& text, std::string& out) {
+  if (text.empty()) return "an empty path";
+  out = text;
+  return {};
+}
+
+Problem readPath(const std::string& text, std::filesystem::path& out) {
+  std::string path;
+  if (Problem p = readPath(text, path)) return p;
+  out = path;
+  return {};
+}
+
+// ---------------------------------------------------------------- the option table
+
+struct ValueOption {
+  const char* name;
+  const char* help;  // the lines of --help after the name
+  std::function<Problem(Options&, const std::string&)> read;
+};
+
+const std::vector<ValueOption>& valueOptions() {
+  static const std::vector<ValueOption> table = {
+      {"--seed N",
+       "seed of every random draw (headless: 1; in a window: from the clock,\n"
+       "printed so the run can be replayed)",
+       [](Options& o, const std::string& v) {
+         o.seedGiven = true;
+         return readSeed(v, o.session.seed);
+       }},
+      {"--data-dir DIR",
+       "where the saved state lives (default $CUPFALL_DATA_DIR,\n"
+       "$XDG_DATA_HOME/cupfall or ~/.local/share/cupfall)",
+       [](Options& o, const std::string& v) { return readPath(v, o.session.dataDir); }},
+      {"--assets DIR",
+       "the assets folder (default $CUPFALL_ASSETS, else found next to\n"
+       "the executable's build or install folder)",
+       [](Options& o, const std::string& v) { return readPath(v, o.session.assetsDir); }},
+      {"--scene FILE", "the game scene (default DIR/scenes/game.json of the assets)",
+       [](Options& o, const std::string& v) { return readPath(v, o.session.scenePath); }},
+      {"--course FILE",
+       "the course's stage table (default: the one the scene names,\n"
+       "assets/course/stages.json)",
+       [](Options& o, const std::string& v) { return readPath(v, o.session.coursePath); }},
+      {"--stages N", "stop after N stage ends, 1 to 1000000 (headless default 3)",
+       [](Options& o, const std::string& v) { return readCount(v, 1, 1000000, o.stages); }},
+      {"--until-stage N",
+       "headless: stop once stage number N is reached (stages 0 to N-1\n"
+       "cleared), or at the --stages limit",
+       [](Options& o, const std::string& v) { return readCount(v, 1, 1000000, o.untilStage); }},
+      {"--script FILE",
+       "timed pointer events: lines \"<seconds> down|up|move <x> <y>\"\n"
+       "(real seconds since start, so that a tap can end a freeze of\n"
+       "game time; pixels from the bottom left)",
+       [](Options& o, const std::string& v) { return readPath(v, o.script); }},
+      {"--trace FILE", "one JSON object per line for each event of the run",
+       [](Options& o, const std::string& v) { return readPath(v, o.session.tracePath); }},
+      {"--max-seconds S", "stop after S seconds of real time (a safety stop)",
+       [](Options& o, const std::string& v) { return readSeconds(v, o.maxSeconds); }},
+      {"--physics NAME", "the physics solver: ode (default) or ball; else $CUPFALL_PHYSICS",
+       [](Options& o, const std::string& v) -> Problem {
+         o.session.physics = cf::solverFromName(v);
+         if (!o.session.physics) return "not a physics solver (ball or ode)";
+         return {};
+       }},
+      {"--settings FILE", "the publisher's settings (default assets/settings/publisher.json)",
+       [](Options& o, const std::string& v) { return readPath(v, o.settingsFile); }},
+      {"--setting NAME=VAL", "override one of them (after CUPFALL_* environment variables)",
+       [](Options& o, const std::string& v) -> Problem {
+         if (v.find('=') == std::string::npos) return "expected NAME=VALUE";
+         o.settings.push_back(v);
+         return {};
+       }},
+  };
+  return table;
+}
+
+/// The option's name without its value's placeholder ("--seed N" is "--seed").
+std::string optionName(const ValueOption& option) {
+  std::string name = option.name;
+  return name.substr(0, name.find(' '));
+}
+
 void printHelp() {
   std::printf(
       "usage: cupfall [options]\n"
@@ -51,71 +177,61 @@ void printHelp() {
       "itself and prints one line per stage end and a summary.\n\n"
       "  --headless          run without a window\n"
       "  --autoplay          let the bot play (the default when headless without --script)\n"
-      "  --seed N            seed of every random draw (default 1)\n"
-      "  --data-dir DIR      where the saved state lives (default $CUPFALL_DATA_DIR,\n"
-      "                      $XDG_DATA_HOME/cupfall or ~/.local/share/cupfall)\n"
-      "  --scene FILE        the game scene (default assets/scenes/game.json)\n"
-      "  --course FILE       the course's stage table (default: the one the scene names,\n"
-      "                      assets/course/stages.json)\n"
-      "  --stages N          stop after N stage ends (headless default 3)\n"
-      "  --until-stage N     headless: stop once stage number N is reached (stages 0 to N-1\n"
-      "                      cleared), or at the --stages limit\n"
-      "  --script FILE       timed pointer events: lines \"<seconds> down|up|move <x> <y>\"\n"
-      "                      (real seconds since start, so that a tap can end a freeze of\n"
-      "                      game time; pixels from the bottom left)\n"
-      "  --trace FILE        one JSON object per line for each event of the run\n"
-      "  --max-seconds S     stop after S seconds of real time (a safety stop)\n"
-      "  --physics NAME      the physics solver: ode (default) or ball; else $CUPFALL_PHYSICS\n"
-      "  --settings FILE     the publisher's settings (default assets/settings/publisher.json)\n"
-      "  --setting NAME=VAL  override one of them (after CUPFALL_* environment variables)\n"
-      "  --logo, --no-logo   open with the publisher's logo (default: in a window only)\n"
-      "  --help              this text\n");
+      "  --logo, --no-logo   open with the publisher's logo (default: in a window only)\n");
+  for (const ValueOption& option : valueOptions()) {
+    std::string help = option.help;
+    std::string indented;
+    for (char c : help)
+      indented += c == '\n' ? std::string("\n") + std::string(22, ' ') : std::string(1, c);
+    std::printf("  %-19s %s\n", option.name, indented.c_str());
+  }
+  std::printf(
+      "  --help              this text\n\n"
+      "exit status: 0 done; 1 the scene, a script or the saved state could not be used, or\n"
+      "the trace could not be written; 2 a bad option; 3 stopped by --max-seconds; 4 saving\n"
+      "failed, so the progress of the run was not kept\n");
 #ifdef CUPFALL_HAS_WINDOW
   std::printf("\nwindow options:\n%s", cf::appOptionsHelp().c_str());
 #endif
 }
 
+/// Reads the command line; false (with the reason printed) for a bad option or value.
 bool parse(int argc, char** argv, Options& o, bool& help) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  auto value = [&](std::size_t& i) -> const char* {
-    if (i + 1 >= args.size()) {
-      std::fprintf(stderr, "cupfall: %s needs a value\n", args[i].c_str());
-      return nullptr;
-    }
-    return args[++i].c_str();
-  };
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    const char* v = nullptr;
     if (a == "--help" || a == "-h") {
       help = true;
-    } else if (a == "--headless") {
+      continue;
+    }
+    if (a == "--headless") {
       o.headless = true;
-    } else if (a == "--logo" || a == "--no-logo") {
-      o.logo = a == "--logo" ? 1 : 0;
-    } else if (a == "--autoplay") {
+      continue;
+    }
+    if (a == "--autoplay") {
       o.autoplay = true;
-    } else if (a == "--seed" || a == "--data-dir" || a == "--scene" || a == "--course" ||
-               a == "--stages" || a == "--until-stage" || a == "--script" || a == "--trace" ||
-               a == "--max-seconds" || a == "--physics" || a == "--settings" || a == "--setting") {
-      if (!(v = value(i))) return false;
-      if (a == "--seed") o.session.seed = std::strtoull(v, nullptr, 10);
-      if (a == "--data-dir") o.session.dataDir = v;
-      if (a == "--scene") o.session.scenePath = v;
-      if (a == "--course") o.session.coursePath = v;
-      if (a == "--stages") o.stages = std::atoi(v);
-      if (a == "--until-stage") o.untilStage = std::atoi(v);
-      if (a == "--script") o.script = v;
-      if (a == "--trace") o.session.tracePath = v;
-      if (a == "--max-seconds") o.maxSeconds = std::atof(v);
-      if (a == "--physics" && !(o.session.physics = cf::solverFromName(v))) {
-        std::fprintf(stderr, "cupfall: --physics takes ball or ode, not %s\n", v);
-        return false;
-      }
-      if (a == "--settings") o.settingsFile = v;
-      if (a == "--setting") o.settings.push_back(v);
-    } else {
+      continue;
+    }
+    if (a == "--logo" || a == "--no-logo") {
+      o.logo = a == "--logo" ? 1 : 0;
+      continue;
+    }
+    auto option = std::find_if(valueOptions().begin(), valueOptions().end(),
+                               [&](const ValueOption& v) { return optionName(v) == a; });
+    if (option == valueOptions().end()) {
       o.windowArgs.push_back(a);
+      continue;
+    }
+    // An option right after another one is a forgotten value, never a value.
+    if (i + 1 >= args.size() || args[i + 1].starts_with("--")) {
+      std::fprintf(stderr, "cupfall: %s needs a value%s\n", a.c_str(),
+                   i + 1 < args.size() ? (", got the option " + args[i + 1]).c_str() : "");
+      return false;
+    }
+    const std::string& value = args[++i];
+    if (Problem problem = option->read(o, value)) {
+      std::fprintf(stderr, "cupfall: %s \"%s\": %s\n", a.c_str(), value.c_str(), problem->c_str());
+      return false;
     }
   }
   return true;
@@ -128,13 +244,38 @@ std::unique_ptr<cf::InputSource> makeInput(const Options& o,
     // game-time script could never reach the tap that ends it.
     auto scripted =
         std::make_unique<cf::ScriptedInput>(o.session.screen, cf::ScriptedInput::Clock::RealTime);
-    cupfall::loadPointerScript(o.script, *scripted);  // throws DataError
+    try {
+      cupfall::loadPointerScript(o.script, *scripted);
+    } catch (const cf::DataError& e) {
+      throw cf::DataError(std::string("--script: ") + e.what());
+    }
     return scripted;
   }
   if (o.autoplay || !device) {
     return std::make_unique<cupfall::AutoplayInput>(o.session.seed, o.session.screen);
   }
   return device;
+}
+
+/// Says so when the trace could not be written in full.
+bool traceWritten(cupfall::GameSession& session, const Options& o) {
+  if (session.traceWritten()) return true;
+  std::fprintf(stderr, "cupfall: --trace \"%s\": writing the trace failed\n",
+               o.session.tracePath.c_str());
+  return false;
+}
+
+/// Refuses a trace file that cannot be opened for writing, before anything runs.
+bool traceOpens(const Options& o) {
+  if (o.session.tracePath.empty()) return true;
+  std::FILE* probe = std::fopen(o.session.tracePath.c_str(), "a");
+  if (probe) {
+    std::fclose(probe);
+    return true;
+  }
+  std::fprintf(stderr, "cupfall: --trace \"%s\": cannot be written (%s)\n",
+               o.session.tracePath.c_str(), std::strerror(errno));
+  return false;
 }
 
 void printEnd(const cupfall::StageEnd& e) {
@@ -145,10 +286,11 @@ void printEnd(const cupfall::StageEnd& e) {
 
 // The publisher's settings: the file, then the environment, then --setting. Throws DataError.
 void loadSettings(Options& o) {
-  std::string file = o.settingsFile.empty()
-                         ? Vantora::defaultSettingsPath(
-                               cupfall::GameSession::findScene(o.session.scenePath).string())
-                         : o.settingsFile;
+  std::string file =
+      o.settingsFile.empty()
+          ? Vantora::defaultSettingsPath(
+                cupfall::GameSession::findScene(o.session.scenePath, o.session.assetsDir).string())
+          : o.settingsFile;
   auto& settings = o.session.publisher.settings;
   if (!o.settingsFile.empty() || std::filesystem::exists(file)) {
     settings = Vantora::loadPublisherSettings(file);
@@ -194,14 +336,31 @@ int runHeadless(Options& o) {
     cleared += e.cleared ? 1 : 0;
   bool timedOut = static_cast<int>(session.stageEnds().size()) < stages && !reached();
   session.shutdown();
-  std::printf("summary: %zu stage ends, %d cleared, %zu failed; saved stage number %d%s\n",
-              session.stageEnds().size(), cleared, session.stageEnds().size() - cleared,
-              session.store().getInt("BallStageLevel", 0),
+  // A stage number that never reached the disk is no saved stage number.
+  int failedSaves = session.store().failedSaves();
+  std::string saved =
+      failedSaves == 0
+          ? "saved stage number " + std::to_string(session.store().getInt("BallStageLevel", 0))
+          : "saving failed (" + std::to_string(failedSaves) +
+                (failedSaves == 1 ? " save" : " saves") + "), the progress of this run is not kept";
+  std::printf("summary: %zu stage ends, %d cleared, %zu failed; %s%s\n", session.stageEnds().size(),
+              cleared, session.stageEnds().size() - cleared, saved.c_str(),
               timedOut ? "; stopped by --max-seconds" : "");
+  std::fflush(stdout);
+  if (!traceWritten(session, o)) return 1;
+  if (failedSaves > 0) return 4;
   return timedOut ? 3 : 0;
 }
 
 #ifdef CUPFALL_HAS_WINDOW
+/// A seed from the wall clock, for a window game started without --seed.
+std::uint64_t clockSeed() {
+  auto now = std::chrono::system_clock::now().time_since_epoch();
+  auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now).count();
+  // Small enough to type back in; two launches in one microsecond are not a concern.
+  return static_cast<std::uint64_t>(micros) % 1000000000000ull;
+}
+
 int runWindowed(Options& o) {
   std::vector<char*> argv{const_cast<char*>("cupfall")};
   for (auto& a : o.windowArgs)
@@ -224,11 +383,17 @@ int runWindowed(Options& o) {
   }
   // A bot or a script plays on the window's own screen size, so the HUD fills the window.
   o.session.screen = window->drawableSize();
+  // Every launch plays new draws; the printed seed replays this one.
+  if (!o.seedGiven) o.session.seed = clockSeed();
+  std::printf("cupfall: seed %llu (replay this run with --seed %llu)\n",
+              static_cast<unsigned long long>(o.session.seed),
+              static_cast<unsigned long long>(o.session.seed));
+  std::fflush(stdout);
   auto device = std::make_unique<cf::SdlInputSource>(*window);
   cf::SdlInputSource* sdl = device.get();
   auto input = makeInput(o, std::move(device));
   if (input.get() != sdl) sdl = nullptr;  // a bot or a script plays; the window only shows
-  o.session.publisher.headless = false;  // the player closes full-screen ads
+  o.session.publisher.headless = false;   // the player closes full-screen ads
   o.session.startWithLogo = o.logo != 0;
 #ifdef CUPFALL_HAS_SOUND_DEVICE
   o.session.soundBackend = [] { return cf::openDeviceSoundBackend(); };
@@ -241,14 +406,22 @@ int runWindowed(Options& o) {
   auto& renderer = session.world().addSystem<cf::WindowRenderer>(session.world(), *window);
   cf::WindowRendererSettings look;
   // Pictures come from the assets folder the scene was loaded from, as the load checked them.
-  look.assetsRoot =
-      cupfall::GameSession::findScene(o.session.scenePath).parent_path().parent_path().string();
+  look.assetsRoot = o.session.scenePath.empty()
+                        ? cupfall::GameSession::findAssets(o.session.assetsDir).string()
+                        : o.session.scenePath.parent_path().parent_path().string();
   if (!renderer.init(look, &error)) {
     std::fprintf(stderr, "cupfall: %s\n", error.c_str());
     return 1;
   }
   int code = cf::runAppLoop(session.world(), *window, renderer, sdl, app);
   session.shutdown();
+  if (!traceWritten(session, o) && code == 0) code = 1;
+  if (session.store().failedSaves() > 0) {
+    std::fprintf(stderr,
+                 "cupfall: saving failed (%d saves), the progress of this run is not kept\n",
+                 session.store().failedSaves());
+    if (code == 0) code = 4;
+  }
   return code;
 }
 #endif
@@ -263,6 +436,7 @@ int main(int argc, char** argv) {
     printHelp();
     return 0;
   }
+  if (!traceOpens(o)) return 2;
   try {
     loadSettings(o);
 #ifdef CUPFALL_HAS_WINDOW
@@ -278,6 +452,13 @@ int main(int argc, char** argv) {
     return runHeadless(o);
   } catch (const cf::DataError& e) {
     std::fprintf(stderr, "cupfall: %s\n", e.what());
+    return 1;
+  } catch (const cf::StoreInUse& e) {
+    std::fprintf(stderr,
+                 "cupfall: another copy of the game%s is using the saved state in %s; close it "
+                 "first, or give this one its own --data-dir\n",
+                 e.holder > 0 ? (" (process " + std::to_string(e.holder) + ")").c_str() : "",
+                 cf::dataDirectory(o.session.dataDir.string()).c_str());
     return 1;
   }
 }

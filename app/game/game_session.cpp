@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <system_error>
 
 #include "platform/camera/virtual_camera.h"
 #include "platform/core/log.h"
@@ -23,6 +24,7 @@ namespace cupfall {
 
 namespace {
 constexpr const char* kStoreFile = "prefs.json";
+constexpr const char* kSceneFile = "scenes/game.json";
 
 std::string joined(const std::vector<std::string>& keys) {
   std::string out;
@@ -50,19 +52,36 @@ void setUpPhysics(cf::PhysicsWorld& physics) {
 }
 }  // namespace
 
-std::filesystem::path GameSession::findScene(const std::filesystem::path& hint) {
+std::filesystem::path GameSession::findAssets(const std::filesystem::path& hint) {
   if (!hint.empty()) return hint;
-  if (const char* env = std::getenv("CUPFALL_ASSETS")) {
-    return std::filesystem::path(env) / "scenes" / "game.json";
+  if (const char* env = std::getenv("CUPFALL_ASSETS"); env && *env) return env;
+  std::vector<std::filesystem::path> candidates;
+  auto upwardFrom = [&](std::filesystem::path dir) {
+    for (; !dir.empty(); dir = dir.parent_path()) {
+      candidates.push_back(dir / "assets");
+      candidates.push_back(dir / "share" / "cupfall" / "assets");
+      if (dir == dir.parent_path()) break;
+    }
+  };
+  std::error_code ec;
+  if (auto exe = std::filesystem::read_symlink("/proc/self/exe", ec); !ec) {
+    upwardFrom(exe.parent_path());
   }
-  // Run from the source tree or a build folder inside it.
-  for (std::filesystem::path dir = std::filesystem::current_path(); !dir.empty();
-       dir = dir.parent_path()) {
-    auto candidate = dir / "assets" / "scenes" / "game.json";
-    if (std::filesystem::exists(candidate)) return candidate;
-    if (dir == dir.parent_path()) break;
+#ifdef CUPFALL_SOURCE_ASSETS
+  candidates.push_back(CUPFALL_SOURCE_ASSETS);
+#endif
+  upwardFrom(std::filesystem::current_path(ec));
+  for (const auto& dir : candidates) {
+    if (std::filesystem::is_regular_file(dir / kSceneFile, ec)) return dir;
   }
-  return "assets/scenes/game.json";
+  throw cf::DataError("no game scene (assets/" + std::string(kSceneFile) +
+                      ") next to the executable, in the source tree or the current directory; "
+                      "pass --scene FILE or --assets DIR, or set CUPFALL_ASSETS");
+}
+
+std::filesystem::path GameSession::findScene(const std::filesystem::path& hint,
+                                             const std::filesystem::path& assets) {
+  return hint.empty() ? findAssets(assets) / kSceneFile : hint;
 }
 
 GameSession::GameSession(SessionOptions options, std::unique_ptr<cf::InputSource> input)
@@ -116,14 +135,15 @@ GameSession::GameSession(SessionOptions options, std::unique_ptr<cf::InputSource
   }
   publisher.seed = options_.seed;
   if (publisher.assetsDir.empty()) {
-    publisher.assetsDir = findScene(options_.scenePath).parent_path().parent_path();
+    publisher.assetsDir =
+        findScene(options_.scenePath, options_.assetsDir).parent_path().parent_path();
   }
   Vantora::installPublisherServices(world_, publisher);
   world_.provide(&stageReport_);
   watchStageEnds();
 
   // Scene 0 is the start-up scene with the logo, which loads the game scene (1) behind it.
-  std::filesystem::path scene = findScene(options_.scenePath);
+  std::filesystem::path scene = findScene(options_.scenePath, options_.assetsDir);
   auto sceneFile = [](std::filesystem::path file, std::filesystem::path course) {
     return [file, course](cf::World& w) {
       cf::ComponentRegistry registry;
@@ -161,6 +181,12 @@ void GameSession::watchStageEnds() {
                                   {"balls", end.ballCount}});
     }
   });
+}
+
+bool GameSession::traceWritten() {
+  if (options_.tracePath.empty()) return true;
+  traceFile_.flush();
+  return traceFile_.good();
 }
 
 void GameSession::step(float seconds) {

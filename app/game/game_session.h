@@ -26,7 +26,8 @@ namespace cupfall {
 struct SessionOptions {
   std::uint64_t seed = 1;
   std::filesystem::path dataDir;     // saved state; empty: the user's data directory
-  std::filesystem::path scenePath;   // empty: assets/scenes/game.json found from the binary
+  std::filesystem::path scenePath;   // empty: scenes/game.json in the assets folder
+  std::filesystem::path assetsDir;   // empty: found (see GameSession::findAssets)
   std::filesystem::path coursePath;  // the course's stage table; empty: the one the scene names
   std::filesystem::path tracePath;   // empty: no trace file
   bool keepTrace = false;            // keep trace lines in memory (tests)
@@ -74,9 +75,18 @@ class GameSession {
   const std::vector<StageEnd>& stageEnds() const { return ends_; }
   /// Writes the store on a clean exit.
   void shutdown();
+  /// False when the trace file could not be opened or a write to it failed (a full disk);
+  /// flushes it first.
+  bool traceWritten();
 
-  /// The game scene next to the executable or in the source tree.
-  static std::filesystem::path findScene(const std::filesystem::path& hint = {});
+  /// The assets folder: `hint` when given, else $CUPFALL_ASSETS, else the first holding the
+  /// game scene of: next to the executable (a build folder in the source tree, or
+  /// <prefix>/share/cupfall/assets beside <prefix>/bin), the source tree it was built from,
+  /// and upward from the current directory. Throws cf::DataError naming where it looked.
+  static std::filesystem::path findAssets(const std::filesystem::path& hint = {});
+  /// The game scene: `hint` when given, else scenes/game.json of findAssets(`assets`).
+  static std::filesystem::path findScene(const std::filesystem::path& hint = {},
+                                         const std::filesystem::path& assets = {});
 
  private:
   void watchStageEnds();

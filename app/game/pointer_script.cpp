@@ -1,11 +1,16 @@
 #include "app/game/pointer_script.h"
 
-#include <fstream>
+#include <cmath>
 #include <sstream>
 
 #include "platform/scene/data_value.h"
 
 namespace cupfall {
+
+namespace {
+// A script of a long play session is a few hundred kilobytes.
+constexpr std::size_t kMaxScriptBytes = 16u << 20;
+}  // namespace
 
 void parsePointerScript(const std::string& text, const std::string& sourceName,
                         cf::ScriptedInput& out) {
@@ -28,10 +33,13 @@ void parsePointerScript(const std::string& text, const std::string& sourceName,
     } catch (const std::logic_error&) {
       fail("the time \"" + first + "\" is not a number");
     }
+    // A time that is not a number would never compare as due, holding back every later event.
+    if (!std::isfinite(time)) fail("the time \"" + first + "\" is not a finite number");
     if (time < 0) fail("the time must not be negative");
     std::string kind;
     float x = 0, y = 0;
     if (!(words >> kind >> x >> y)) fail("expected \"<seconds> down|up|move <x> <y>\"");
+    if (!std::isfinite(x) || !std::isfinite(y)) fail("the position must be finite numbers");
     std::string extra;
     if (words >> extra) fail("unexpected \"" + extra + "\" after the position");
     cf::PointerEvent event;
@@ -50,11 +58,7 @@ void parsePointerScript(const std::string& text, const std::string& sourceName,
 }
 
 void loadPointerScript(const std::string& path, cf::ScriptedInput& out) {
-  std::ifstream in(path);
-  if (!in) throw cf::DataError(path + ": cannot be read");
-  std::ostringstream text;
-  text << in.rdbuf();
-  parsePointerScript(text.str(), path, out);
+  parsePointerScript(cf::readTextFile(path, kMaxScriptBytes), path, out);
 }
 
 }  // namespace cupfall

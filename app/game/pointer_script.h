@@ -9,7 +9,8 @@
 
 namespace cupfall {
 
-/// Reads a script into `out`; throws cf::DataError naming the file, line and fault.
+/// Reads a script into `out`; throws cf::DataError naming the file, line and fault (also for
+/// a path that is no regular file, or a file past 16 MB).
 void loadPointerScript(const std::string& path, cf::ScriptedInput& out);
 /// Parses script text; `sourceName` names it in errors.
 void parsePointerScript(const std::string& text, const std::string& sourceName,
