@@ -107,8 +107,8 @@ struct ValueOption {
   std::function<Problem(Options&, const std::string&)> read;
 };
 
-const std::vector<ValueOption>& valueOptions() {
-  static const std::vector<ValueOption> table = {
+std::vector<ValueOption> valueOptions() {
+  return {
       {"--seed N",
        "seed of every random draw (headless: 1; in a window: from the clock,\n"
        "printed so the run can be replayed)",
@@ -160,7 +160,6 @@ const std::vector<ValueOption>& valueOptions() {
          return {};
        }},
   };
-  return table;
 }
 
 /// The option's name without its value's placeholder ("--seed N" is "--seed").
@@ -198,6 +197,7 @@ void printHelp() {
 /// Reads the command line; false (with the reason printed) for a bad option or value.
 bool parse(int argc, char** argv, Options& o, bool& help) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<ValueOption> options = valueOptions();
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
@@ -216,9 +216,9 @@ bool parse(int argc, char** argv, Options& o, bool& help) {
       o.logo = a == "--logo" ? 1 : 0;
       continue;
     }
-    auto option = std::find_if(valueOptions().begin(), valueOptions().end(),
+    auto option = std::find_if(options.begin(), options.end(),
                                [&](const ValueOption& v) { return optionName(v) == a; });
-    if (option == valueOptions().end()) {
+    if (option == options.end()) {
       o.windowArgs.push_back(a);
       continue;
     }
