@@ -14,14 +14,17 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool quiet = (cf::log::setStderrLevel(cf::LogLevel::Error), true);
   (void)quiet;
-  // Sounds are found beside the scene's folder, as in the assets.
+  // Sounds and pictures are found beside the scene's folder, as in the assets.
   static const std::filesystem::path scenes = [] {
     std::filesystem::path dir = cupfall::fuzz::scratchDir() / "scenes";
     std::filesystem::create_directories(dir);
-    std::error_code exists;
-    std::filesystem::create_directory_symlink(
-        std::filesystem::path(CUPFALL_SOURCE_DIR) / "assets" / "audio",
-        cupfall::fuzz::scratchDir() / "audio", exists);
+    for (const auto& entry : std::filesystem::directory_iterator(
+             std::filesystem::path(CUPFALL_SOURCE_DIR) / "assets")) {
+      if (entry.path().filename() == "scenes") continue;
+      std::error_code exists;
+      std::filesystem::create_directory_symlink(
+          entry.path(), cupfall::fuzz::scratchDir() / entry.path().filename(), exists);
+    }
     return dir;
   }();
   std::filesystem::path scene = scenes / "scene.json";

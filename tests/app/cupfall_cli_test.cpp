@@ -202,9 +202,12 @@ TEST_F(CupfallCli, BadSceneIsALoadErrorNamingObjectAndField) {
   ASSERT_NE(size, std::string::npos);
   std::size_t first = size + 9;
   bad.replace(first, bad.find(',', first) - first, "1e39");  // the box's first edge
-  // Sounds are found beside the scene's folder.
+  // Sounds and pictures are found beside the scene's folder.
   fs::create_directories(dir_ / "scenes");
-  fs::create_directory_symlink(fs::path(CUPFALL_SOURCE_DIR) / "assets" / "audio", dir_ / "audio");
+  for (const auto& entry : fs::directory_iterator(fs::path(CUPFALL_SOURCE_DIR) / "assets")) {
+    if (entry.path().filename() != "scenes")
+      fs::create_directory_symlink(entry.path(), dir_ / entry.path().filename());
+  }
   write(dir_ / "scenes" / "bad.json", bad);
   GameRun run = runGame({"--stages", "1", "--data-dir", (dir_ / "data").string(), "--scene",
                          (dir_ / "scenes" / "bad.json").string()});
