@@ -104,6 +104,7 @@ TEST_F(CupfallCli, BadOptionValuesAreRefusedByName) {
       {{"--seed"}, "--seed needs a value"},
       {{"--trace", "/nonexistent-dir/trace"},
        "--trace \"/nonexistent-dir/trace\": cannot be written"},
+      {{"--physics", "bogus"}, "--physics \"bogus\": not a physics solver (ball or ode)"},
       {{"--colour", "red"}, "unknown option --colour"},
   };
   for (const Case& c : cases) {
