@@ -2,6 +2,8 @@
 // pattern or stage table fails the load with the file, the pattern and the field named.
 // (Every pattern's pours are the validate_course_* tests, which run tools' validator.)
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -22,7 +24,9 @@ const std::string kScene = std::string(CUPFALL_SOURCE_DIR) + "/assets/scenes/gam
 class CourseCopy {
  public:
   explicit CourseCopy(const std::string& name)
-      : dir_(fs::temp_directory_path() / ("cupfall-course-" + name)) {
+      // The process id keeps the run on each solver, which may be in parallel, apart.
+      : dir_(fs::temp_directory_path() /
+             ("cupfall-course-" + name + "-" + std::to_string(::getpid()))) {
     fs::remove_all(dir_);
     fs::copy(kSmallCourse, dir_, fs::copy_options::recursive);
   }
