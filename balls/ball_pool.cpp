@@ -34,6 +34,9 @@ cf::Routine BallState::Grow() {
 void BallState::OnDisable() {
   stopAllRoutines();
   if (myRb) {
+    // The launch cup holds its set kinematic until it turns; a ball swept back before that
+    // must not come out of the pool hanging in mid-air.
+    myRb->setKinematic(false);
     myRb->setLocks(cf::AxisLock::PositionZ);
     myRb->setVelocity({0, 0, 0});
   }

@@ -109,6 +109,19 @@ TEST_F(LaunchCup, ResetSweepsEveryBallBackAndFillsANewSet) {
   EXPECT_EQ(static_cast<int>(BallPoolingManager::instance->myBall.size()), 4000 - inPlay);
 }
 
+TEST_F(LaunchCup, BallsSweptBackBeforeTheReleaseReturnToThePoolFree) {
+  start(1);
+  frames(1);  // the cup holds its set still until it turns
+  GameEventManager::instance->OnFailStage(nullptr);
+  frames(1);
+  int held = 0;
+  for (BallState* ball : BallPoolingManager::instance->myBall) {
+    if (auto* body = ball->object().getComponent<cf::RigidBody>(); body && body->isKinematic())
+      ++held;
+  }
+  EXPECT_EQ(held, 0) << "a pooled ball would hang in mid-air when a brick spawns it";
+}
+
 class GoalCup : public GameFixture {
  protected:
   void arriveMany(int n) {
