@@ -57,12 +57,11 @@ void BallState::FallingForce() {
 // ---------------------------------------------------------------- BallPoolingManager
 
 void BallPoolingManager::OnCreate() {
-  // 1. Global settings, made here once.
+  // Global settings, made here once.
   world().setTargetFrameRate(60);
   cf::RenderScene::of(world()).settings.fog.enabled = true;
-  // 2.
   claimInstance();
-  // 3. The template is inactive, so the copies start inactive.
+  // The template is inactive, so the copies start inactive.
   if (!playerBall) return;
   for (int i = 0; i < poolSize; ++i) {
     cf::SceneObject& copy = world().copy(playerBall->object(), ballParent, {0, 0, 0}, cf::Quat{});

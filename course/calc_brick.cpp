@@ -41,19 +41,16 @@ void CalcBrick::OnCreate() {
 // ---------------------------------------------------------------- enabling and disabling
 
 void CalcBrick::OnEnable() {
-  // 1.
   if (ColorEventManager::instance)
     ColorEventManager::instance->ChangeColor.subscribe([this] { ChangeMyColor(); }, this);
   if (GameEventManager::instance) {
     GameEventManager::instance->resetStage.subscribe([this] { DefaultConeSetting(); }, this);
     GameEventManager::instance->clearStage.subscribe([this] { ResetBrickSet(); }, this);
   }
-  // 2. Bricks of wide rows keep the values the layout pairs for them.
+  // Bricks of wide rows keep the values the layout pairs for them.
   cf::SceneObject* row = object().parent();
   if (row && row->childCount() >= kRowRotChildren) isRot = true;
-  // 3.
   if (stageNumber() > kFixedValueStages && !isRot) calcValue = 0;
-  // 4.
   if (isRandom) {
     RandomBrickSetting();
   } else {
@@ -110,9 +107,7 @@ void CalcBrick::DefaultConeSetting() {
 
 void CalcBrick::ChangeMyColor() {
   if (!coneSet) return;
-  // 1.
   twTemp.kill();
-  // 2-4.
   if (coneSet->activeSelf()) {
     twTemp = cf::scaleAxisTo(*coneSet, 1, 0.1f, kConeTweenSeconds)
                  .setEase(cf::Ease::Linear)
@@ -139,12 +134,12 @@ BallState* CalcBrick::ballOf(cf::Collider& other) const {
 void CalcBrick::OnTriggerEnter(cf::Collider& other) {
   BallState* ball = ballOf(other);
   if (!ball) return;
-  // 1. Revealed by any ball of the level, also one that is destroyed next.
+  // Revealed by any ball of the level, also one that is destroyed next.
   if (isRandom) {
     isRandom = false;
     setLabel("X" + std::to_string(calcValue));
   }
-  // 2. The ball's colour lets it pass; 3. otherwise it is destroyed.
+  // The ball's colour lets it pass; otherwise it is destroyed.
   if (isDefault == ballColor()) {
     PassBall();
   } else {
@@ -153,9 +148,9 @@ void CalcBrick::OnTriggerEnter(cf::Collider& other) {
 }
 
 void CalcBrick::PassBall() {
-  // 2.1 Outside the last section the ball multiplies when it leaves.
+  // Outside the last section the ball multiplies when it leaves.
   if (!isLast) return;
-  // 2.2 The first passing ball decides the mode, once per stage.
+  // The first passing ball decides the mode, once per stage.
   if (!isOverCnt) {
     if (ballCount() < kOverCountFrom) {
       isLast = false;
@@ -165,13 +160,12 @@ void CalcBrick::PassBall() {
     cf::trace(world(), "over_count", {{"level", calcLevel}, {"balls", ballCount()}});
     startRoutine(OverBallStartCheck(), "OverBallStartCheck");
   }
-  // 2.3
   delayBallCnt += 1;
   addBalls(calcValue - 1);
 }
 
 void CalcBrick::DestroyBall(BallState& ball) {
-  // 3.1-3.2 A second ball during a flash starts it again from white.
+  // A second ball during a flash starts it again from white.
   if (colorTwTemp) {
     colorTwTemp.kill();
     if (myText) myText->color = cf::Color::white();
@@ -186,7 +180,6 @@ void CalcBrick::DestroyBall(BallState& ball) {
                       .setLoops(2, cf::LoopType::Yoyo)
                       .onComplete([this] { colorTwTemp = {}; });
   }
-  // 3.3-3.4
   if (BallPoolingManager::instance) BallPoolingManager::instance->ReturnBall(&ball);
   ball.object().setActive(false);
   addBalls(-1);
@@ -198,33 +191,30 @@ void CalcBrick::OnTriggerExit(cf::Collider& other) {
   if (!other.inSimulation()) return;
   BallState* ball = ballOf(other);
   if (!ball) return;
-  // 1. Restart the pulse from the base size.
+  // Restart the pulse from the base size.
   if (myText && myText->fontSize != kBaseFontSize) {
     stopRoutine("FontSizeDelay");
     myText->fontSize = kBaseFontSize;
   }
   startRoutine(FontSizeDelay(), "FontSizeDelay");
-  // 2. Raised first, so no other brick of this level takes it.
+  // Raised first, so no other brick of this level takes it.
   ball->SetCalcLevel(calcLevel + 1);
-  // 3.
   int soundCap = kSoundCap;
   if (isOverCnt) {
     if (fakeCnt >= kImmediateCap) return;
     fakeCnt += 1;
     soundCap = kOverSoundCap;
   }
-  // 4.
   cf::Vec3 at = ball->object().position();
   cf::RigidBody* body = ball->myRb ? ball->myRb : ball->object().getComponent<cf::RigidBody>();
   cf::Vec3 velocity = body ? body->velocity() * 0.5f : cf::Vec3{};
   for (int i = 0; i + 1 < calcValue && i < static_cast<int>(spawnPos.size()); ++i)
     SpawnBall(at + spawnPos[static_cast<std::size_t>(i)], velocity);
-  // 5.
   if (soundCnt < soundCap) {
     soundCnt += 1;
     if (AudioManager::instance) AudioManager::instance->OnBallSound(0);
   }
-  // 6. The full gain, also when the pool ran short.
+  // The full gain, also when the pool ran short.
   addBalls(calcValue - 1);
 }
 
@@ -244,7 +234,7 @@ bool CalcBrick::SpawnBall(cf::Vec3 at, cf::Vec3 velocity) {
 // ---------------------------------------------------------------- timed routines
 
 cf::Routine CalcBrick::OverBallStartCheck() {
-  // 1. The release stands on the centre line, whatever the brick's own x.
+  // The release stands on the centre line, whatever the brick's own x.
   std::uint32_t mask = 0;
   if (auto* physics = world().system<cf::PhysicsWorld>()) {
     int layer = physics->layerFromName("Ball");
@@ -252,7 +242,7 @@ cf::Routine CalcBrick::OverBallStartCheck() {
   }
   cf::Vec3 spawnBase{0, object().position().y, kReleaseZ};
   cf::Vec3 halfExtents = kCrowdHalfExtents;
-  // 2. Wait until the region above the brick has room.
+  // Wait until the region above the brick has room.
   std::vector<cf::Collider*> found;
   for (;;) {
     found.clear();
@@ -261,11 +251,9 @@ cf::Routine CalcBrick::OverBallStartCheck() {
     if (static_cast<int>(found.size()) <= kCrowdLimit) break;
     co_await overWait;
   }
-  // 3.
   if (calcValue >= 5) spawnBase.y += kHighValueLift;
-  // 4. Once: later entries add one unit each.
+  // Once: later entries add one unit each.
   delayBallCnt *= calcValue - 1;
-  // 5.
   while (delayBallCnt >= 1) {
     for (int i = 0; i < kReleaseSlots && delayBallCnt >= 1; ++i) {
       BallState* ball =

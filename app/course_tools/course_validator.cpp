@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <stdexcept>
+#include <string>
+#include <typeinfo>
 
 #include "app/game/game_session.h"
 #include "balls/ball_controller.h"
@@ -66,17 +69,23 @@ class Validator {
     course_ = loadCourse(stages);
     s.beforeLoad = [](cf::KeyValueStore& store) { store.setInt("ClearZero", 111); };
     session_ = std::make_unique<GameSession>(s);
+    launchCup_ = &inScene<BallMove>();
+    goalCheck_ = &inScene<GoalCheck>();
+    stage_ = &inScene<StageManager>();
+    pool_ = &inScene<BallPoolingManager>();
+    colours_ = &inScene<BallController>();
+    hud_ = &inScene<UIManager>();
     // The layout marks its last section after a second: let it, then undo it below.
     for (int i = 0; i < 70; ++i)
       session_->step(kFrame);
-    BallMove::instance->stopRoutine("ArmAfter");
-    GoalCheck::instance->setEnabled(false);
+    launchCup_->stopRoutine("ArmAfter");
+    goalCheck_->setEnabled(false);
     clearBalls();
   }
 
   std::vector<PatternResult> run(
       const std::function<void(int, int, const std::string&)>& progress) {
-    StageManager& stage = *StageManager::instance;
+    StageManager& stage = *stage_;
     int total = 0;
     for (StageListController* s : stage.stageList)
       total += s->PatternCount();
@@ -110,14 +119,12 @@ class Validator {
   }
 
   void clearBalls() {
-    cf::SceneObject& parent = BallMove::instance->object();
+    cf::SceneObject& parent = launchCup_->object();
     for (int i = 0; i < parent.childCount(); ++i) {
       cf::SceneObject* o = parent.child(i);
       auto* ball = o->getComponent<BallState>();
       if (!ball || !o->activeSelf()) continue;
-      // The launch cup holds its balls still until it tips; these never tipped.
-      if (auto* body = o->getComponent<cf::RigidBody>()) body->setKinematic(false);
-      BallPoolingManager::instance->ReturnBall(ball);
+      pool_->ReturnBall(ball);
       o->setActive(false);
     }
     tracked_.clear();
@@ -125,7 +132,7 @@ class Validator {
 
   /// Section `index` alone shows pattern `p`, set up as the section number `index`.
   void show(int index, int p) {
-    StageManager& stage = *StageManager::instance;
+    StageManager& stage = *stage_;
     for (int i = 0; i < static_cast<int>(stage.stageList.size()); ++i) {
       StageListController& s = *stage.stageList[static_cast<std::size_t>(i)];
       if (s.currentLevel != 0) s.object().child(s.currentLevel)->setActive(false);
@@ -154,7 +161,7 @@ class Validator {
 
   /// Where section `index` can be a stage's last, the goal cup waits below it; else far away.
   void placeGoal(int index) {
-    GoalSet& goal = *StageManager::instance->goal;
+    GoalSet& goal = *stage_->goal;
     int length = index + 1 - goal.fewestSections;
     goal_ = {};
     if (length < 0 || length >= static_cast<int>(goal.lengthPosY.size())) {
@@ -163,15 +170,15 @@ class Validator {
       return;
     }
     goal.SetGoalPosition(length);
-    auto* box = GoalCheck::instance->object().getComponent<cf::BoxCollider>();
+    auto* box = goalCheck_->object().getComponent<cf::BoxCollider>();
     if (!box) return;
-    cf::Vec3 centre = GoalCheck::instance->object().position() + box->center();
+    cf::Vec3 centre = goalCheck_->object().position() + box->center();
     cf::Vec3 half = box->size() * 0.5f;
     goal_ = {true, centre - half, centre + half};
   }
 
   void setColour(bool first) {
-    BallController& colours = *BallController::instance;
+    BallController& colours = *colours_;
     for (int i = 0; i < 120 && colours.GetBallColor() != first; ++i) {
       if (colours.isTouch) colours.ChangeColor();
       session_->step(kFrame);
@@ -180,10 +187,9 @@ class Validator {
 
   void pour(int index, float x) {
     float top =
-        StageManager::instance->stageList[static_cast<std::size_t>(index)]->object().position().y +
-        kPourHeight;
+        stage_->stageList[static_cast<std::size_t>(index)]->object().position().y + kPourHeight;
     for (int i = 0; i < options_.ballsPerPour; ++i) {
-      BallState* ball = BallPoolingManager::instance->GetBall();
+      BallState* ball = pool_->GetBall();
       if (!ball) break;
       float dx = kBlockSpacing * (static_cast<float>(i % kBlockColumns) -
                                   static_cast<float>(kBlockColumns - 1) / 2);
@@ -194,20 +200,20 @@ class Validator {
       ball->object().setActive(true);
       if (auto* body = ball->object().getComponent<cf::RigidBody>()) body->setVelocity({});
     }
-    UIManager::instance->SetNewBallCount(kCountHeadroom);
+    hud_->SetNewBallCount(kCountHeadroom);
   }
 
   /// Steps until every ball of the pour got through, stood still or ran out of time; returns
   /// the game seconds the pour took.
   float follow(int index, PatternResult& r) {
-    StageManager& stage = *StageManager::instance;
+    StageManager& stage = *stage_;
     float bottom = stage.stageList[static_cast<std::size_t>(index)]->object().position().y -
                    sectionPitch() / 2;
     float t = 0;
     for (;;) {
       noteDestroyed(r);
       int falling = 0;
-      cf::SceneObject& parent = BallMove::instance->object();
+      cf::SceneObject& parent = launchCup_->object();
       for (int i = 0; i < parent.childCount(); ++i) {
         cf::SceneObject* o = parent.child(i);
         auto* ball = o->getComponent<BallState>();
@@ -258,7 +264,7 @@ class Validator {
       // Counted, as the goal cup counts a ball when it enters; then out of the way and out of
       // the books, since the pool may hand it out again. How the goal cup holds a pile is the
       // goal cup's own matter.
-      BallPoolingManager::instance->ReturnBall(&ball);
+      pool_->ReturnBall(&ball);
       o.setActive(false);
       tracked_.erase(it);
       return false;
@@ -300,7 +306,7 @@ class Validator {
   }
 
   float sectionPitch() const {
-    StageManager& stage = *StageManager::instance;
+    StageManager& stage = *stage_;
     if (stage.stageList.size() < 2) return 40.0f;
     return stage.stageList[0]->object().position().y - stage.stageList[1]->object().position().y;
   }
@@ -316,7 +322,21 @@ class Validator {
 
   ValidationOptions options_;
   CourseData course_;
+  /// The one component of this kind in the game scene, active or not.
+  template <class T>
+  T& inScene() const {
+    for (cf::SceneObject* root : session_->world().roots())
+      if (T* found = root->getComponentInChildren<T>(true)) return *found;
+    throw std::runtime_error(std::string("the game scene has no ") + typeid(T).name());
+  }
+
   std::unique_ptr<GameSession> session_;
+  BallMove* launchCup_ = nullptr;
+  GoalCheck* goalCheck_ = nullptr;
+  StageManager* stage_ = nullptr;
+  BallPoolingManager* pool_ = nullptr;
+  BallController* colours_ = nullptr;
+  UIManager* hud_ = nullptr;
   std::map<BallState*, Tracked> tracked_;
   GoalBox goal_;
 };
