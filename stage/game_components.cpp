@@ -24,6 +24,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/picture_source.h"
 #include "platform/ui/rect.h"
+#include "platform/ui/ui_components.h"
 #include "platform/ui/widgets.h"
 #include "presentation/cam_change.h"
 #include "presentation/camera_manager.h"
@@ -184,40 +185,7 @@ void requirePicture(const std::string& name, LoadContext& ctx) {
 }
 
 void registerUi(cf::ComponentRegistry& r) {
-  r.add<cf::UiCanvas>("UiCanvas")
-      .field("referenceResolution", &cf::UiCanvas::referenceResolution)
-      .field("matchHeight", &cf::UiCanvas::matchHeight)
-      .field("keepReferenceVisible", &cf::UiCanvas::keepReferenceVisible)
-      .field("sortOrder", &cf::UiCanvas::sortOrder);
-  r.add<cf::UiRect>("UiRect")
-      .property<cf::Vec2>("anchorMin",
-                          [](cf::UiRect& u, const cf::Vec2& v) { u.setAnchors(v, u.anchorMax()); })
-      .property<cf::Vec2>("anchorMax",
-                          [](cf::UiRect& u, const cf::Vec2& v) { u.setAnchors(u.anchorMin(), v); })
-      .property<cf::Vec2>("pivot", [](cf::UiRect& u, const cf::Vec2& v) { u.setPivot(v); })
-      .property<cf::Vec2>("sizeDelta", [](cf::UiRect& u, const cf::Vec2& v) { u.setSizeDelta(v); })
-      .property<cf::Vec2>("anchoredPosition",
-                          [](cf::UiRect& u, const cf::Vec2& v) { u.setAnchoredPosition(v); });
-  r.add<cf::UiImage>("UiImage")
-      .custom("picture",
-              [](cf::UiImage& image, const DataValue& v, LoadContext& ctx) {
-                cf::readValue(v, image.picture, ctx);
-                requirePicture(image.picture, ctx);
-              })
-      .field("cornerRadius", &cf::UiImage::cornerRadius)
-      .field("shadow", &cf::UiImage::shadow)
-      .field("color", &cf::UiImage::color)
-      .field("filled", &cf::UiImage::filled)
-      .field("catchesPointer", &cf::UiImage::catchesPointer)
-      .property<float>("fillAmount", [](cf::UiImage& i, const float& v) { i.setFillAmount(v); });
-  r.add<cf::UiText>("UiText")
-      .field("text", &cf::UiText::text)
-      .field("fontSize", &cf::UiText::fontSize)
-      .field("color", &cf::UiText::color)
-      .field("bold", &cf::UiText::bold);
-  r.add<cf::UiButton>("UiButton").field("interactable", &cf::UiButton::interactable);
-  r.add<cf::UiAlphaGroup>("UiAlphaGroup")
-      .property<float>("alpha", [](cf::UiAlphaGroup& g, const float& v) { g.setAlpha(v); });
+  cf::registerUiComponents(r);
   r.add<cf::FingerGesture>("FingerGesture")
       .field("ignoreStartedOverUi", &cf::FingerGesture::ignoreStartedOverUi)
       .field("camera", &cf::FingerGesture::camera)

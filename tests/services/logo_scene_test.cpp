@@ -6,7 +6,7 @@
 #include "platform/scene/component_registry.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/ui/canvas.h"
-#include "platform/ui/rect.h"
+#include "platform/ui/ui_components.h"
 #include "platform/ui/widgets.h"
 #include "services/publisher_components.h"
 #include "services/vantora_splash.h"
@@ -19,24 +19,7 @@ const std::string kLogoScene = std::string(CUPFALL_SOURCE_DIR) + "/assets/scenes
 
 cf::ComponentRegistry logoRegistry() {
   cf::ComponentRegistry r;
-  r.add<cf::UiCanvas>("UiCanvas")
-      .field("referenceResolution", &cf::UiCanvas::referenceResolution)
-      .field("matchHeight", &cf::UiCanvas::matchHeight)
-      .field("sortOrder", &cf::UiCanvas::sortOrder);
-  r.add<cf::UiRect>("UiRect")
-      .property<cf::Vec2>("anchorMin",
-                          [](cf::UiRect& u, const cf::Vec2& v) { u.setAnchors(v, u.anchorMax()); })
-      .property<cf::Vec2>("anchorMax",
-                          [](cf::UiRect& u, const cf::Vec2& v) { u.setAnchors(u.anchorMin(), v); })
-      .property<cf::Vec2>("sizeDelta", [](cf::UiRect& u, const cf::Vec2& v) { u.setSizeDelta(v); })
-      .property<cf::Vec2>("anchoredPosition",
-                          [](cf::UiRect& u, const cf::Vec2& v) { u.setAnchoredPosition(v); });
-  r.add<cf::UiImage>("UiImage")
-      .field("picture", &cf::UiImage::picture)
-      .field("color", &cf::UiImage::color)
-      .field("catchesPointer", &cf::UiImage::catchesPointer);
-  r.add<cf::UiAlphaGroup>("UiAlphaGroup")
-      .property<float>("alpha", [](cf::UiAlphaGroup& g, const float& v) { g.setAlpha(v); });
+  cf::registerUiComponents(r);
   Vantora::registerPublisherComponents(r);
   return r;
 }
