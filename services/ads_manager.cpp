@@ -56,7 +56,6 @@ AdsManager::AdsManager() : wait_{delayPerAdType} {}
 
 AdsManager::AdsManager(const AdsManager& other)
     : cf::ComponentOf<AdsManager>(other),
-      cf::SingleInstance<AdsManager>(other),
       showBannerOnLoad(other.showBannerOnLoad),
       adLoadingOrder(other.adLoadingOrder),
       delayPerAdType(other.delayPerAdType),
@@ -71,7 +70,7 @@ cf::AdMediationSdk* AdsManager::sdk() const {
 // --- start-up ---
 
 void AdsManager::OnCreate() {
-  if (!claimInstance()) {
+  if (!claim_.claim(world(), *this)) {
     object().removeComponent(*this);
     return;
   }
@@ -271,7 +270,8 @@ void AdsManager::setPanel(bool active) {
 }
 
 void AdsManager::writePlacement(const std::string& placement, bool rewarded) {
-  if (auto* events = EventsManager::instance) {
+  // Without analytics in the scene no revenue event carries the placement.
+  if (auto* events = world().service<EventsManager>()) {
     (rewarded ? events->rewardedPlacement : events->interstitialPlacement) = placement;
   }
 }
@@ -327,8 +327,8 @@ void AdsManager::addDebugPanel() {
   auto& dev = cf::DevControls::of(world());
   dev.removeByPrefix("Ads: ");
   cf::World* w = &world();
-  dev.addReadout("Ads: ready", [] {
-    auto* ads = AdsManager::instance;
+  dev.addReadout("Ads: ready", [w] {
+    auto* ads = w->service<AdsManager>();
     if (!ads) return std::string("no ad wrapper");
     return std::string("IS ") + (ads->IsInterstitialReady() ? "yes" : "no") + ", RV " +
            (ads->IsRewardedReady() ? "yes" : "no") + ", retries IS " +
@@ -341,24 +341,38 @@ void AdsManager::addDebugPanel() {
   dev.addButton("Ads: analytics Clear stage 1", [w] { AdTestScript(*w).ClearStage(1); });
 }
 
+namespace {
+// The developer panel's buttons say so in the log when the scene lacks what they drive.
+template <class T>
+T* panelTarget(cf::World& world, const char* name) {
+  auto* target = world.service<T>();
+  if (!target) cf::log::warning(std::string("Ads panel: this scene has no ") + name);
+  return target;
+}
+}  // namespace
+
 void AdTestScript::OnClickIS() {
-  if (auto* pacing = TimeInterstitialShower::instance) pacing->CheckTimeAndShowInterstitial("IS");
+  if (auto* pacing = panelTarget<TimeInterstitialShower>(world_, "TimeInterstitialShower"))
+    pacing->CheckTimeAndShowInterstitial("IS");
 }
 
 void AdTestScript::OnClickRV() {
-  if (auto* ads = AdsManager::instance) ads->ShowRewardedVideo(nullptr, "RV");
+  if (auto* ads = panelTarget<AdsManager>(world_, "AdsManager"))
+    ads->ShowRewardedVideo(nullptr, "RV");
 }
 
 void AdTestScript::OnClickBanner() {
-  if (auto* ads = AdsManager::instance) ads->ShowBanner();
+  if (auto* ads = panelTarget<AdsManager>(world_, "AdsManager")) ads->ShowBanner();
 }
 
 void AdTestScript::TryStage(int stageNum) {
-  if (auto* events = EventsManager::instance) events->TryStage(stageNum);
+  if (auto* events = panelTarget<EventsManager>(world_, "EventsManager"))
+    events->TryStage(stageNum);
 }
 
 void AdTestScript::ClearStage(int stageNum) {
-  if (auto* events = EventsManager::instance) events->ClearStage(stageNum);
+  if (auto* events = panelTarget<EventsManager>(world_, "EventsManager"))
+    events->ClearStage(stageNum);
 }
 
 }  // namespace Vantora

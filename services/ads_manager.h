@@ -3,6 +3,9 @@
 // after another in a configurable order, reloads each full-screen ad once it has closed or
 // failed to open, retries failed loads with a doubling delay (capped), and offers the game its
 // show and readiness calls. The ad-unit identifiers come from the publisher's settings.
+//
+// The first wrapper created in a world is its world service: world.service<AdsManager>(), null
+// while the world's scene holds none (a scene without the publisher layer shows no ads).
 
 #include <cstdint>
 #include <functional>
@@ -10,10 +13,10 @@
 #include <string>
 
 #include "platform/core/component.h"
-#include "platform/core/single_instance.h"
 #include "platform/core/subscription.h"
 #include "platform/sdk/ad_mediation.h"
 #include "services/publisher_settings.h"
+#include "services/service_claim.h"
 
 namespace cf {
 class SceneObject;
@@ -35,7 +38,7 @@ enum class AdLoadingOrder : std::uint8_t {
 /// Reads an order by its name ("Banner_Inter_Reward", ...); false for anything else.
 bool parseAdLoadingOrder(const std::string& name, AdLoadingOrder& out);
 
-class AdsManager : public cf::ComponentOf<AdsManager>, public cf::SingleInstance<AdsManager> {
+class AdsManager : public cf::ComponentOf<AdsManager> {
  public:
   /// The longest pause between two load retries, in seconds.
   static constexpr double kMaxRetryDelay = 64;
@@ -102,6 +105,7 @@ class AdsManager : public cf::ComponentOf<AdsManager>, public cf::SingleInstance
   void OnRewardedReceived();
   void writePlacement(const std::string& placement, bool rewarded);
 
+  ServiceClaim<AdsManager> claim_;
   cf::Wait wait_;
   cf::Subscription initialized_;
   cf::Subscription deferredInterstitial_;

@@ -7,7 +7,8 @@
 namespace Vantora {
 
 void CustomReviewManager::OnCreate() {
-  claimInstance();
+  // A second manager stays, unreached: the first one asks the store.
+  claim_.claim(world(), *this);
 }
 
 void CustomReviewManager::StoreReview() {

@@ -21,12 +21,11 @@ std::string stageText(int stageNum) {
 
 EventsManager::EventsManager(const EventsManager& other)
     : cf::ComponentOf<EventsManager>(other),
-      cf::SingleInstance<EventsManager>(other),
       rewardedPlacement(other.rewardedPlacement),
       interstitialPlacement(other.interstitialPlacement) {}
 
 void EventsManager::OnCreate() {
-  if (!claimInstance()) {
+  if (!claim_.claim(world(), *this)) {
     cf::log::warning(
         "Duplicate EventsManager! Please make sure to keep only one object in the game");
     world().destroy(object());
@@ -43,14 +42,8 @@ void EventsManager::Initialise() {
   auto* sdk = world().service<cf::AnalyticsSdk>();
   if (!sdk) return;  // no analytics in this run: events stay off
   checking_ = true;
-  cf::MainThreadQueue* mainThread = &world().mainThread();
-  std::weak_ptr<bool> alive = alive_;
-  sdk->verifyDependencies([this, mainThread, alive](cf::DependencyStatus status) {
-    // On the SDK's thread: only hand the result over.
-    mainThread->post([this, alive, status] {
-      if (alive.lock()) OnDependencyCheck(status);
-    });
-  });
+  dependencyCheck_ = sdk->verifyDependencies(
+      world().mainThread(), [this](cf::DependencyStatus status) { OnDependencyCheck(status); });
 }
 
 void EventsManager::OnDependencyCheck(cf::DependencyStatus status) {

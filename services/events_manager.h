@@ -4,6 +4,10 @@
 // another thread; its result is handed to the main thread through the world's queue. Events
 // raised before the check has answered wait for it and are sent once it succeeds (the
 // first-launch report comes before the SDK is ready), and are dropped if it fails.
+//
+// The first EventsManager created in a world is its world service:
+// world.service<EventsManager>(), null while the world's scene holds none (a scene without the
+// publisher layer sends no analytics).
 
 #include <map>
 #include <memory>
@@ -12,16 +16,15 @@
 #include <vector>
 
 #include "platform/core/component.h"
-#include "platform/core/single_instance.h"
 #include "platform/core/subscription.h"
 #include "platform/sdk/ad_mediation.h"
 #include "platform/sdk/analytics.h"
 #include "services/retention.h"
+#include "services/service_claim.h"
 
 namespace Vantora {
 
-class EventsManager : public cf::ComponentOf<EventsManager>,
-                      public cf::SingleInstance<EventsManager> {
+class EventsManager : public cf::ComponentOf<EventsManager> {
  public:
   std::string rewardedPlacement = "RV";      ///< placement of the last rewarded video shown
   std::string interstitialPlacement = "IS";  ///< placement of the last interstitial shown
@@ -55,11 +58,12 @@ class EventsManager : public cf::ComponentOf<EventsManager>,
   void sendStageEvent(const char* name, const char* levelEvent, int stageNum);
   void trackRevenue(const cf::AdInfo& adInfo, const char* format, const std::string* placement);
 
+  ServiceClaim<EventsManager> claim_;
+  cf::Subscription dependencyCheck_;
   bool checking_ = false;
   bool appHeld_ = false;  // the SDK's default app, held once ready
   std::vector<cf::AnalyticsEvent> waiting_;
   std::vector<cf::Subscription> revenueSubscriptions_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace Vantora

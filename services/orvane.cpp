@@ -30,14 +30,15 @@ Identifier::Identifier(cf::World& world, std::function<void()> ready)
 
 void Identifier::initialize() {
   auto* source = world_.service<cf::AdvertisingIdSource>();
-  std::weak_ptr<bool> alive = alive_;
-  bool asked = source && source->request(world_.mainThread(),
-                                         [this, alive](const std::string& id, bool allowed,
-                                                       const std::string& error) {
-                                           if (alive.lock())
-                                             RequestAdvertisingIDCallback(id, allowed, error);
-                                         });
-  if (!asked) RequestAdvertisingIDCallback("", false, "no advertising identifier here");
+  advertisingIdRequest_.reset();
+  if (source) {
+    advertisingIdRequest_ = source->request(
+        world_.mainThread(), [this](const std::string& id, bool allowed, const std::string& error) {
+          RequestAdvertisingIDCallback(id, allowed, error);
+        });
+  }
+  if (!advertisingIdRequest_.active())
+    RequestAdvertisingIDCallback("", false, "no advertising identifier here");
 }
 
 void Identifier::RequestAdvertisingIDCallback(const std::string& advertisingId,
@@ -169,8 +170,8 @@ void Accessor::OnPostDone(const cf::HttpResponse& response) {
 
 // --- Orvane ---
 
-Orvane::Orvane(cf::World& world, PublisherSettings settings)
-    : world_(world), settings_(std::move(settings)) {}
+Orvane::Orvane(cf::World& world, PublisherSettings settings, bool postsAccessReport)
+    : world_(world), settings_(std::move(settings)), postsAccessReport_(postsAccessReport) {}
 
 std::string Orvane::CustomUserID() {
   if (!identifier_) initialize();
@@ -205,6 +206,7 @@ void Orvane::TryToSetAccessReady() {
 void Orvane::OnAccessReady() {
   // One report per run: a second initialise must not post again the same day.
   if (reportStarted_) return;
+  if (!postsAccessReport_) return;
   if (accessor_->url.empty()) return;  // a build without a report endpoint
   if (accessor_->DidAccessToday()) return;
   reportStarted_ = true;

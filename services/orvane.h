@@ -56,7 +56,7 @@ class Identifier {
 
  private:
   cf::World& world_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  cf::Subscription advertisingIdRequest_;
 };
 
 /// A readiness step that is ready at once.
@@ -111,7 +111,9 @@ class Accessor {
 
 class Orvane {
  public:
-  Orvane(cf::World& world, PublisherSettings settings);
+  /// `postsAccessReport` false: the daily report is never posted (an installation built for
+  /// tests); the custom user id is made all the same.
+  Orvane(cf::World& world, PublisherSettings settings, bool postsAccessReport = true);
 
   /// The custom user id; initialises the package first when it has not run yet.
   std::string CustomUserID();
@@ -134,6 +136,7 @@ class Orvane {
 
   cf::World& world_;
   PublisherSettings settings_;
+  bool postsAccessReport_;
   std::unique_ptr<Identifier> identifier_;
   std::unique_ptr<Referrer> referrer_;
   std::unique_ptr<Accessor> accessor_;

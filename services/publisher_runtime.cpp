@@ -71,7 +71,7 @@ void installPublisherServices(cf::World& world, const PublisherRuntimeOptions& o
   review.failRequests = o.settings.reviewFails;
   world.emplaceService<cf::StoreReviewSdk>(world, review);
   world.provide<cf::UrlOpener>(&world.emplaceService<cf::LoggingUrlOpener>());
-  world.emplaceService<Orvane>(world, o.settings);
+  world.emplaceService<Orvane>(world, o.settings, o.accessReport.value_or(true));
   // The "VideoList" record of the cross-promotion button.
   auto videoList = o.assetsDir / "video_list.json";
   if (!o.assetsDir.empty() && std::filesystem::exists(videoList)) {

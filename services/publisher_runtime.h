@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 #include "platform/sdk/analytics.h"
 #include "services/publisher_settings.h"
@@ -28,6 +29,9 @@ struct PublisherRuntimeOptions {
   /// No player to close full-screen ads: they close after headlessAdCloseSeconds. False in a
   /// window, where the player closes them.
   bool headless = true;
+  /// Whether the daily access report is posted; unset: posted. A game session whose saved
+  /// state lives in memory (tests, tools) posts none unless it sets this.
+  std::optional<bool> accessReport;
 };
 
 void installPublisherServices(cf::World& world, const PublisherRuntimeOptions& options);

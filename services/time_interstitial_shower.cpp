@@ -10,16 +10,14 @@
 namespace Vantora {
 
 TimeInterstitialShower::TimeInterstitialShower(const TimeInterstitialShower& other)
-    : cf::ComponentOf<TimeInterstitialShower>(other),
-      cf::SingleInstance<TimeInterstitialShower>(other),
-      interval(other.interval) {}
+    : cf::ComponentOf<TimeInterstitialShower>(other), interval(other.interval) {}
 
 double TimeInterstitialShower::now() const {
   return world().time().realtime;
 }
 
 void TimeInterstitialShower::OnCreate() {
-  if (!claimInstance()) object().removeComponent(*this);
+  if (!claim_.claim(world(), *this)) object().removeComponent(*this);
 }
 
 void TimeInterstitialShower::OnStart() {
@@ -37,7 +35,11 @@ void TimeInterstitialShower::OnStart() {
 bool TimeInterstitialShower::CheckTimeAndShowInterstitial(const std::string& placement) {
   double elapsed = now() - lastShown;
   if (!(interval < elapsed)) return false;
-  bool shown = AdsManager::instance && AdsManager::instance->ShowInterstitial(placement);
+  auto* ads = world().service<AdsManager>();
+  // Pacing without the ad wrapper is a scene put together wrongly: say so rather than stay quiet.
+  if (!ads)
+    cf::log::error("TimeInterstitialShower: the scene has no AdsManager to show the interstitial");
+  bool shown = ads && ads->ShowInterstitial(placement);
   char text[32];
   auto end = std::to_chars(text, text + sizeof text, static_cast<float>(now() - lastShown)).ptr;
   cf::log::info("====Interval  " + std::string(text, end));

@@ -2,19 +2,22 @@
 // Interstitial pacing on real time: a request goes through to the ad wrapper only when more
 // than `interval` seconds have passed since the last full-screen ad ended. The clock restarts
 // when an interstitial closes and when a rewarded video pays its reward.
+//
+// The first pacing created in a world is its world service:
+// world.service<TimeInterstitialShower>(), null while the world's scene holds none (a scene without
+// the publisher layer shows no ads).
 
 #include <string>
 #include <vector>
 
 #include "platform/core/component.h"
-#include "platform/core/single_instance.h"
 #include "platform/core/subscription.h"
 #include "platform/sdk/ad_mediation.h"
+#include "services/service_claim.h"
 
 namespace Vantora {
 
-class TimeInterstitialShower : public cf::ComponentOf<TimeInterstitialShower>,
-                               public cf::SingleInstance<TimeInterstitialShower> {
+class TimeInterstitialShower : public cf::ComponentOf<TimeInterstitialShower> {
  public:
   float interval = 0;    ///< seconds of real time between the end of one ad and the next
   double lastShown = 0;  ///< real time of the last restart of the clock
@@ -35,6 +38,7 @@ class TimeInterstitialShower : public cf::ComponentOf<TimeInterstitialShower>,
 
  private:
   double now() const;
+  ServiceClaim<TimeInterstitialShower> claim_;
   std::vector<cf::Subscription> subscriptions_;
 };
 

@@ -16,9 +16,13 @@ void GameEventManager::OnCreate() {
   claimInstance();
   if (auto* ads = world().service<cf::AdMediationSdk>()) {
     adSubscriptions.displayed = ads->interstitialDisplayed.subscribe(
-        [this](const std::string& unit, const cf::AdInfo& info) { OnInterstitialDisplayed(unit, info); });
-    adSubscriptions.hidden = ads->interstitialHidden.subscribe(
-        [this](const std::string& unit, const cf::AdInfo& info) { OnIntersitialDismissed(unit, info); });
+        [this](const std::string& unit, const cf::AdInfo& info) {
+          OnInterstitialDisplayed(unit, info);
+        });
+    adSubscriptions.hidden =
+        ads->interstitialHidden.subscribe([this](const std::string& unit, const cf::AdInfo& info) {
+          OnIntersitialDismissed(unit, info);
+        });
     // An interstitial that fails to open is never reported hidden: resume the game here.
     adSubscriptions.displayFailed = ads->interstitialDisplayFailed.subscribe(
         [this](const std::string& unit, const cf::AdError&, const cf::AdInfo& info) {
@@ -63,7 +67,7 @@ void GameEventManager::OnNextStage() {
   StageManager* stage = StageManager::instance;
   int stageNum = stage ? stage->stageLevel + 1 : 1;
   // 1. The clear carries the shown number of the stage just cleared, before it advances.
-  if (Vantora::EventsManager::instance) Vantora::EventsManager::instance->ClearStage(stageNum);
+  if (auto* events = world().service<Vantora::EventsManager>()) events->ClearStage(stageNum);
   // 2. The layout's reset handler reads the stored number, so it must advance first.
   if (stage) stage->UpStageLevel();
   // 3-4. Undo what a cleared stage changed in the physics.
@@ -74,8 +78,9 @@ void GameEventManager::OnNextStage() {
   // 7. One of the two explicit saves: the new stage number, coins and ranking.
   if (auto* store = world().service<cf::KeyValueStore>()) store->save();
   // 8. Once, after the stage shown as 10.
-  if (stage && stage->stageLevel == 10 && Vantora::CustomReviewManager::instance) {
-    Vantora::CustomReviewManager::instance->StoreReview();
+  auto* review = world().service<Vantora::CustomReviewManager>();
+  if (stage && stage->stageLevel == 10 && review) {
+    review->StoreReview();
   }
 }
 

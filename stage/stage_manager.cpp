@@ -38,7 +38,7 @@ void StageManager::OnStart() {
   if (store.getInt(keys::kClearZero, 0) == 0) {
     store.setInt(keys::kClearZero, keys::kClearZeroDone);
     store.save();
-    if (Vantora::EventsManager::instance) Vantora::EventsManager::instance->ClearStage(0);
+    if (auto* events = world().service<Vantora::EventsManager>()) events->ClearStage(0);
   }
   // 2.
   if (GameEventManager::instance) {
@@ -63,7 +63,7 @@ int StageManager::SectionCount(int level) {
 void StageManager::StageSetting() {
   stageLevel = storeOf(*this).getInt(keys::kStageLevel, 0);
   int n = SectionCount(stageLevel);
-  if (Vantora::EventsManager::instance) Vantora::EventsManager::instance->TryStage(stageLevel + 1);
+  if (auto* events = world().service<Vantora::EventsManager>()) events->TryStage(stageLevel + 1);
   BGSetting(n);
 }
 

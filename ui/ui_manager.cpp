@@ -234,10 +234,11 @@ cf::Routine UIManager::NextBtnDelay() {
 }
 
 void UIManager::OnNextBtn() {
-  bool ready =
-      Vantora::AdsManager::instance && Vantora::AdsManager::instance->IsInterstitialReady();
-  if (ready && stageLevel() >= 2 && Vantora::TimeInterstitialShower::instance &&
-      Vantora::TimeInterstitialShower::instance->CheckTimeAndShowInterstitial("IS")) {
+  // A scene without the publisher layer has no ads: the next stage comes at once.
+  auto* ads = world().service<Vantora::AdsManager>();
+  auto* pacing = world().service<Vantora::TimeInterstitialShower>();
+  bool ready = ads && ads->IsInterstitialReady();
+  if (ready && stageLevel() >= 2 && pacing && pacing->CheckTimeAndShowInterstitial("IS")) {
     return;  // the hub calls EndAction when the interstitial closes
   }
   EndAction();

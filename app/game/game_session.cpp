@@ -134,6 +134,7 @@ GameSession::GameSession(SessionOptions options, std::unique_ptr<cf::InputSource
     publisher.dataDir = cf::dataDirectory(options_.dataDir.string());
   }
   publisher.seed = options_.seed;
+  if (!publisher.accessReport) publisher.accessReport = options_.persistent;  // tests post none
   if (publisher.assetsDir.empty()) {
     publisher.assetsDir =
         findScene(options_.scenePath, options_.assetsDir).parent_path().parent_path();

@@ -1,6 +1,7 @@
 #include "platform/sdk/analytics.h"
 
 #include <chrono>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
@@ -37,13 +38,21 @@ AnalyticsSdk::~AnalyticsSdk() {
   if (checker_.joinable()) checker_.join();
 }
 
-void AnalyticsSdk::verifyDependencies(CheckDone done) {
+Subscription AnalyticsSdk::verifyDependencies(MainThreadQueue& mainThread, CheckDone done) {
   if (checker_.joinable()) checker_.join();
   auto seconds = settings_.dependencyCheckSeconds;
   auto result = settings_.dependencyResult;
-  checker_ = std::thread([done = std::move(done), seconds, result] {
+  // Only the main thread reads or clears the handler: the worker hands the result over.
+  auto handler = std::make_shared<CheckDone>(std::move(done));
+  checker_ = std::thread([&mainThread, handler, seconds, result] {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    done(result);
+    mainThread.post([handler, result] {
+      if (*handler) (*handler)(result);
+    });
+  });
+  std::weak_ptr<CheckDone> weak = handler;
+  return Subscription([weak] {
+    if (auto h = weak.lock()) *h = nullptr;
   });
 }
 

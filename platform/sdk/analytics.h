@@ -1,7 +1,8 @@
 #pragma once
-// The analytics SDK as the game sees it, as a stand-in: the dependency check completes on a
-// worker thread of its own (as the real one does), and every event is written to a local
-// analytics log, one JSON object per line, that a person can read:
+// The analytics SDK as the game sees it, as a stand-in: the dependency check runs on a worker
+// thread of its own (as the real one does) and its answer is handed to the main thread, and
+// every event is written to a local analytics log, one JSON object per line, that a person can
+// read:
 //
 //   {"time":"2026-12-25T05:20:11Z","event":"Try","user":"3f2a...","params":{"Stage":"Stage 5",...}}
 //
@@ -15,6 +16,9 @@
 #include <thread>
 #include <variant>
 #include <vector>
+
+#include "platform/core/main_thread_queue.h"
+#include "platform/core/subscription.h"
 
 namespace cf {
 
@@ -67,8 +71,9 @@ class AnalyticsSdk {
   AnalyticsSdk& operator=(const AnalyticsSdk&) = delete;
 
   using CheckDone = std::function<void(DependencyStatus)>;
-  /// Checks the SDK's dependencies; `done` runs on the SDK's worker thread, not the main one.
-  void verifyDependencies(CheckDone done);
+  /// Checks the SDK's dependencies on the SDK's worker thread; `done` runs on `mainThread`
+  /// unless the returned token ended first. `mainThread` must outlive the SDK.
+  [[nodiscard]] Subscription verifyDependencies(MainThreadQueue& mainThread, CheckDone done);
   void setUserId(std::string id);
   void logEvent(const std::string& name, std::vector<AnalyticsParameter> parameters = {});
 

@@ -1,6 +1,7 @@
 #include "platform/sdk/device.h"
 
 #include <fstream>
+#include <memory>
 
 #include "platform/net/md5.h"
 
@@ -28,12 +29,16 @@ bool parsePlatformKind(const std::string& text, PlatformKind& out) {
   return false;
 }
 
-bool AdvertisingIdSource::request(MainThreadQueue& mainThread, Answer answer) const {
-  if (!available) return false;
-  mainThread.post([answer = std::move(answer), id = advertisingId, allowed = trackingAllowed] {
-    answer(id, allowed, "");
+Subscription AdvertisingIdSource::request(MainThreadQueue& mainThread, Answer answer) const {
+  if (!available) return {};
+  auto handler = std::make_shared<Answer>(std::move(answer));
+  mainThread.post([handler, id = advertisingId, allowed = trackingAllowed] {
+    if (*handler) (*handler)(id, allowed, "");
   });
-  return true;
+  std::weak_ptr<Answer> weak = handler;
+  return Subscription([weak] {
+    if (auto h = weak.lock()) *h = nullptr;
+  });
 }
 
 std::string desktopDeviceId() {

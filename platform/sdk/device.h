@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/core/main_thread_queue.h"
+#include "platform/core/subscription.h"
 
 namespace cf {
 
@@ -31,8 +32,9 @@ struct AdvertisingIdSource {
 
   using Answer =
       std::function<void(const std::string& id, bool trackingAllowed, const std::string& error)>;
-  /// Queues the answer on `mainThread`; false (and no answer) where the platform has none.
-  bool request(MainThreadQueue& mainThread, Answer answer) const;
+  /// Queues the answer on `mainThread`; it runs unless the returned token ended first. Where the
+  /// platform has no advertising identifier: an inactive token and no answer.
+  [[nodiscard]] Subscription request(MainThreadQueue& mainThread, Answer answer) const;
 };
 
 /// A stable identifier of this machine that reveals nothing of it: a digest of the system's

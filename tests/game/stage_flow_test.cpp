@@ -167,7 +167,8 @@ TEST_F(StageFlow, ReviewIsRequestedOnceAfterTheStageShownAsTen) {
     start(level);
     frames(1);
     GameEventManager::instance->OnNextStage();
-    EXPECT_EQ(Vantora::CustomReviewManager::instance->requests, level == 9 ? 1 : 0) << level;
+    EXPECT_EQ(world().service<Vantora::CustomReviewManager>()->requests, level == 9 ? 1 : 0)
+        << level;
   }
 }
 
@@ -175,8 +176,8 @@ TEST_F(StageFlow, InterstitialStandsTimeStillAndItsCloseResumesTheClearScreen) {
   start(0);
   seconds(5);  // the ad SDK starts, then the interstitial loads 3 s after the banner
   auto* ads = world().service<cf::AdMediationSdk>();
-  ASSERT_TRUE(Vantora::AdsManager::instance->IsInterstitialReady());
-  ASSERT_TRUE(Vantora::AdsManager::instance->ShowInterstitial("IS"));
+  ASSERT_TRUE(world().service<Vantora::AdsManager>()->IsInterstitialReady());
+  ASSERT_TRUE(world().service<Vantora::AdsManager>()->ShowInterstitial("IS"));
   EXPECT_FLOAT_EQ(world().timeScale(), 0);
   UIManager::instance->nextBtn->object().setActive(true);
   ads->closeFullScreenAd();
@@ -195,7 +196,7 @@ TEST_F(StageFlow, AfterTheRestartButtonReloadsTheSceneAdsReachTheNewHubAndStageE
   ASSERT_EQ(count("stage_layout"), 2) << "the scene was reloaded";
   seconds(5);  // the ad SDK starts and the interstitial loads
   auto* ads = world().service<cf::AdMediationSdk>();
-  ASSERT_TRUE(Vantora::AdsManager::instance->ShowInterstitial("IS"));
+  ASSERT_TRUE(world().service<Vantora::AdsManager>()->ShowInterstitial("IS"));
   EXPECT_FLOAT_EQ(world().timeScale(), 0);
   ads->closeFullScreenAd();
   EXPECT_FLOAT_EQ(world().timeScale(), 1);
@@ -224,8 +225,8 @@ TEST_F(StageFlow, AnInterstitialThatFailsToOpenDoesNotHoldTheNextStage) {
   seconds(5);
   auto* ads = world().service<cf::AdMediationSdk>();
   ads->settings().displayFailureRate = 1;
-  Vantora::TimeInterstitialShower::instance->SetInterval(0);  // the pacing lets it through
-  ASSERT_TRUE(Vantora::AdsManager::instance->IsInterstitialReady());
+  world().service<Vantora::TimeInterstitialShower>()->SetInterval(0);  // the pacing lets it through
+  ASSERT_TRUE(world().service<Vantora::AdsManager>()->IsInterstitialReady());
   UIManager::instance->nextBtn->object().setActive(true);
   UIManager::instance->OnNextBtn();
   EXPECT_FLOAT_EQ(world().timeScale(), 1);

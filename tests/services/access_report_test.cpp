@@ -20,6 +20,7 @@ class AccessReport : public ServicesFixture {
       o.settings.accessReportUrl = url;
       o.settings.developmentReportUrl = url;
       o.settings.reportTimeoutSeconds = 0.5;
+      o.accessReport = true;
       if (adjust) adjust(o.settings);
     });
     orvane().AfterSceneLoad();
@@ -167,12 +168,43 @@ TEST_F(AccessReport, AnEarlyUserIdReadAndTheSceneHookPostOnce) {
   makeWorld([&](Vantora::PublisherRuntimeOptions& o) {
     o.settings.developmentReportUrl = collector.url();
     o.settings.reportTimeoutSeconds = 0.5;
+    o.accessReport = true;
   });
   orvane().CustomUserID();    // the ad wrapper reads the user id while the scene loads
   orvane().AfterSceneLoad();  // then the engine's first-scene hook runs
   steps(1);
   finish();
   EXPECT_EQ(collector.attempts().size(), 2u) << "one report: the first try and its one retry";
+}
+
+// An installation built for tests: a collector listens, yet nothing reaches it, and the user id
+// the SDKs receive is made all the same.
+TEST_F(AccessReport, AnInstallationThatDoesNotAskPostsNothing) {
+  Collector collector;
+  makeWorld([&](Vantora::PublisherRuntimeOptions& o) {
+    o.settings.developmentReportUrl = collector.url();
+    o.settings.accessReportUrl = collector.url();
+    o.settings.set("platform", "android");
+  });
+  orvane().AfterSceneLoad();
+  steps(20);
+  EXPECT_FALSE(orvane().accessorPart()->inFlight());
+  EXPECT_EQ(http().requestsSent(), 0);
+  EXPECT_TRUE(collector.attempts().empty());
+  EXPECT_FALSE(reported());
+  EXPECT_EQ(orvane().CustomUserID().size(), 32u);
+}
+
+// A second start while the advertising identifier is being asked for: the first answer goes to
+// nobody (its asker is gone), the second one makes the identifiers ready.
+TEST_F(AccessReport, AnIdentifierAnswerForAReplacedAskerReachesNobody) {
+  makeWorld([](Vantora::PublisherRuntimeOptions& o) { o.settings.advertisingId = "ad-1"; });
+  orvane().initialize();
+  orvane().initialize();
+  EXPECT_EQ(world->mainThread().pending(), 2u) << "both answers are on their way";
+  steps(1);
+  ASSERT_TRUE(orvane().IsReadyToAccess());
+  EXPECT_EQ(orvane().identifierPart()->ForAdvertising(), "ad-1");
 }
 
 TEST_F(AccessReport, ADateStoredInAnotherFormatCountsAsNotYetReported) {

@@ -21,7 +21,6 @@ class Ads : public ServicesFixture {
              Vantora::AdLoadingOrder order = Vantora::AdLoadingOrder::Banner_Inter_Reward) {
     makeWorld([&](Vantora::PublisherRuntimeOptions& o) {
       o.settings.adLoadFailureRate = 0;
-      o.settings.developmentReportUrl.clear();
       if (adjust) adjust(o.settings);
     });
     auto& services = world->create("Services");
@@ -153,7 +152,7 @@ TEST_F(Ads, AnEmptyInterstitialIdWarnsAndLoadsNothing) {
 }
 
 TEST_F(Ads, WithoutAnAdUnitRecordEveryIdReadsEmpty) {
-  makeWorld([](Vantora::PublisherRuntimeOptions& o) { o.settings.developmentReportUrl.clear(); });
+  makeWorld();
   world->provide<Vantora::PublisherSettings>(nullptr);  // no record anywhere
   auto& services = world->create("Services");
   ads = &services.addComponent<Vantora::AdsManager>();
@@ -248,7 +247,7 @@ TEST_F(Ads, ASecondAdsManagerRemovesItself) {
   later.addComponent<Vantora::AdsManager>();
   world->step(0.05f);
   EXPECT_EQ(later.getComponent<Vantora::AdsManager>(), nullptr);
-  EXPECT_EQ(Vantora::AdsManager::instance, ads);
+  EXPECT_EQ(world->service<Vantora::AdsManager>(), ads);
 }
 
 // --- pacing ---
@@ -317,6 +316,16 @@ TEST_F(Pacing, NothingShownIsNotReportedAsShown) {
   ASSERT_FALSE(ads->IsInterstitialReady());
   EXPECT_FALSE(pacing->CheckTimeAndShowInterstitial("IS"))
       << "no interstitial was ready: the caller must not wait for one";
+}
+
+// Pacing in a scene without the ad wrapper shows nothing and says why.
+TEST_F(Pacing, WithoutTheAdWrapperNothingIsShownAndTheLogSaysSo) {
+  startPacing(5);
+  world->destroy(*world->find("Services"));
+  until(40);
+  ASSERT_EQ(world->service<Vantora::AdsManager>(), nullptr);
+  EXPECT_FALSE(pacing->CheckTimeAndShowInterstitial("IS"));
+  EXPECT_TRUE(log.contains("TimeInterstitialShower: the scene has no AdsManager"));
 }
 
 }  // namespace

@@ -20,7 +20,6 @@ class Analytics : public ServicesFixture {
   void start(std::function<void(Vantora::PublisherRuntimeOptions&)> adjust = {}) {
     makeWorld([&](Vantora::PublisherRuntimeOptions& o) {
       o.settings.adLoadFailureRate = 0;
-      o.settings.developmentReportUrl.clear();
       if (adjust) adjust(o);
     });
     auto& services = world->create("Services");
@@ -142,6 +141,21 @@ TEST_F(Analytics, TheLogHoldsOneReadableJsonObjectPerLine) {
   std::filesystem::remove(file);
 }
 
+// The check answers after the wrapper has gone (a scene reload during start-up): the answer
+// reaches nobody and nothing is sent.
+TEST_F(Analytics, AnAnswerAfterTheWrapperHasGoneReachesNobody) {
+  start([](Vantora::PublisherRuntimeOptions& o) { o.analyticsCheckSeconds = 0.05; });
+  world->destroy(*world->find("Services"));
+  world->step(0.05f);
+  ASSERT_EQ(world->service<Vantora::EventsManager>(), nullptr);
+  // The answer arrives from the SDK's thread; wait for it without running the frame.
+  for (int i = 0; i < 1000 && world->mainThread().pending() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_EQ(world->mainThread().pending(), 1u) << "the answer is on its way";
+  steps(1);
+  EXPECT_TRUE(sdk().events().empty());
+}
+
 TEST_F(Analytics, ADuplicateRemovesItsObjectWithAWarning) {
   start();
   auto& copy = world->create("Second Services");
@@ -151,7 +165,7 @@ TEST_F(Analytics, ADuplicateRemovesItsObjectWithAWarning) {
       "Duplicate EventsManager! Please make sure to keep only one object in the game"));
   world->step(0.05f);
   EXPECT_EQ(world->find("Second Services"), nullptr);
-  EXPECT_EQ(Vantora::EventsManager::instance, events);
+  EXPECT_EQ(world->service<Vantora::EventsManager>(), events);
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ class ServicesFixture : public ::testing::Test {
  protected:
   ServicesFixture() : clock(0, kOffset) { clock.setLocal(kLaunchLocal); }
 
-  /// A fresh world over `store`, with the services installed (nothing started yet).
+  /// A fresh world over `store`, with the services installed (nothing started yet). It posts no
+  /// access report unless `adjust` asks for one.
   void makeWorld(std::function<void(Vantora::PublisherRuntimeOptions&)> adjust = {}) {
     world.reset();
     world = std::make_unique<cf::World>();
@@ -37,6 +38,7 @@ class ServicesFixture : public ::testing::Test {
     o.settings.deviceId = "device-1234";
     o.analyticsCheckSeconds = 0;
     o.headless = false;  // tests close full-screen ads themselves
+    o.accessReport = false;
     if (adjust) adjust(o);
     Vantora::installPublisherServices(*world, o);
   }
