@@ -26,6 +26,7 @@ std::filesystem::path freshDir(const std::string& name) {
 SessionOptions onDisk(const std::filesystem::path& dir) {
   SessionOptions o;
   o.dataDir = dir;
+  o.publisher.accessReport = false;
   o.scenePath = std::string(CUPFALL_SOURCE_DIR) + "/assets/scenes/game.json";
   return o;
 }
