@@ -3,6 +3,11 @@
 // wall clock, device facts, HTTP client, real-time scheduler, ad mediation, attribution,
 // analytics, store review, URL opener and the access-report package. Call it before the first
 // scene loads, then Orvane::AfterSceneLoad once it has.
+//
+// The scene's publisher components (AdsManager, EventsManager, TimeInterstitialShower,
+// CustomReviewManager) join these as world services while they live: world.service<T>() is
+// null in a scene without the publisher layer, which then shows no ads, sends no analytics and
+// asks for no review.
 
 #include <cstdint>
 #include <filesystem>
