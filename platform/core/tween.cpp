@@ -212,9 +212,20 @@ struct RotateTween : TweenCore {
     float s = static_cast<float>(loop) + progress;
     if (mode == RotateMode::Given) {
       write(Quat::euler(fromEuler + (toEuler - fromEuler) * s));
+    } else if (s <= 1.0f) {
+      write(slerp(fromQ, toQ, s));
     } else {
-      write(slerp(fromQ, toQ, std::min(s, 1.0f)));
+      // Incremental loops go on turning by the same arc, about the same axis.
+      write(turnedBy(toQ * fromQ.inverse(), s) * fromQ);
     }
+  }
+
+  /// The turn `q` taken `times` times, along its shortest arc.
+  static Quat turnedBy(Quat q, float times) {
+    if (q.w < 0) q = {-q.x, -q.y, -q.z, -q.w};
+    float half = std::acos(std::min(q.w, 1.0f));
+    if (half < 1e-6f) return {};
+    return Quat::angleAxis(2 * half * kRadToDeg * times, {q.x, q.y, q.z});
   }
 };
 

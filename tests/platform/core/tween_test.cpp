@@ -212,6 +212,16 @@ TEST_F(TweenTest, RotationModes) {
   EXPECT_LT(angleBetween(bar.rotation(), Quat{}), 0.1f);  // through 0, not through 180
 }
 
+TEST_F(TweenTest, IncrementalShortestRotationKeepsTurning) {
+  // Each loop adds the same arc: 25 degrees a loop about x, past the first target.
+  SceneObject& bar = world.create("bar");
+  rotateLocalTo(bar, {25, 0, 0}, 1.0f).setEase(Ease::Linear).setLoops(-1, LoopType::Incremental);
+  frames(1 + 150);
+  EXPECT_LT(angleBetween(bar.localRotation(), Quat::angleAxis(62.5f, {1, 0, 0})), 0.2f);
+  frames(300);
+  EXPECT_LT(angleBetween(bar.localRotation(), Quat::angleAxis(187.5f, {1, 0, 0})), 0.2f);
+}
+
 TEST_F(TweenTest, RelativeRotationAboutALocalAxisWithYoyo) {
   SceneObject& arrow = world.create("arrow");
   arrow.setEulerAngles({0, 0, 90});
