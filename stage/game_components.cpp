@@ -7,6 +7,7 @@
 #include "balls/ball_pool.h"
 #include "balls/color_event_manager.h"
 #include "course/calc_brick.h"
+#include "course/course_element_fields.h"
 #include "course/goal_check.h"
 #include "platform/audio/sound.h"
 #include "platform/camera/virtual_camera.h"
@@ -299,6 +300,10 @@ void registerGame(cf::ComponentRegistry& r) {
       .field("isDefault", &CalcBrick::isDefault)
       .field("isRandom", &CalcBrick::isRandom)
       .field("coneSet", &CalcBrick::coneSet);
+  registerAnimator(r);
+  registerCountWall(r);
+  registerMovingObstacle(r);
+  registerWindZone(r);
   r.add<CamChange>("CamChange");
   r.add<LeadBallFollow>("LeadBallFollow").field("overtake", &LeadBallFollow::overtake);
   r.add<RowViewWatch>("RowViewWatch").field("rowHalfHeight", &RowViewWatch::rowHalfHeight);

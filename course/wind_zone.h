@@ -1,0 +1,33 @@
+#pragma once
+// A wind zone: a trigger volume that pushes every body inside it sideways towards the course's
+// centre line (x = 0) with a steady force, each physics step. Its blades turn while it blows.
+
+#include "platform/core/component.h"
+#include "platform/core/math.h"
+#include "platform/core/tween.h"
+
+namespace cupfall {
+
+class WindZone : public cf::ComponentOf<WindZone> {
+ public:
+  cf::Vec3 forceValue{};              ///< the push in N, set when enabled by the zone's side
+  cf::SceneObject* blades = nullptr;  ///< turns about its own up axis while the zone is enabled
+
+  static constexpr float kForce = 20;
+  /// Half a turn of the blades each loop, 360 degrees a second.
+  static constexpr float kBladeTurn = 180;
+  static constexpr float kBladeTurnSeconds = 0.5f;
+
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnTriggerEnter(cf::Collider& other) override { Push(other); }
+  void OnTriggerStay(cf::Collider& other) override { Push(other); }
+
+ private:
+  void Push(cf::Collider& other) const;
+
+  cf::Tween spin_;
+  cf::Quat bladesRest_{};  // the blades' local rotation when the zone was enabled
+};
+
+}  // namespace cupfall
