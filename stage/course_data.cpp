@@ -5,6 +5,8 @@
 #include <numbers>
 #include <set>
 
+#include "course/moving_obstacle.h"
+
 namespace cupfall {
 
 namespace {
@@ -137,7 +139,87 @@ CourseChute readChute(const DataValue& v, const Where& w) {
 }
 
 // Course elements that a pattern will hold once the game has them.
-const char* const kLaterElements[] = {"relayCups", "countWalls", "obstacles", "windZones"};
+const char* const kLaterElements[] = {"relayCups"};
+
+// The rails' inner faces: what moves across the course stays inside them.
+constexpr float kRailInnerFace = 6.5f;
+// A count wall needs at least one ball and at most every ball of the pool.
+constexpr int kMostWallBalls = 4000;
+
+CourseCountWall readCountWall(const DataValue& v, const Where& w) {
+  onlyKeys(v, {"y", "target"}, w);
+  CourseCountWall c;
+  c.y = numberIn(member(v, "y", w), -kSectionHalfHeight, kSectionHalfHeight, w.at(".y"));
+  const DataValue& target = member(v, "target", w);
+  if (target.isText() && target.asText() == "drawn") return c;
+  c.target = target.isNumber() ? whole(target, w.at(".target")) : 0;
+  if (c.target < 1 || c.target > kMostWallBalls) {
+    w.at(".target").fail("expected a number of balls from 1 to " + std::to_string(kMostWallBalls) +
+                         " or \"drawn\"");
+  }
+  return c;
+}
+
+const char* const kEases[] = {"linear",   "inExpo",     "inQuart",   "outSine",
+                              "outQuart", "outElastic", "outBounce", "inOutQuad"};
+
+CourseObstacle readObstacle(const DataValue& v, const Where& w) {
+  CourseObstacle o;
+  const DataValue& movement = member(v, "movement", w);
+  o.movement = movement.isText() ? movement.asText() : "";
+  if (o.movement != "swing" && o.movement != "turn" && o.movement != "slide" &&
+      o.movement != "steps") {
+    w.at(".movement").fail("expected \"swing\", \"turn\", \"slide\" or \"steps\"");
+  }
+  bool steps = o.movement == "steps";
+  std::set<std::string> keys = {"movement", "x", "y", "width", "towards", "tilt"};
+  // Steps keep their own pace: a move of 0.5 s every 2 s.
+  if (!steps) keys.insert({"seconds", "ease"});
+  onlyKeys(v, keys, w);
+  o.width = numberIn(member(v, "width", w), 0.5f, 2 * kRailInnerFace, w.at(".width"));
+  o.x = numberIn(member(v, "x", w), -kCourseHalfWidth, kCourseHalfWidth, w.at(".x"));
+  o.y = numberIn(member(v, "y", w), -kSectionHalfHeight, kSectionHalfHeight, w.at(".y"));
+  const DataValue& towards = member(v, "towards", w);
+  std::string side = towards.isText() ? towards.asText() : "";
+  if (side != "right" && side != "left") w.at(".towards").fail("expected \"right\" or \"left\"");
+  o.towardsRight = side == "right";
+  // A tilted bar sheds the balls that stop it.
+  if (const DataValue* tilt = v.find("tilt")) o.tilt = numberIn(*tilt, -80, 80, w.at(".tilt"));
+  if (const DataValue* seconds = v.find("seconds"))
+    o.seconds = numberIn(*seconds, 0.05f, 60, w.at(".seconds"));
+  if (const DataValue* ease = v.find("ease")) {
+    o.ease = ease->isText() ? ease->asText() : "";
+    if (std::find(std::begin(kEases), std::end(kEases), o.ease) == std::end(kEases))
+      w.at(".ease").fail(
+          "expected one of linear, inExpo, inQuart, outSine, outQuart, outElastic, "
+          "outBounce, inOutQuad");
+  }
+  float half = o.width / 2;
+  if (o.movement == "turn") {
+    if (std::fabs(o.x) + half > kRailInnerFace || std::fabs(o.y) + half > kSectionHalfHeight)
+      w.fail("a turning bar must keep clear of the rails and the section's ends");
+  } else if (std::fabs(o.x) > kRailInnerFace - half) {
+    w.at(".x").fail("the bar must start inside the rails");
+  } else if (steps && (o.towardsRight ? o.x > 0 : o.x < 0)) {
+    // Two steps carry the bar across half the course.
+    w.at(".x").fail("two steps from here would leave the course; start on the other half");
+  }
+  return o;
+}
+
+CourseWindZone readWindZone(const DataValue& v, const Where& w) {
+  onlyKeys(v, {"x", "y", "width", "height"}, w);
+  CourseWindZone z;
+  z.x = numberIn(member(v, "x", w), -kCourseHalfWidth, kCourseHalfWidth, w.at(".x"));
+  z.y = numberIn(member(v, "y", w), -kSectionHalfHeight, kSectionHalfHeight, w.at(".y"));
+  z.width = numberIn(member(v, "width", w), 0.5f, 2 * kCourseHalfWidth, w.at(".width"));
+  z.height = numberIn(member(v, "height", w), 0.5f, 2 * kSectionHalfHeight, w.at(".height"));
+  if (std::fabs(z.x) + z.width / 2 > kCourseHalfWidth ||
+      std::fabs(z.y) + z.height / 2 > kSectionHalfHeight) {
+    w.fail("the wind zone reaches outside the section");
+  }
+  return z;
+}
 
 CoursePattern readPattern(const std::filesystem::path& path, const std::string& shownPath) {
   Where w{shownPath, path.stem().string(), ""};
@@ -147,8 +229,8 @@ CoursePattern readPattern(const std::filesystem::path& path, const std::string& 
   } catch (const DataError& e) {
     w.fail(e.what());
   }
-  std::set<std::string> known = {"bricks",  "pegs",   "deflectors",
-                                 "funnels", "chutes", "colourLesson"};
+  std::set<std::string> known = {"bricks",     "pegs",      "deflectors", "funnels",     "chutes",
+                                 "countWalls", "obstacles", "windZones",  "colourLesson"};
   for (const char* k : kLaterElements)
     known.insert(k);
   onlyKeys(doc, known, w);
@@ -190,6 +272,12 @@ CoursePattern readPattern(const std::filesystem::path& path, const std::string& 
   });
   each("chutes",
        [&](const DataValue& v, const Where& at) { p.chutes.push_back(readChute(v, at)); });
+  each("countWalls",
+       [&](const DataValue& v, const Where& at) { p.countWalls.push_back(readCountWall(v, at)); });
+  each("obstacles",
+       [&](const DataValue& v, const Where& at) { p.obstacles.push_back(readObstacle(v, at)); });
+  each("windZones",
+       [&](const DataValue& v, const Where& at) { p.windZones.push_back(readWindZone(v, at)); });
   for (const char* k : kLaterElements) {
     if (const DataValue* v = doc.find(k); v && !list(*v, w.at(k)).empty()) {
       w.at(k).fail("the game has no such elements yet; leave the list empty");
@@ -439,6 +527,15 @@ class CourseBuilder {
     }
     for (std::size_t i = 0; i < p.chutes.size(); ++i)
       children.push_back(chute("Chute " + std::to_string(i + 1), p.chutes[i]));
+    std::string patternPath = sectionPath + "/" + name;
+    for (std::size_t i = 0; i < p.countWalls.size(); ++i)
+      children.push_back(countWall(p.countWalls[i], "Count Wall " + std::to_string(i + 1)));
+    for (std::size_t i = 0; i < p.obstacles.size(); ++i)
+      children.push_back(obstacle(p.obstacles[i], "Obstacle " + std::to_string(i + 1)));
+    for (std::size_t i = 0; i < p.windZones.size(); ++i) {
+      std::string zone = "Wind Zone " + std::to_string(i + 1);
+      children.push_back(windZone(p.windZones[i], zone, patternPath + "/" + zone));
+    }
     if (p.colourLesson != 0) {
       t_.need("Colour Lesson");
       children.push_back(uses(
@@ -501,6 +598,75 @@ class CourseBuilder {
                          {"position", triple((r.from.x + r.to.x) / 2, (r.from.y + r.to.y) / 2, 0)},
                          {"rotation", triple(0, 0, angle)},
                          {"scale", triple(length + kRampOverhang, size.y, size.z)}});
+  }
+
+  // A wall with a target keeps it (until the late stages draw every wall's); without one it
+  // draws one each time it is set up.
+  DataValue countWall(const CourseCountWall& w, const std::string& name) const {
+    cf::Vec3 at = t_.position("Count Wall");
+    DataValue::Object fields{{"isFixed", DataValue::boolean(w.target > 0)}};
+    if (w.target > 0) fields.emplace_back("targetWeight", num(w.target));
+    return uses("Count Wall",
+                {{"name", text(name)},
+                 {"position", triple(at.x, w.y, at.z)},
+                 {"components", DataValue::array({component("CountWall", std::move(fields))})}});
+  }
+
+  // The obstacle's movements are given as on a course 40 units wide around x = 5 (targets at
+  // x = 25 and -15, steps of 10), in a plane in front of this one. A track object on the ball
+  // plane carries each obstacle: a slide's track stands on the centre line at the obstacle's
+  // height, and the reach maps that span onto the course, its middle to the centre line and
+  // its ends to the farthest the bar's centre may go inside the rails. A turning bar's track
+  // stands at the bar and is turned a quarter about y, so that the turn's x angle turns the
+  // bar in the ball plane (a positive angle clockwise as seen by the camera); the bar's length
+  // is then along its own z, and its tilt turns the track about the view axis:
+  // R_z(tilt) R_y(90) = R_y(90) R_x(-tilt).
+  DataValue obstacle(const CourseObstacle& o, const std::string& name) const {
+    t_.need("Obstacle Track");
+    cf::Vec3 size = t_.scale("Moving Obstacle");
+    bool turn = o.movement == "turn";
+    constexpr float kGivenMiddle = (MovingObstacle::kRightTarget + MovingObstacle::kLeftTarget) / 2;
+    constexpr float kGivenHalf = (MovingObstacle::kRightTarget - MovingObstacle::kLeftTarget) / 2;
+    float reach = kRailInnerFace - o.width / 2;
+    std::string movement = o.movement == "swing"   ? "Swing"
+                           : o.movement == "turn"  ? "Turn"
+                           : o.movement == "slide" ? "Slide"
+                                                   : "Steps";
+    DataValue::Object fields{
+        {"movement", text(movement)},       {"towardsRight", DataValue::boolean(o.towardsRight)},
+        {"duration", num(o.seconds)},       {"ease", text(o.ease)},
+        {"reachCentre", num(kGivenMiddle)}, {"reachScale", num(reach / kGivenHalf)}};
+    DataValue bar =
+        uses("Moving Obstacle",
+             {{"position", triple(turn ? 0 : o.x, 0, 0)},
+              {"rotation", triple(0, 0, turn ? 0 : o.tilt)},
+              {"scale", turn ? triple(size.z, size.y, o.width) : triple(o.width, size.y, size.z)},
+              {"components", DataValue::array({component("MovingObstacle", std::move(fields))})}});
+    return uses("Obstacle Track", {{"name", text(name)},
+                                   {"position", triple(turn ? o.x : 0, o.y, 0)},
+                                   {"rotation", turn ? triple(-o.tilt, 90, 0) : triple(0, 0, 0)},
+                                   {"children", DataValue::array({std::move(bar)})}});
+  }
+
+  // The blades stand at the zone's outer side, blowing towards the centre line.
+  DataValue windZone(const CourseWindZone& z, const std::string& name,
+                     const std::string& path) const {
+    cf::Vec3 box = t_.boxSize("Wind Zone");
+    cf::Vec3 body = t_.scale("Wind Body");
+    t_.need("Wind Blades");
+    float outer = z.x > 0 ? z.width / 2 : -z.width / 2;
+    DataValue::Array kids{
+        uses("Wind Body", {{"scale", triple(z.width, z.height, body.z)}}),
+        uses("Wind Blades", {{"position", triple(outer, 0, 0)}}),
+    };
+    return uses(
+        "Wind Zone",
+        {{"name", text(name)},
+         {"position", triple(z.x, z.y, 0)},
+         {"components",
+          DataValue::array({component("BoxCollider", {{"size", triple(z.width, z.height, box.z)}}),
+                            component("WindZone", {{"blades", text(path + "/Blades")}})})},
+         {"children", DataValue::array(std::move(kids))}});
   }
 
   DataValue chute(const std::string& name, const CourseChute& c) const {

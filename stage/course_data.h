@@ -42,6 +42,32 @@ struct CourseChute {
   float bottom = 0;
 };
 
+/// A count wall across the course.
+struct CourseCountWall {
+  float y = 0;     ///< the wall's height in the section
+  int target = 0;  ///< balls it needs; 0: drawn when the wall is set up
+};
+
+/// A moving obstacle: a bar that swings, turns, slides or steps across the course.
+struct CourseObstacle {
+  std::string movement = "swing";  ///< swing, turn, slide or steps
+  float x = 0;                     ///< centre at the start, section coordinates
+  float y = 0;
+  float width = 2;              ///< the bar's length, world units
+  float tilt = 0;               ///< the bar's angle at the start, degrees counter-clockwise
+  bool towardsRight = true;     ///< which way it moves (or turns: clockwise)
+  float seconds = 1;            ///< one tween (not steps)
+  std::string ease = "linear";  ///< the tween's easing (not steps)
+};
+
+/// A wind zone, pushing balls inside it towards the centre line.
+struct CourseWindZone {
+  float x = 0;  ///< centre, section coordinates
+  float y = 0;
+  float width = 4;
+  float height = 4;
+};
+
 /// One arrangement of course elements in a section.
 struct CoursePattern {
   std::string file;  ///< repository-relative or given path, for messages
@@ -51,6 +77,9 @@ struct CoursePattern {
   std::vector<CourseRamp> deflectors;
   std::vector<CourseRamp> funnels;  ///< each side mirrored to both sides of the centre line
   std::vector<CourseChute> chutes;
+  std::vector<CourseCountWall> countWalls;
+  std::vector<CourseObstacle> obstacles;
+  std::vector<CourseWindZone> windZones;
   /// 0: none; 1 or 2: the first stage's colour lesson stops the balls here (first or second).
   int colourLesson = 0;
 };

@@ -86,6 +86,110 @@ def course_templates():
         # Where the first stage's colour lesson stops the balls for a tap.
         "Colour Lesson": {"name": "Colour Hint", "position": [0, 13, 0], "scale": [13, 1, DEPTH],
                           "components": trigger() + [{"type": "TutorialCaller"}]},
+        **count_wall_templates(),
+        **obstacle_templates(),
+        **wind_zone_templates(),
+    }
+
+
+# A count wall's pieces: three narrow ones in the middle, two wide ones by the rails, each
+# overlapping the next a little, so that no ball slips through a joint as the wall sags. The
+# middle and the wide pieces stand a little apart in depth, so overlapping faces never share a
+# plane. (x, wide, depth offset; sagged drop and tilt in degrees.)
+WALL_PIECE_HEIGHT = 0.5
+WALL_PIECE_DEPTH = DEPTH + 0.2
+WALL_NARROW = 2.5
+WALL_WIDE = 3.0
+WALL_PIECES = [
+    (0.0, False, 0.0, 0.45, 0.0),
+    (-2.45, False, 0.03, 0.3, -6.0),
+    (2.45, False, 0.03, 0.3, 6.0),
+    (-5.1, True, 0.0, 0.1, -3.0),
+    (5.1, True, 0.0, 0.1, 3.0),
+]
+# The balls lying on the wall are counted in this volume: from below the fully sagged wall to
+# a little above a layer of balls on it.
+WALL_VOLUME_BOTTOM = -0.5
+WALL_VOLUME_TOP = 1.3
+
+
+def count_wall_templates():
+    pieces = []
+    tracks = []
+    for i, (x, wide, z, drop, tilt) in enumerate(WALL_PIECES):
+        width = WALL_WIDE if wide else WALL_NARROW
+        scale = [width, WALL_PIECE_HEIGHT, WALL_PIECE_DEPTH]
+        children = [{"name": "Crash Effect", "active": False, "scale": [1.1, 1.6, 1.02],
+                     "components": [{"type": "MeshRenderer", "mesh": "box", "material": "Glow"}]}]
+        if i == 0:
+            # Unscaled in the world, so the number keeps its shape; on the piece's front face.
+            children.append({"name": "Label", "position": [0, 0, -0.51],
+                             "scale": [1 / s for s in scale],
+                             "components": [{"type": "TextLabel", "text": "20", "fontSize": 11,
+                                             "color": "#FFFFFF"}]})
+        name = "Piece %d" % (i + 1)
+        pieces.append({"name": name, "position": [x, 0, z], "scale": scale,
+                       "components": [{"type": "BoxCollider", "size": [1, 1, 1]},
+                                      {"type": "RigidBody", "isKinematic": True},
+                                      {"type": "MeshRenderer", "mesh": "box",
+                                       "material": "Count Wall"},
+                                      {"type": "CountWallPiece", "wide": wide}],
+                       "children": children})
+        tracks.append({"child": name, "rest": {"position": [x, 0, z]},
+                       "full": {"position": [x, -drop, z], "rotation": [0, 0, tilt]}})
+    volume = WALL_VOLUME_TOP - WALL_VOLUME_BOTTOM
+    return {
+        # The pieces are posed by the animator ("Weight" 0 at rest, 1 fully sagged) while the
+        # wall stands, also after a crash has thrown them away.
+        "Count Wall": {"name": "Count Wall",
+                       "components": [{"type": "BoxCollider", "isTrigger": True,
+                                       "size": [2 * RAIL_X - 1, volume, DEPTH],
+                                       "center": [0, (WALL_VOLUME_TOP + WALL_VOLUME_BOTTOM) / 2,
+                                                  0]},
+                                      {"type": "Animator",
+                                       "motions": [{"parameter": "Weight", "from": 0, "to": 1,
+                                                    "tracks": tracks}]},
+                                      {"type": "CountWall",
+                                       "pieceScales": [
+                                           [WALL_NARROW, WALL_PIECE_HEIGHT, WALL_PIECE_DEPTH],
+                                           [WALL_WIDE, WALL_PIECE_HEIGHT, WALL_PIECE_DEPTH]]}],
+                       "children": pieces},
+    }
+
+
+def obstacle_templates():
+    return {
+        # Carries a moving obstacle on the ball plane; the course data places and turns it.
+        "Obstacle Track": {"name": "Obstacle"},
+        # A bar pushed by nothing, pushing balls: a kinematic body. Its trigger reaches a ball
+        # before the bar does, so the first touch stops it. The course data sets its length.
+        "Moving Obstacle": {"name": "Bar", "scale": [2, 0.5, DEPTH],
+                            "components": [{"type": "BoxCollider", "size": [1, 1, 1]},
+                                           {"type": "BoxCollider", "size": [1.1, 1.8, 1.1],
+                                            "isTrigger": True},
+                                           {"type": "RigidBody", "isKinematic": True},
+                                           {"type": "MeshRenderer", "mesh": "box",
+                                            "material": "Obstacle"},
+                                           {"type": "MovingObstacle"}]},
+    }
+
+
+def wind_zone_templates():
+    blade = lambda name, scale: {"name": name, "scale": scale,
+                                 "components": [{"type": "MeshRenderer", "mesh": "box",
+                                                 "material": "Rail"}]}
+    return {
+        # The course data sizes the volume and the body that shows it.
+        "Wind Zone": {"name": "Wind Zone",
+                      "components": [{"type": "BoxCollider", "size": [1, 1, DEPTH],
+                                     "isTrigger": True},
+                                     {"type": "WindZone"}]},
+        "Wind Body": {"name": "Body", "position": [0, 0, DEPTH / 2], "scale": [1, 1, 0.05],
+                      "components": [{"type": "MeshRenderer", "mesh": "box", "material": "Wind"}]},
+        # A fan on its side, turning about its own up axis, which points across the course.
+        "Wind Blades": {"name": "Blades", "rotation": [0, 0, 90],
+                        "children": [blade("Blade 1", [0.2, 0.1, 2.2]),
+                                     blade("Blade 2", [2.2, 0.1, 0.2])]},
     }
 
 
@@ -548,6 +652,9 @@ def scene():
             "Glow": {"_Color": "#FFF4B0", "shading": "unlit", "blend": "additive"},
             "Frame": {"_Color": "#34446A"},
             "Scenery": {"_Color": "#5B7FB8"},
+            "Count Wall": {"_Color": "#FF5C8A", "_EmissionColor": "#3A0A18"},
+            "Obstacle": {"_Color": "#8E6CFF", "_EmissionColor": "#180E40"},
+            "Wind": {"_Color": "#BFE6FF40", "shading": "unlit", "blend": "alpha"},
         },
         "objects": objects,
     }
