@@ -648,13 +648,15 @@ class CourseBuilder {
                                    {"children", DataValue::array({std::move(bar)})}});
   }
 
-  // The blades stand at the zone's outer side, blowing towards the centre line.
+  // The blades stand just inside the zone's outer side, clear of the rail, blowing towards
+  // the centre line.
   DataValue windZone(const CourseWindZone& z, const std::string& name,
                      const std::string& path) const {
     cf::Vec3 box = t_.boxSize("Wind Zone");
     cf::Vec3 body = t_.scale("Wind Body");
     t_.need("Wind Blades");
-    float outer = z.x > 0 ? z.width / 2 : -z.width / 2;
+    constexpr float kBladesInside = 0.6f;
+    float outer = (z.width / 2 - kBladesInside) * (z.x > 0 ? 1.0f : -1.0f);
     DataValue::Array kids{
         uses("Wind Body", {{"scale", triple(z.width, z.height, body.z)}}),
         uses("Wind Blades", {{"position", triple(outer, 0, 0)}}),

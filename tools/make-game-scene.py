@@ -96,7 +96,7 @@ def course_templates():
 # overlapping the next a little, so that no ball slips through a joint as the wall sags. The
 # middle and the wide pieces stand a little apart in depth, so overlapping faces never share a
 # plane. (x, wide, depth offset; sagged drop and tilt in degrees.)
-WALL_PIECE_HEIGHT = 0.5
+WALL_PIECE_HEIGHT = 0.8
 WALL_PIECE_DEPTH = DEPTH + 0.2
 WALL_NARROW = 2.5
 WALL_WIDE = 3.0
@@ -125,7 +125,7 @@ def count_wall_templates():
             # Unscaled in the world, so the number keeps its shape; on the piece's front face.
             children.append({"name": "Label", "position": [0, 0, -0.51],
                              "scale": [1 / s for s in scale],
-                             "components": [{"type": "TextLabel", "text": "20", "fontSize": 11,
+                             "components": [{"type": "TextLabel", "text": "20", "fontSize": 22,
                                              "color": "#FFFFFF"}]})
         name = "Piece %d" % (i + 1)
         pieces.append({"name": name, "position": [x, 0, z], "scale": scale,
@@ -177,7 +177,7 @@ def obstacle_templates():
 def wind_zone_templates():
     blade = lambda name, scale: {"name": name, "scale": scale,
                                  "components": [{"type": "MeshRenderer", "mesh": "box",
-                                                 "material": "Rail"}]}
+                                                 "material": "Cup"}]}
     return {
         # The course data sizes the volume and the body that shows it.
         "Wind Zone": {"name": "Wind Zone",
@@ -188,8 +188,8 @@ def wind_zone_templates():
                       "components": [{"type": "MeshRenderer", "mesh": "box", "material": "Wind"}]},
         # A fan on its side, turning about its own up axis, which points across the course.
         "Wind Blades": {"name": "Blades", "rotation": [0, 0, 90],
-                        "children": [blade("Blade 1", [0.2, 0.1, 2.2]),
-                                     blade("Blade 2", [2.2, 0.1, 0.2])]},
+                        "children": [blade("Blade 1", [0.5, 0.15, 2.4]),
+                                     blade("Blade 2", [2.4, 0.15, 0.5])]},
     }
 
 
@@ -652,7 +652,7 @@ def scene():
             "Glow": {"_Color": "#FFF4B0", "shading": "unlit", "blend": "additive"},
             "Frame": {"_Color": "#34446A"},
             "Scenery": {"_Color": "#5B7FB8"},
-            "Count Wall": {"_Color": "#FF5C8A", "_EmissionColor": "#3A0A18"},
+            "Count Wall": {"_Color": "#E8436E", "_EmissionColor": "#3A0A18"},
             "Obstacle": {"_Color": "#8E6CFF", "_EmissionColor": "#180E40"},
             "Wind": {"_Color": "#BFE6FF40", "shading": "unlit", "blend": "alpha"},
         },
