@@ -108,9 +108,9 @@ WALL_PIECES = [
     (5.1, True, 0.0, 0.1, 3.0),
 ]
 # The balls lying on the wall are counted in this volume: from below the fully sagged wall to
-# a little above a layer of balls on it.
+# well above a heap of balls on it, since a block of balls landing together heaps up.
 WALL_VOLUME_BOTTOM = -0.5
-WALL_VOLUME_TOP = 1.3
+WALL_VOLUME_TOP = 3.0
 
 
 def count_wall_templates():
