@@ -8,8 +8,11 @@
 #include <fstream>
 #include <string>
 
+#include "platform/core/world.h"
 #include "platform/scene/data_value.h"
+#include "platform/scene/scene_loader.h"
 #include "stage/course_data.h"
+#include "stage/game_components.h"
 
 namespace cupfall::testing {
 namespace {
@@ -104,6 +107,57 @@ TEST(CourseElementData, AMalformedElementFailsTheLoadNamingPatternAndField) {
     }
   }
   fs::remove_all(dir);
+}
+
+struct BadScene {
+  const char* object;  // one object of a scene file
+  const char* named;   // what the message must say
+};
+
+// A count wall's parts are found by what they carry, not by their place among the children:
+// a part that is missing fails the load.
+TEST(CourseElementData, AnElementMissingAPartFailsTheSceneLoad) {
+  const char* piece =
+      R"({"name": "Piece", "components": [{"type": "BoxCollider"}, {"type": "RigidBody"},
+          {"type": "CountWallPiece"}], "children": [{"name": "Crash Effect"}]})";
+  const char* label = R"({"name": "Label", "components": [{"type": "TextLabel"}]})";
+  const std::string trigger = R"({"type": "BoxCollider", "isTrigger": true})";
+  const std::string wall = R"({"name": "Wall", "components": [)" + trigger + ", ";
+  const std::string withParts = std::string(R"(], "children": [)") + piece + ", " + label + "]}";
+  const std::string animator = R"({"type": "Animator"}, )";
+  const std::string cases[][2] = {
+      {wall + R"({"type": "CountWall"})" + withParts, "needs an Animator"},
+      {R"({"name": "Wall", "components": [)" + animator + R"({"type": "CountWall"})" + withParts,
+       "needs a trigger BoxCollider"},
+      {wall + animator + R"({"type": "CountWall"}], "children": [)" + label + "]}", "needs pieces"},
+      {wall + animator + R"({"type": "CountWall"}], "children": [{"name": "Piece",
+          "components": [{"type": "BoxCollider"}, {"type": "CountWallPiece"}]}, )" +
+           label + "]}",
+       "'Wall/Piece' needs a solid BoxCollider, a RigidBody and a child \"Crash Effect\""},
+      {wall + animator + R"({"type": "CountWall", "targetWeight": 0})" + withParts,
+       "field 'targetWeight': a count wall needs at least 1 ball"},
+      {wall + R"({"type": "Animator", "motions": [{"parameter": "Weight", "tracks": [
+          {"child": "Piece 9"}]}]}, {"type": "CountWall"})" +
+           withParts,
+       "no child at 'Piece 9' below the animator"},
+      {R"({"name": "Bar", "components": [{"type": "BoxCollider"}, {"type": "MovingObstacle"}]})",
+       "a moving obstacle needs a trigger BoxCollider"},
+      {R"({"name": "Wind", "components": [{"type": "WindZone"}]})",
+       "a wind zone needs a trigger BoxCollider"},
+  };
+  cf::ComponentRegistry registry;
+  registerGameComponents(registry);
+  for (const auto& [object, named] : cases) {
+    SCOPED_TRACE(object);
+    cf::World world;
+    std::string text = R"({"format": "cupfall-scene", "version": 1, "objects": [)" + object + "]}";
+    try {
+      cf::buildScene(world, cf::parseData(text, "test.json"), registry, "test.json");
+      ADD_FAILURE() << "loaded";
+    } catch (const cf::DataError& e) {
+      EXPECT_NE(std::string(e.what()).find(named), std::string::npos) << e.what();
+    }
+  }
 }
 
 }  // namespace
