@@ -337,6 +337,9 @@ TEST_F(CourseElements, EveryMovementStopsAtTheFirstTouchAndStartsOverWhenLaidOut
       EXPECT_FALSE(mover.moving.has_value());
     }
     seconds(0.6f);  // a step under way finishes
+    if (mover.movement == MovingObstacle::Movement::Steps) {
+      EXPECT_NEAR(bar.position().x, -0.25f, 0.01f);  // the whole of its first step
+    }
     Pose stopped = poseOf(bar);
     seconds(2.5f);
     EXPECT_LT(apart(poseOf(bar), stopped), 1e-3f) << "moved after the touch";
