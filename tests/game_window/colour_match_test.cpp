@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -96,7 +97,8 @@ class ColourMatch : public ::testing::Test {
     SceneObject& thing = world.create("Thing");
     thing.setLocalScale({3, 3, 3});
     thing.addComponent<MeshRenderer>(mesh, material);
-    const std::string path = ::testing::TempDir() + "colour_match.png";
+    const std::string path =
+        ::testing::TempDir() + std::to_string(::getpid()) + "-colour_match.png";
     renderer.requestScreenshot(path);
     world.step(1.0f / 60.0f);
     int w = 0, h = 0;

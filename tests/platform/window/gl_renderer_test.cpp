@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -31,6 +32,8 @@ struct Pixels {
   std::vector<std::uint8_t> rgba;
   // (x, y) from the bottom left, like the engine's screen coordinates.
   Rgba8 at(int x, int y) const {
+    // A frame that could not be read is empty: its pixels read as clear, not out of bounds.
+    if (x < 0 || y < 0 || x >= w || y >= h) return {0, 0, 0, 0};
     std::size_t i = (static_cast<std::size_t>(h - 1 - y) * w + x) * 4;
     return {rgba[i], rgba[i + 1], rgba[i + 2], 255};
   }
@@ -78,7 +81,7 @@ class GlRender : public ::testing::Test {
   }
 
   Pixels frame() {
-    const std::string path = ::testing::TempDir() + "gl_frame.png";
+    const std::string path = ::testing::TempDir() + std::to_string(::getpid()) + "-gl_frame.png";
     renderer_->requestScreenshot(path);
     world.step(1.0f / 60.0f);
     Pixels p;
@@ -203,7 +206,7 @@ TEST_F(GlRender, EdgesAreSmoothed) {
     quad.setLocalScale({6, 6, 1});
     quad.setEulerAngles({0, 0, 20});
     quad.addComponent<MeshRenderer>(PrimitiveMesh::Quad, flat(Color::white()));
-    const std::string path = ::testing::TempDir() + "gl_edges.png";
+    const std::string path = ::testing::TempDir() + std::to_string(::getpid()) + "-gl_edges.png";
     r.requestScreenshot(path);
     w.step(1.0f / 60.0f);
     Pixels p;
@@ -351,7 +354,7 @@ TEST(GlRenderCore, ImpostorsGradientAndMultisamplingOnDesktopGl) {
   ball.setLocalScale({3, 3, 3});
   ball.addComponent<MeshRenderer>(PrimitiveMesh::Sphere,
                                   makeMaterial("Ball", Color::rgba8(40, 90, 250)));
-  const std::string path = ::testing::TempDir() + "gl_core.png";
+  const std::string path = ::testing::TempDir() + std::to_string(::getpid()) + "-gl_core.png";
   renderer.requestScreenshot(path);
   world.step(1.0f / 60.0f);
   Pixels p;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -43,7 +44,7 @@ TEST(PictureRaster, EveryIconDrawsAtSmallAndLargeSizes) {
 
 TEST(PictureRaster, StraightAlphaAtSoftEdges) {
   // A half-transparent white square: premultiplied storage must come back as white.
-  const std::string path = ::testing::TempDir() + "half.svg";
+  const std::string path = ::testing::TempDir() + std::to_string(::getpid()) + "-half.svg";
   std::ofstream(path) << "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'>"
                          "<rect width='8' height='8' fill='#FFFFFF' fill-opacity='0.5'/></svg>";
   RasterPicture p;
@@ -55,7 +56,7 @@ TEST(PictureRaster, StraightAlphaAtSoftEdges) {
 }
 
 TEST(PictureRaster, ABrokenFileFailsNamingIt) {
-  const std::string path = ::testing::TempDir() + "broken.svg";
+  const std::string path = ::testing::TempDir() + std::to_string(::getpid()) + "-broken.svg";
   std::ofstream(path) << "<svg this is not";
   RasterPicture p;
   std::string error;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 
 #include "platform/window/screenshot.h"
@@ -14,7 +15,7 @@ TEST(Screenshot, PngRoundTripIsOpaque) {
   // Top row red, green, blue; bottom row half-transparent grey (blending leaves such alpha).
   std::vector<std::uint8_t> px = {255, 0,   0,   255, 0,   255, 0,   255, 0,   0,   255, 255,
                                   128, 128, 128, 40,  128, 128, 128, 40,  128, 128, 128, 40};
-  const std::string path = ::testing::TempDir() + "roundtrip.png";
+  const std::string path = ::testing::TempDir() + std::to_string(::getpid()) + "-roundtrip.png";
   std::string error;
   ASSERT_TRUE(writePng(path, w, h, px, &error)) << error;
   int rw = 0, rh = 0;
