@@ -1,6 +1,6 @@
 #pragma once
-// Small synthesised sounds: the game's clips are made here rather than recorded, so they can
-// be regenerated and nothing is downloaded. Mono, 16-bit.
+// Small synthesised sounds: tones with partials, glides, noise and an envelope, so clips can be
+// made from recipes (see sound_recipes.h) rather than recorded. Mono, 16-bit.
 
 #include <string>
 #include <vector>
@@ -36,8 +36,5 @@ struct ToneRecipe {
 SoundClip synthesize(const ToneRecipe& recipe, std::string name, unsigned seed = 1);
 /// Joins clips one after another (same sample rate and channels).
 SoundClip concatenate(const std::vector<SoundClip>& parts, std::string name);
-
-/// The game's five clips: "ball", "goal", "clear", "next_cup", "ranking".
-std::vector<SoundClip> gameSoundSet();
 
 }  // namespace cf

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/audio/sound_recipes.h"
 #include "platform/audio/synth.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
@@ -11,6 +12,7 @@ namespace cf {
 namespace {
 
 constexpr float kFrame = 1 / 60.f;
+const std::string kRecipes = std::string(CUPFALL_ASSET_DIR) + "/audio/recipes.json";
 
 // --- WAV ----------------------------------------------------------------------------------
 
@@ -86,7 +88,8 @@ TEST(Wav, ShippedClipsLoad) {
 }
 
 TEST(Synth, ClipsStayWithinFullScaleAndEndSilent) {
-  for (const SoundClip& clip : gameSoundSet()) {
+  for (const SoundRecipe& recipe : loadSoundRecipes(kRecipes)) {
+    const SoundClip clip = renderSound(recipe);
     ASSERT_FALSE(clip.samples.empty()) << clip.name;
     int peak = 0;
     for (std::int16_t s : clip.samples)
@@ -94,6 +97,86 @@ TEST(Synth, ClipsStayWithinFullScaleAndEndSilent) {
     EXPECT_GT(peak, 3000) << clip.name;                               // audible
     EXPECT_LT(std::abs(int(clip.samples.back())), 100) << clip.name;  // no click at the end
   }
+}
+
+// The shipped clips were rendered while the recipes were still written in the synthesiser's
+// code; the recipe file must give the same samples, so moving them to data changed no sound.
+TEST(SoundRecipes, TheShippedRecipesRenderTheShippedClips) {
+  std::vector<std::string> names;
+  for (const SoundRecipe& recipe : loadSoundRecipes(kRecipes)) {
+    names.push_back(recipe.name);
+    auto shipped = loadSoundClip(std::string(CUPFALL_ASSET_DIR) + "/audio/" + recipe.name + ".wav");
+    ASSERT_TRUE(shipped) << recipe.name;
+    const SoundClip rendered = renderSound(recipe);
+    EXPECT_EQ(rendered.sampleRate, shipped->sampleRate) << recipe.name;
+    EXPECT_EQ(rendered.channels, shipped->channels) << recipe.name;
+    EXPECT_TRUE(rendered.samples == shipped->samples) << recipe.name;
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"ball", "goal", "clear", "next_cup", "ranking"}));
+}
+
+TEST(SoundRecipes, ASoundOfSeveralTonesPlaysThemOneAfterAnother) {
+  const auto recipes = readSoundRecipes(
+      parseData(R"({"format": "cupfall-sounds", "version": 1, "sounds": {"two": {"tones": [
+        {"seconds": 0.1, "seed": 3}, {"seconds": 0.2, "noise": 0.5, "seed": 4}]}}})",
+                "t"),
+      "two.json");
+  ASSERT_EQ(recipes.size(), 1u);
+  const SoundClip clip = renderSound(recipes[0]);
+  ToneRecipe second;
+  second.seconds = 0.2f;
+  second.noise = 0.5f;
+  const SoundClip alone = synthesize(second, "x", 4);
+  ASSERT_EQ(clip.samples.size(), 2205u + alone.samples.size());
+  EXPECT_TRUE(std::equal(alone.samples.begin(), alone.samples.end(), clip.samples.begin() + 2205));
+}
+
+TEST(SoundRecipes, BadFilesFailNamingTheFieldAndWhatWasWrong) {
+  struct Case {
+    const char* sounds;  // the "sounds" section, JSON text
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"({})", "field 'sounds': expected an object of named sounds"},
+      {R"({"pop": {}})", "field 'sounds.pop': misses \"tones\""},
+      {R"({"pop": {"tones": []}})", "field 'sounds.pop.tones': expected a list of tones"},
+      {R"({"pop": {"tone": []}})", "field 'sounds.pop.tone': unknown sound field"},
+      {R"({"pop": {"tones": [{"pitch": 3}]}})", "field 'sounds.pop.tones[0].pitch': unknown tone"},
+      {R"({"pop": {"tones": [{"seconds": 0}]}})", "field 'sounds.pop.tones[0].seconds': must be"},
+      {R"({"pop": {"tones": [{"level": 1.5}]}})", "field 'sounds.pop.tones[0].level': must be"},
+      {R"({"pop": {"tones": [{"noise": "lots"}]}})",
+       "field 'sounds.pop.tones[0].noise': expected a number"},
+      {R"({"pop": {"tones": [{"seed": 1.5}]}})",
+       "field 'sounds.pop.tones[0].seed': expected a whole"},
+      {R"({"pop": {"tones": [{"partials": [[440, 440]]}]}})",
+       "field 'sounds.pop.tones[0].partials[0]': a partial is [startHz, endHz, gain]"},
+      {R"({"pop": {"tones": [{"partials": [[0, 440, 1]]}]}})",
+       "field 'sounds.pop.tones[0].partials[0][0]': must be"},
+      {R"({"pop": {"tones": [{"sampleRate": 22050}, {"sampleRate": 44100}]}})",
+       "field 'sounds.pop.tones': every tone of a sound has the same sampleRate"},
+      // The name becomes a file name beside the others: no folders, no hidden files.
+      {R"({"../pop": {"tones": [{}]}})", "field 'sounds.../pop': a sound's name is a plain file"},
+  };
+  for (const Case& c : cases) {
+    const std::string text =
+        std::string(R"({"format": "cupfall-sounds", "version": 1, "sounds": )") + c.sounds + "}";
+    try {
+      readSoundRecipes(parseData(text, "t"), "recipes.json");
+      ADD_FAILURE() << c.sounds << " was read";
+    } catch (const DataError& e) {
+      EXPECT_NE(std::string(e.what()).find(std::string("recipes.json: ") + c.message),
+                std::string::npos)
+          << c.sounds << ": " << e.what();
+    }
+  }
+  EXPECT_THROW(readSoundRecipes(parseData(R"({"format": "sounds", "version": 1})", "t"), "r"),
+               DataError);
+  EXPECT_THROW(
+      readSoundRecipes(parseData(R"({"format": "cupfall-sounds", "version": 1, "sounds": {"a":
+        {"tones": [{}]}}, "extra": 1})",
+                                 "t"),
+                       "r"),
+      DataError);
 }
 
 // --- sources on the null backend --------------------------------------------------------
