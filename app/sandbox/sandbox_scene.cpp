@@ -308,6 +308,7 @@ SandboxScene buildSandbox(World& world, const SandboxSettings& settings) {
   dev.addToggle(
       "fog", [&world] { return renderSettings(world).fog.enabled; },
       [&world](bool on) { renderSettings(world).fog.enabled = on; });
+  dev.addDrawnCount("balls drawn", [](const SceneObject& o) { return o.hasTag("Ball"); });
   dev.addReadout("physics", [physics] { return std::string(physics ? "on" : "off (own fall)"); });
 
   if (settings.ui) {

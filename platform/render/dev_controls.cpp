@@ -1,5 +1,8 @@
 #include "platform/render/dev_controls.h"
 
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/render_scene.h"
+
 namespace cf {
 
 DevControls& DevControls::of(World& world) {
@@ -43,6 +46,23 @@ void DevControls::addButton(std::string label, std::function<void()> press) {
   c.label = std::move(label);
   c.press = std::move(press);
   controls_.push_back(std::move(c));
+}
+
+void DevControls::addDrawnCount(std::string label, std::function<bool(const SceneObject&)> counts) {
+  DevControl c;
+  c.kind = DevControl::Kind::DrawnCount;
+  c.label = std::move(label);
+  c.counts = std::move(counts);
+  controls_.push_back(std::move(c));
+}
+
+int drawnCount(World& world, const DevControl& control) {
+  if (!control.counts) return 0;
+  int n = 0;
+  for (const MeshRenderer* r : RenderScene::of(world).meshRenderers()) {
+    if (control.counts(r->object())) ++n;
+  }
+  return n;
 }
 
 void DevControls::removeByPrefix(const std::string& prefix) {

@@ -11,7 +11,7 @@
 namespace cf {
 
 struct DevControl {
-  enum class Kind { Toggle, Slider, Readout, Button } kind = Kind::Readout;
+  enum class Kind { Toggle, Slider, Readout, Button, DrawnCount } kind = Kind::Readout;
   std::string label;
   std::function<bool()> getBool;
   std::function<void(bool)> setBool;
@@ -20,7 +20,11 @@ struct DevControl {
   float min = 0, max = 1;
   std::function<std::string()> text;
   std::function<void()> press;
+  std::function<bool(const SceneObject&)> counts;  // which drawn objects a count takes
 };
+
+/// The mesh renderers of `world` whose objects a DrawnCount control takes.
+int drawnCount(World& world, const DevControl& control);
 
 class DevControls {
  public:
@@ -36,6 +40,9 @@ class DevControls {
   void addReadout(std::string label, std::function<std::string()> text);
   /// A button; `press` runs between frames, when the panel is drawn.
   void addButton(std::string label, std::function<void()> press);
+  /// A count of the drawn objects `counts` takes (the application says what a ball is),
+  /// made every time the panel is drawn.
+  void addDrawnCount(std::string label, std::function<bool(const SceneObject&)> counts);
   /// Removes every control whose label starts with `prefix`.
   void removeByPrefix(const std::string& prefix);
 

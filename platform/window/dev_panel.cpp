@@ -95,12 +95,11 @@ void DevPanel::draw(World& world, const RenderStats& stats, float renderMs) {
   ImGui::Text("render %.2f ms, %d draw calls, %d triangles", renderMs, stats.drawCalls,
               stats.triangles);
 
-  int balls = 0, spheres = 0;
+  int spheres = 0;
   for (const MeshRenderer* r : RenderScene::of(world).meshRenderers()) {
     if (r->mesh == PrimitiveMesh::Sphere) ++spheres;
-    if (r->object().hasTag("Ball")) ++balls;
   }
-  ImGui::Text("balls drawn %d, spheres %d, mesh draws %d", balls, spheres, stats.meshDrawCalls);
+  ImGui::Text("spheres %d, mesh draws %d", spheres, stats.meshDrawCalls);
   ImGui::Text("objects %zu, live components %zu", world.objectCount(), world.liveComponentCount());
 
   float scale = world.timeScale();
@@ -126,6 +125,9 @@ void DevPanel::draw(World& world, const RenderStats& stats, float renderMs) {
       }
       case DevControl::Kind::Readout:
         ImGui::Text("%s: %s", c.label.c_str(), c.text ? c.text().c_str() : "");
+        break;
+      case DevControl::Kind::DrawnCount:
+        ImGui::Text("%s: %d", c.label.c_str(), drawnCount(world, c));
         break;
       case DevControl::Kind::Button:
         if (ImGui::Button(c.label.c_str()) && c.press) c.press();

@@ -1,6 +1,7 @@
 #pragma once
-// The developer panel (desktop only): frame time, draw calls, ball counts, the time scale and
-// every switch registered in DevControls. Hidden until toggled (F1 or the backquote key) and
+// The developer panel (desktop only): frame time, draw calls, the time scale and every switch,
+// readout and count of drawn objects registered in DevControls (the application says what
+// to count). Hidden until toggled (F1 or the backquote key) and
 // drawn after any screenshot is taken, so it never appears in one.
 
 #include <array>
