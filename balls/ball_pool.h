@@ -7,6 +7,7 @@
 #include "platform/core/component.h"
 #include "platform/core/routine.h"
 #include "platform/core/single_instance.h"
+#include "stage/game_layers.h"
 
 namespace cf {
 class SphereCollider;
@@ -18,8 +19,6 @@ class Collider;
 namespace cupfall {
 
 /// Physics layers and tags that mark balls.
-inline constexpr int kBallLayer = 13;   // the normal ball layer
-inline constexpr int kMergeLayer = 10;  // balls under the launch cup while a relay cup collects
 inline constexpr const char* kBallTag = "Ball";
 
 class BallState : public cf::ComponentOf<BallState> {

@@ -17,6 +17,7 @@
 #include "platform/physics/sphere_collider.h"
 #include "stage/game_event_manager.h"
 #include "stage/stage_manager.h"
+#include "stage/tuning.h"
 #include "ui/audio_manager.h"
 #include "ui/ui_manager.h"
 
@@ -41,7 +42,7 @@ void GoalCheck::OnStart() {
   if (GameEventManager::instance) {
     GameEventManager::instance->resetStage.subscribe([this] { ResetGoalCheck(); }, this);
   }
-  targetCnt = 150;
+  targetCnt = Tuning::of(world()).goalTarget;
 }
 
 void GoalCheck::OnTriggerEnter(cf::Collider& other) {
@@ -78,10 +79,11 @@ void GoalCheck::ReachTarget() {
   haptic(2);
   float y = object().position().y - 5;
   cf::moveYTo(object(), y, 1.0f).setEase(cf::Ease::OutBounce).onComplete([this] {
-    if (ballCount() >= 700) world().setFixedDeltaTime(0.03f);
+    if (ballCount() >= Tuning::of(world()).heavyBallCount)
+      world().setFixedDeltaTime(Tuning::of(world()).heavyPhysicsStep);
   });
   if (auto* physics = world().system<cf::PhysicsWorld>())
-    physics->setGravity(physics->gravity() * 1.8f);
+    physics->setGravity(physics->gravity() * Tuning::of(world()).targetGravityScale);
   cf::trace(world(), "goal_target", {{"arrivals", currentCnt}});
   startRoutine(ClearCheckLoop(), "ClearCheckLoop");
 }
@@ -103,17 +105,17 @@ void GoalCheck::ClearActionTest() {
 }
 
 void GoalCheck::ClearAction(const char* cause) {
-  world().setFixedDeltaTime(0.02f);
+  world().setFixedDeltaTime(Tuning::of(world()).physicsStep);
   isClear = true;
   cf::trace(world(), "clear_action",
             {{"arrivals", currentCnt}, {"balls", ballCount()}, {"cause", std::string(cause)}});
-  if (currentCnt < kClearMinimum) {
+  if (currentCnt < Tuning::of(world()).clearMinimum) {
     if (UIManager::instance) UIManager::instance->OnRetryBtn();
     return;
   }
   if (AudioManager::instance) AudioManager::instance->OnClearSound();
   if (clearEffectSet) clearEffectSet->setActive(true);
-  if (currentCnt >= kBurstMinimum) {
+  if (currentCnt >= Tuning::of(world()).burstMinimum) {
     haptic(2);
     Burst();
   } else {
@@ -139,7 +141,7 @@ void GoalCheck::Burst() {
 }
 
 cf::Routine GoalCheck::ClearDelay() {
-  co_await clearWait;
+  co_await cf::Wait{Tuning::of(world()).clearDelay};
   if (GameEventManager::instance)
     GameEventManager::instance->raise(GameEventManager::instance->clearStage, "clearStage");
 }
@@ -149,7 +151,7 @@ cf::Routine GoalCheck::ClearCheckLoop() {
   std::vector<cf::Collider*> falling;
   for (;;) {
     if (isClear) co_return;
-    co_await checkWait;
+    co_await cf::Wait{Tuning::of(world()).clearCheckInterval};
     if (isClear) co_return;
     falling.clear();
     cf::Vec3 box = object().position() + cf::Vec3{0, kCheckHeight, 0};

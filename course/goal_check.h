@@ -1,7 +1,7 @@
 #pragma once
 // The goal cup: counts every arriving ball once, sinks a little with each, and decides how the
-// stage ends: a fail below 50 arrivals, otherwise the clear notification 2 s after the clear
-// action. At its target of 150 it drops 5 units and gravity grows by 1.8.
+// stage ends: a fail below the clear minimum, otherwise the clear notification a clear delay
+// after the clear action. At its target it drops 5 units and gravity grows (values: Tuning).
 
 #include "course/stall_watch.h"
 #include "platform/core/component.h"
@@ -19,12 +19,8 @@ class GoalCheck : public cf::ComponentOf<GoalCheck>, public cf::SingleInstance<G
   cf::SceneObject* clearEffectSet = nullptr;  // the cup's last child, found when created
   int targetCnt = 150;
   int currentCnt = 0;
-  cf::Wait clearWait{2.0f};
-  cf::Wait checkWait{0.3f};
   cf::Wait hapticWait{0.04f};
 
-  static constexpr int kClearMinimum = 50;
-  static constexpr int kBurstMinimum = 300;
   static constexpr float kSinkPerBall = 0.05f;
   static constexpr cf::Vec3 kCheckHalfExtents{5, 15, 3};
   static constexpr float kCheckHeight = 21;

@@ -1,4 +1,5 @@
 #include "stage/course_data.h"
+#include "stage/game_layers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -812,7 +813,9 @@ cf::LoadedScene loadGameScene(cf::World& world, const std::filesystem::path& sce
     CourseData course = loadCourse(stages);
     addCourseToScene(scene, course, sceneFile.string());
   }
-  return cf::buildScene(world, scene, registry, sceneFile.string());
+  cf::LoadedScene loaded = cf::buildScene(world, scene, registry, sceneFile.string());
+  checkSceneLayers(loaded.layers, sceneFile.string());
+  return loaded;
 }
 
 }  // namespace cupfall

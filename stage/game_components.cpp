@@ -37,6 +37,7 @@
 #include "services/publisher_components.h"
 #include "stage/game_event_manager.h"
 #include "stage/stage_manager.h"
+#include "stage/tuning.h"
 #include "ui/audio_manager.h"
 #include "ui/button_action.h"
 #include "ui/other_tweens.h"
@@ -393,6 +394,7 @@ void registerGame(cf::ComponentRegistry& r) {
 
 void registerGameComponents(cf::ComponentRegistry& registry) {
   registry.addSection("materials", readMaterials);
+  registry.addSection("tuning", loadTuningSection);
   registerPhysics(registry);
   registerRender(registry);
   registerUi(registry);

@@ -8,6 +8,7 @@
 #include "services/custom_review_manager.h"
 #include "services/events_manager.h"
 #include "stage/stage_manager.h"
+#include "stage/tuning.h"
 #include "ui/ui_manager.h"
 
 namespace cupfall {
@@ -71,8 +72,9 @@ void GameEventManager::OnNextStage() {
   // 2. The layout's reset handler reads the stored number, so it must advance first.
   if (stage) stage->UpStageLevel();
   // 3-4. Undo what a cleared stage changed in the physics.
-  if (auto* physics = world().system<cf::PhysicsWorld>()) physics->setGravity({0, -19.62f, 0});
-  world().setFixedDeltaTime(0.02f);
+  if (auto* physics = world().system<cf::PhysicsWorld>())
+    physics->setGravity(Tuning::of(world()).gravity);
+  world().setFixedDeltaTime(Tuning::of(world()).physicsStep);
   // 5.
   raise(resetStage, "resetStage");
   // 7. One of the two explicit saves: the new stage number, coins and ranking.

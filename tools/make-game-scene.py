@@ -630,6 +630,25 @@ def scene():
         "comment": "Written by tools/make-game-scene.py; edit the script, not this file.",
         "layers": {"Default": 0, "Merge": 10, "Ball": 13},
         "course": {"stages": "../course/stages.json", "into": "Course"},
+        # Every tuning value of the game, in one place (stage/tuning.h tells each one's unit).
+        "tuning": {
+            "gravity": [0, -19.62, 0],
+            "physicsStep": 0.02,
+            "heavyPhysicsStep": 0.03,
+            "heavyBallCount": 700,
+            "targetGravityScale": 1.8,
+            "clearMinimum": 50,
+            "goalTarget": 150,
+            "burstMinimum": 300,
+            "fillRates": [{"fromBall": 50, "perBall": 0.0033333334},
+                          {"fromBall": 200, "perBall": 0.0022222223}],
+            "coinArrivals": [50, 150, 300],
+            "coinEveryAfter": 100,
+            "clearDelay": 2.0,
+            "clearCheckInterval": 0.3,
+            "retryButtonDelay": 1.0,
+            "nextButtonDelay": 1.5,
+        },
         "templates": course_templates(),
         "materials": {
             # The ball and trail materials are shared by every ball; the colour controller

@@ -16,6 +16,7 @@
 #include "stage/saved_keys.h"
 #include "stage/saved_state.h"
 #include "stage/stage_manager.h"
+#include "stage/tuning.h"
 #include "ui/audio_manager.h"
 #include "ui/ranking_manager.h"
 #include "ui/stage_end_report.h"
@@ -162,7 +163,7 @@ void UIManager::OnRetryBtn() {
 }
 
 cf::Routine UIManager::RetryBtnDelay() {
-  co_await cf::Wait{1.0f};
+  co_await cf::Wait{Tuning::of(world()).retryButtonDelay};
   show(blackBG, true);
   show(retryBtn, true);
 }
@@ -170,7 +171,8 @@ cf::Routine UIManager::RetryBtnDelay() {
 // ---------------------------------------------------------------- goal fill bar
 
 void UIManager::SetCountText() {
-  setText(countFillText, std::to_string(fillCnt) + " / " + std::to_string(kClearMinimum));
+  setText(countFillText,
+          std::to_string(fillCnt) + " / " + std::to_string(Tuning::of(world()).clearMinimum));
 }
 
 void UIManager::ShowFillBar(bool shown) {
@@ -179,7 +181,7 @@ void UIManager::ShowFillBar(bool shown) {
 }
 
 void UIManager::SetLevel() {
-  fillValue = 100.0f / static_cast<float>(targetCnt) * 0.01f;
+  fillValue = Tuning::of(world()).firstFillRate();
 }
 
 void UIManager::GoalUIOn() {
@@ -189,13 +191,12 @@ void UIManager::GoalUIOn() {
 }
 
 void UIManager::AddFillCount() {
-  int before = fillCnt++;
-  // The new rate already applies to the 50th and the 200th ball.
-  if (before == 49) fillValue = 0.0033333334f;
-  if (before == 199) fillValue = 0.0022222223f;
+  fillCnt++;
+  // A new rate already applies to the ball that reaches its count.
+  fillValue = Tuning::of(world()).fillRateAt(fillCnt, fillValue);
   if (countFill) countFill->setFillAmount(countFill->fillAmount() + fillValue);
   SetCountText();
-  if (fillCnt == 50 || fillCnt == 150 || fillCnt == 300 || (fillCnt > 300 && fillCnt % 100 == 0)) {
+  if (Tuning::of(world()).earnsCoin(fillCnt)) {
     OnCoinEffect();
   }
 }
@@ -224,7 +225,7 @@ void UIManager::NextDelay() {
 }
 
 cf::Routine UIManager::NextBtnDelay() {
-  co_await nextWait;
+  co_await cf::Wait{Tuning::of(world()).nextButtonDelay};
   if (!nextBtn) co_return;
   cf::SceneObject& button = nextBtn->object();
   button.setActive(true);

@@ -49,19 +49,14 @@ class UIManager : public cf::ComponentOf<UIManager>, public cf::SingleInstance<U
   cf::UiText* testStageText = nullptr;
 
   // --- state ---
-  cf::Wait nextWait{1.5f};
   cf::Tween coinTw;
-  int count = 0;        // the ball count: balls in play
-  int fillCnt = 0;      // balls counted into the goal cup this stage
-  int targetCnt = 150;  // sets the first fill rate
-  int coinCnt = 0;      // coins earned this stage
+  int count = 0;    // the ball count: balls in play
+  int fillCnt = 0;  // balls counted into the goal cup this stage
+  int coinCnt = 0;  // coins earned this stage
   int totalCoinCnt = 0;
   float fillValue = 0;  // fill amount per goal ball
   bool isAudio = true;
   bool isHaptic = true;
-
-  /// The clear minimum shown in the goal counter.
-  static constexpr int kClearMinimum = 50;
 
   /// Subscribes to the reset before the launch cup does (ResetUI must zero the count first).
   int executionOrder() const override { return -10; }

@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "balls/ball_pool.h"
 #include "platform/camera/virtual_camera.h"
 #include "platform/core/log.h"
 #include "platform/physics/physics_world.h"
@@ -16,6 +17,7 @@
 #include "services/orvane.h"
 #include "stage/course_data.h"
 #include "stage/game_components.h"
+#include "stage/game_layers.h"
 #include "stage/saved_state.h"
 #include "stage/stage_manager.h"
 #include "ui/ui_manager.h"
@@ -46,9 +48,7 @@ cf::SolverKind pickSolver(const std::optional<cf::SolverKind>& chosen) {
 
 // The physics the game is tuned for: layers and which of them touch.
 void setUpPhysics(cf::PhysicsWorld& physics) {
-  physics.setLayerName(10, "Merge");
-  physics.setLayerName(13, "Ball");
-  physics.setGravity({0, -19.62f, 0});
+  nameGameLayers(physics);
 }
 }  // namespace
 
@@ -122,6 +122,8 @@ GameSession::GameSession(SessionOptions options, std::unique_ptr<cf::InputSource
   setUpPhysics(physics);
   cf::DevControls::of(world_).addReadout("physics",
                                          [&physics] { return std::string(physics.solverName()); });
+  cf::DevControls::of(world_).addDrawnCount(
+      "balls drawn", [](const cf::SceneObject& o) { return o.hasTag(kBallTag); });
   world_.addSystem<cf::CameraSystem>(world_);
   world_.addSystem<cf::TrailSystem>(world_);
   world_.addSystem<cf::SoundSystem>(world_,

@@ -35,7 +35,6 @@ PhysicsWorld::PhysicsWorld(World& world, SolverKind kind) : PhysicsWorld(world, 
 PhysicsWorld::PhysicsWorld(World& world, std::unique_ptr<PhysicsBackend> solver)
     : world_(world), solver_(std::move(solver)) {
   layerNames_[0] = "Default";
-  layerNames_[13] = "Ball";
   std::fill(std::begin(collides_), std::end(collides_), ~0u);
   solver_->setGravity(gravity_);
   solver_->setLayerMatrix(collides_);

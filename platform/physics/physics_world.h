@@ -54,7 +54,7 @@ class PhysicsWorld final : public WorldSystem {
   float stepSeconds() const { return world_.time().fixedDeltaTime; }
   void setStepSeconds(float seconds) { world_.setFixedDeltaTime(seconds); }
 
-  /// The layer with this name, or −1. Layer 0 is "Default", layer 13 "Ball".
+  /// The layer with this name, or −1. Layer 0 is "Default"; the application names the others.
   int layerFromName(std::string_view name) const;
   /// The name of a layer 0 to 31 (empty when unnamed).
   const std::string& layerName(int layer) const;
