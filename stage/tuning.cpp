@@ -1,5 +1,6 @@
 #include "stage/tuning.h"
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -39,15 +40,18 @@ using cf::DataValue;
 using cf::LoadContext;
 using FieldReader = std::function<void(const DataValue&, Tuning&, LoadContext&)>;
 
-void atLeast(float value, float least, LoadContext& ctx, const char* unit) {
-  if (!(value >= least)) ctx.fail("must be at least " + std::to_string(least) + " " + unit);
+// A number as people write it: 0.02, not 0.020000.
+std::string written(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+  return text;
 }
 
 FieldReader seconds(float Tuning::*field, float least = 0) {
   return [field, least](const DataValue& v, Tuning& t, LoadContext& ctx) {
     cf::readValue(v, t.*field, ctx);
-    atLeast(t.*field, least, ctx, "seconds");
-    if (t.*field > 60) ctx.fail("must be at most 60 seconds");
+    if (!(t.*field >= least && t.*field <= 60))
+      ctx.fail("must be from " + written(least) + " to 60 seconds");
   };
 }
 

@@ -118,10 +118,11 @@ TEST(Tuning, BadValuesFailNamingTheFieldAndWhatWasWrong) {
       {"coinArrivals", "[0, 50]", "field 'tuning.coinArrivals': arrivals are whole numbers"},
       {"coinEveryAfter", "0",
        "field 'tuning.coinEveryAfter': must be a whole number of at least 1"},
-      {"nextButtonDelay", "-1", "field 'tuning.nextButtonDelay': must be at least"},
-      {"nextButtonDelay", "1000", "field 'tuning.nextButtonDelay': must be at most 60 seconds"},
+      {"nextButtonDelay", "-1", "field 'tuning.nextButtonDelay': must be from 0 to 60 seconds"},
+      {"nextButtonDelay", "1000", "field 'tuning.nextButtonDelay': must be from 0 to 60 seconds"},
       // A zero interval would look for falling balls every frame for ever.
-      {"clearCheckInterval", "0", "field 'tuning.clearCheckInterval': must be at least"},
+      {"clearCheckInterval", "0",
+       "field 'tuning.clearCheckInterval': must be from 0.02 to 60 seconds"},
   };
   for (const BadTuning& c : cases) {
     DataValue::Object tuning = shippedTuning();
