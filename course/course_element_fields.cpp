@@ -7,6 +7,7 @@
 #include "course/count_wall.h"
 #include "course/moving_obstacle.h"
 #include "course/wind_zone.h"
+#include "platform/core/easing.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/animator.h"
@@ -176,15 +177,7 @@ void registerMovingObstacle(cf::ComponentRegistry& r) {
                             {"Steps", Movement::Steps}})
       .field("duration", &MovingObstacle::duration)
       .field("towardsRight", &MovingObstacle::towardsRight)
-      .enumField<cf::Ease>("ease", &MovingObstacle::ease,
-                           {{"linear", cf::Ease::Linear},
-                            {"inExpo", cf::Ease::InExpo},
-                            {"inQuart", cf::Ease::InQuart},
-                            {"outSine", cf::Ease::OutSine},
-                            {"outQuart", cf::Ease::OutQuart},
-                            {"outElastic", cf::Ease::OutElastic},
-                            {"outBounce", cf::Ease::OutBounce},
-                            {"inOutQuad", cf::Ease::InOutQuad}})
+      .enumField<cf::Ease>("ease", &MovingObstacle::ease, cf::easeNames())
       .field("reachCentre", &MovingObstacle::reachCentre)
       .field("reachScale", &MovingObstacle::reachScale)
       .validate([](MovingObstacle& m, LoadContext& ctx) {

@@ -161,9 +161,6 @@ CourseCountWall readCountWall(const DataValue& v, const Where& w) {
   return c;
 }
 
-const char* const kEases[] = {"linear",   "inExpo",     "inQuart",   "outSine",
-                              "outQuart", "outElastic", "outBounce", "inOutQuad"};
-
 CourseObstacle readObstacle(const DataValue& v, const Where& w) {
   CourseObstacle o;
   const DataValue& movement = member(v, "movement", w);
@@ -190,10 +187,8 @@ CourseObstacle readObstacle(const DataValue& v, const Where& w) {
     o.seconds = numberIn(*seconds, 0.05f, 60, w.at(".seconds"));
   if (const DataValue* ease = v.find("ease")) {
     o.ease = ease->isText() ? ease->asText() : "";
-    if (std::find(std::begin(kEases), std::end(kEases), o.ease) == std::end(kEases))
-      w.at(".ease").fail(
-          "expected one of linear, inExpo, inQuart, outSine, outQuart, outElastic, "
-          "outBounce, inOutQuad");
+    cf::Ease curve;
+    if (!cf::easeFromName(o.ease, curve)) w.at(".ease").fail("expected " + cf::easeNameList());
   }
   float half = o.width / 2;
   if (o.movement == "turn") {

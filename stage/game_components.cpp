@@ -11,6 +11,7 @@
 #include "course/goal_check.h"
 #include "platform/audio/sound.h"
 #include "platform/camera/virtual_camera.h"
+#include "platform/core/easing.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/input/touch_drag.h"
@@ -367,15 +368,7 @@ void registerGame(cf::ComponentRegistry& r) {
                         {"WindArea", Kind::WindArea},
                         {"NextCupGuide", Kind::NextCupGuide}})
       .field("duration", &OtherTweens::duration)
-      .enumField<cf::Ease>("ease", &OtherTweens::ease,
-                           {{"linear", cf::Ease::Linear},
-                            {"inExpo", cf::Ease::InExpo},
-                            {"inQuart", cf::Ease::InQuart},
-                            {"outSine", cf::Ease::OutSine},
-                            {"outQuart", cf::Ease::OutQuart},
-                            {"outElastic", cf::Ease::OutElastic},
-                            {"outBounce", cf::Ease::OutBounce},
-                            {"inOutQuad", cf::Ease::InOutQuad}});
+      .enumField<cf::Ease>("ease", &OtherTweens::ease, cf::easeNames());
   r.add<RankingManager>("RankingManager");
   r.add<RVManager>("RVManager");
   r.add<ButtonAction>("ButtonAction")

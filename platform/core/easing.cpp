@@ -55,26 +55,34 @@ float ease(Ease curve, float t) {
   return t;
 }
 
+const std::vector<std::pair<std::string, Ease>>& easeNames() {
+  static const std::vector<std::pair<std::string, Ease>> kNames = {
+      {"linear", Ease::Linear},       {"inQuad", Ease::InQuad},   {"outQuad", Ease::OutQuad},
+      {"inOutQuad", Ease::InOutQuad}, {"inQuart", Ease::InQuart}, {"outQuart", Ease::OutQuart},
+      {"inExpo", Ease::InExpo},       {"outSine", Ease::OutSine}, {"outElastic", Ease::OutElastic},
+      {"outBounce", Ease::OutBounce},
+  };
+  return kNames;
+}
+
 bool easeFromName(std::string_view name, Ease& out) {
-  struct Named {
-    std::string_view name;
-    Ease curve;
-  };
-  static constexpr Named kNames[] = {
-      {"linear", Ease::Linear},          {"in-quad", Ease::InQuad},
-      {"out-quad", Ease::OutQuad},       {"in-out-quad", Ease::InOutQuad},
-      {"in-quart", Ease::InQuart},       {"out-quart", Ease::OutQuart},
-      {"in-expo", Ease::InExpo},         {"out-sine", Ease::OutSine},
-      {"out-elastic", Ease::OutElastic}, {"out-bounce", Ease::OutBounce},
-      {"default", kDefaultEase},
-  };
-  for (const Named& n : kNames) {
-    if (n.name == name) {
-      out = n.curve;
+  for (const auto& [n, curve] : easeNames()) {
+    if (n == name) {
+      out = curve;
       return true;
     }
   }
   return false;
+}
+
+std::string easeNameList() {
+  const auto& names = easeNames();
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) list += i + 1 == names.size() ? " or " : ", ";
+    list += names[i].first;
+  }
+  return list;
 }
 
 }  // namespace cf

@@ -1,7 +1,10 @@
 #pragma once
 // Easing curves: map the share of a tween's time (0..1) to the share of its change.
 
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace cf {
 
@@ -25,7 +28,13 @@ inline constexpr Ease kDefaultEase = Ease::OutQuad;
 /// The standard easing equations; `t` is clamped to 0..1, and every curve gives 0 at 0 and 1 at 1.
 float ease(Ease curve, float t);
 
-/// Curve by name ("linear", "in-expo", "out-bounce", ...); false when unknown.
+/// The curves by the names scene and course files give them ("linear", "inExpo", "outBounce", ...).
+const std::vector<std::pair<std::string, Ease>>& easeNames();
+
+/// Curve by name, one of easeNames(); false when unknown.
 bool easeFromName(std::string_view name, Ease& out);
+
+/// The names of easeNames() as a list for a message: "linear, inQuad, ... or outBounce".
+std::string easeNameList();
 
 }  // namespace cf
