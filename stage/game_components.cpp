@@ -43,6 +43,7 @@
 #include "ui/button_action.h"
 #include "ui/other_tweens.h"
 #include "ui/ranking_manager.h"
+#include "ui/reward_components.h"
 #include "ui/tutorial_manager.h"
 #include "ui/ui_manager.h"
 
@@ -394,6 +395,7 @@ void registerGameComponents(cf::ComponentRegistry& registry) {
   registerAudio(registry);
   registerStage(registry);
   registerGame(registry);
+  registerRewardComponents(registry);
 }
 
 }  // namespace cupfall

@@ -154,6 +154,7 @@ void UiSystem::lateUpdate() {
 void UiSystem::dispatch(const PointerEvent& e) {
   switch (e.kind) {
     case PointerEvent::Kind::Down: {
+      notifyPressAreas(e.position);
       UiButton* b = buttonAt(e.position);
       if (b && b->interactable && inheritedInteractable(b->object())) {
         pressed_ = b;
@@ -208,7 +209,25 @@ void collectTargets(const SceneObject& o, std::vector<const SceneObject*>& out) 
     collectTargets(*c, out);
 }
 
+void collectPressAreas(const SceneObject& o, std::vector<UiPressArea*>& out) {
+  if (!o.activeInHierarchy()) return;
+  if (UiPressArea* area = o.getComponent<UiPressArea>(); area && area->live()) out.push_back(area);
+  for (const SceneObject* c : o.children())
+    collectPressAreas(*c, out);
+}
+
 }  // namespace
+
+void UiSystem::notifyPressAreas(Vec2 pixels) {
+  std::vector<UiPressArea*> areas;
+  for (UiCanvas* c : canvases())
+    collectPressAreas(c->object(), areas);
+  // Gathered first: a listener may show or hide other areas.
+  for (UiPressArea* area : areas) {
+    const UiRect* r = area->object().getComponent<UiRect>();
+    if (r && r->containsScreenPoint(pixels)) area->pressed.raise(pixels);
+  }
+}
 
 const SceneObject* UiSystem::pointerTargetAt(Vec2 pixels) const {
   const_cast<UiSystem*>(this)->layoutIfResized();

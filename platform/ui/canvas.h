@@ -121,6 +121,8 @@ class UiSystem : public WorldSystem, public PointerBlocker {
   void add(UiCanvas* canvas);
   void remove(UiCanvas* canvas);
   void dispatch(const PointerEvent& event);
+  /// Raises every live press area under `pixels`.
+  void notifyPressAreas(Vec2 pixels);
 
   World& world_;
   std::vector<UiCanvas*> canvases_;  // in registration order

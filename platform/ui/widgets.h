@@ -11,6 +11,7 @@
 #include "platform/core/component.h"
 #include "platform/core/math.h"
 #include "platform/core/notification.h"
+#include "platform/core/signal.h"
 #include "platform/ui/rect.h"
 
 namespace cf {
@@ -113,6 +114,20 @@ class UiButton : public ComponentOf<UiButton> {
  private:
   friend class UiSystem;
   bool pressed_ = false;
+};
+
+/// Hears every press that begins on its rectangle without taking the pointer: the widgets under
+/// and over it, and the game, get the press as if it were not there (a touch effect over the
+/// whole screen). Presses are heard at the start of the frame, right after input.
+class UiPressArea : public ComponentOf<UiPressArea> {
+ public:
+  UiPressArea() = default;
+  /// A copy starts with no listeners.
+  UiPressArea(const UiPressArea& other) : ComponentOf(other) {}
+
+  /// Raised once per press on the rectangle, with the press position in screen pixels (origin
+  /// bottom left, y up).
+  Signal<Vec2> pressed;
 };
 
 }  // namespace cf

@@ -1,0 +1,224 @@
+#include "ui/ranking_board.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/core/scene_object.h"
+#include "platform/core/world.h"
+#include "platform/storage/key_value_store.h"
+#include "platform/ui/rect.h"
+#include "platform/ui/ui_tweens.h"
+#include "platform/ui/widgets.h"
+#include "stage/saved_keys.h"
+
+namespace cupfall {
+
+namespace {
+
+constexpr float kRestBottom = -270;   // row 0's rest height; row i rests 90 i higher
+constexpr float kWrapBelow = -350;    // a row this low has left the board at the bottom
+constexpr float kWrapDistance = 900;  // ten rows: from below the bottom to the top
+constexpr int kRowsAbovePlayer = 3;   // row 3 rests under the player's row
+constexpr int kDrawnNicknames = 100;  // only the first 100 nicknames are drawn
+constexpr float kPop = 1.2f;
+
+void setText(cf::UiText* text, const std::string& s) {
+  if (text) text->text = s;
+}
+
+std::string rankLabel(int rank) {
+  return "#" + std::to_string(rank);
+}
+
+}  // namespace
+
+int rankGainFor(int rank, int score) {
+  int divisor = rank >= 10000  ? 3
+                : rank >= 5000 ? 6
+                : rank >= 3000 ? 50
+                : rank >= 1000 ? 200
+                : rank >= 500  ? 2000
+                               : 0;
+  return divisor == 0 ? 0 : std::max(score, 0) / divisor;
+}
+
+// ---------------------------------------------------------------- bursts
+
+void RankBurst::OnEnable() {
+  if (auto* image = object().getComponent<cf::UiImage>()) {
+    cf::colorTo(*image, cf::Color::rgba8(255, 255, 255, 0), 0.8f).setEase(cf::Ease::OutSine);
+  }
+  cf::scaleTo(object(), endScale, 0.8f).setEase(cf::Ease::Linear);
+}
+
+void RankBurst::OnDisable() {
+  // A burst hidden halfway must not go on fading while hidden.
+  world().tweens().killTarget(object());
+  if (auto* image = object().getComponent<cf::UiImage>()) image->color = cf::Color::white();
+  object().setLocalScale({1, 1, 1});
+}
+
+// ---------------------------------------------------------------- board
+
+void RankingBoard::OnCreate() {
+  if (const cf::KeyValueStore* store = world().service<cf::KeyValueStore>()) {
+    bestScore_ = store->getInt(keys::kBestScore, 0);
+    totalScore_ = store->getInt(keys::kTotalScore, 0);
+    int saved = store->getInt(keys::kPlayerRank, 0);
+    rank_ = saved >= 1 ? saved : kStartRank;
+  }
+  setText(bestScoreText, std::to_string(bestScore_));
+  setText(playerRankText, rankLabel(rank_));
+  setText(playerTotalText, std::to_string(totalScore_));
+}
+
+void RankingBoard::Score(int score) {
+  atTop_ = rank_ == 1;
+  SaveScores(score);
+  // At first place there is nowhere to climb: the board shows first place without a scroll.
+  FillAround(rank_);
+  if (!atTop_) {
+    gain_ += rankGainFor(rank_, score);
+    setText(playerRankText, rankLabel(rank_));  // the old rank until the announcement
+    gain_ = std::min(gain_, rank_ - 1);
+    rank_ -= gain_;
+    if (auto* store = world().service<cf::KeyValueStore>()) store->setInt(keys::kPlayerRank, rank_);
+  }
+  setText(playerTotalText, std::to_string(totalScore_));
+  stopRoutine("RankUp");
+  startRoutine(RankUp(), "RankUp");
+}
+
+void RankingBoard::SaveScores(int score) {
+  score = std::max(score, 0);
+  cf::KeyValueStore* store = world().service<cf::KeyValueStore>();
+  setText(currentScoreText, std::to_string(score));
+  if (bestScore_ < score) {
+    bestScore_ = score;
+    if (store) store->setInt(keys::kBestScore, bestScore_);
+    setText(bestScoreText, std::to_string(bestScore_));
+  }
+  constexpr int kMostTotal = std::numeric_limits<int>::max();
+  totalScore_ = score > kMostTotal - totalScore_ ? kMostTotal : totalScore_ + score;
+  if (store) store->setInt(keys::kTotalScore, totalScore_);
+}
+
+// Row 0 carries rank + 3 and row 9 rank - 6; row 3, under the player's row, is hidden.
+void RankingBoard::FillAround(int rank) {
+  nextRowRank_ = rank + kRowsAbovePlayer;
+  for (int i = 0; i < static_cast<int>(rows.size()); ++i)
+    FillRow(i, false);
+}
+
+void RankingBoard::FillRow(int index, bool scrolling) {
+  RankingRow* row = rows[static_cast<std::size_t>(index)];
+  int rank = nextRowRank_--;
+  if (!row) return;
+  // No rank above first place: rows that would be numbered 0, -1, ... stay hidden.
+  bool underPlayer = index == kRowsAbovePlayer && !scrolling;
+  row->object().setActive(rank >= 1 && !underPlayer);
+  setText(row->rankText, rankLabel(rank));
+  cf::Random& random = world().random();
+  if (row->flag && !flags.empty()) {
+    row->flag->picture =
+        flags[static_cast<std::size_t>(random.range(0, static_cast<int>(flags.size())))];
+  }
+  int drawn = std::min(kDrawnNicknames, static_cast<int>(nicknames.size()));
+  if (drawn > 0)
+    setText(row->nickname, nicknames[static_cast<std::size_t>(random.range(0, drawn))]);
+}
+
+cf::Routine RankingBoard::RankUp() {
+  co_await startWait;
+  if (playerRow) cf::scaleTo(playerRow->object(), kPop, 0.2f).setEase(cf::Ease::Linear);
+  announcedGain_ = gain_;
+  int steps = 0;
+  if (!atTop_) {
+    // The rows skipped by the cap still count, so the final neighbourhood is the same.
+    if (gain_ > kMostSteps) nextRowRank_ += kMostSteps - gain_;
+    steps = std::min(gain_, kMostSteps);
+  }
+  co_await cf::Wait{0.4f};
+  // About one second of scrolling whatever the gain.
+  float step = steps > 0 ? 1.0f / static_cast<float>(steps) : 0;
+  for (int k = 0; k < steps; ++k) {
+    ScrollStep(step);
+    co_await cf::Wait{step};
+  }
+  FinishStepTweens();
+  co_await cf::Wait{0.1f};
+  Announce();
+  if (playerRow) cf::scaleTo(playerRow->object(), 1.0f, 0.4f).setEase(cf::Ease::OutElastic);
+}
+
+// Every row slides down one place; a row that left at the bottom re-enters at the top with
+// the next better rank.
+void RankingBoard::ScrollStep(float seconds) {
+  FinishStepTweens();
+  for (int j = 0; j < static_cast<int>(rows.size()); ++j) {
+    RankingRow* row = rows[static_cast<std::size_t>(j)];
+    auto* rect = row ? row->object().getComponent<cf::UiRect>() : nullptr;
+    if (!rect) continue;
+    cf::Vec2 at = rect->anchoredPosition();
+    if (at.y <= kWrapBelow) {
+      FillRow(j, true);
+      at.y += kWrapDistance;
+      rect->setAnchoredPosition(at);
+    }
+    stepTweens_.push_back(
+        cf::moveAnchoredYTo(*rect, at.y - kRowSpacing, seconds).setEase(cf::Ease::Linear));
+  }
+}
+
+// A step's slide ends exactly one place down before the next step reads the rows.
+void RankingBoard::FinishStepTweens() {
+  for (cf::Tween& t : stepTweens_)
+    t.kill(true);
+  stepTweens_.clear();
+}
+
+void RankingBoard::Announce() {
+  setText(playerRankText, rankLabel(rank_));
+  if (!atTop_ && gainText) {
+    cf::UiText* label = gainText;
+    auto* rect = label->object().getComponent<cf::UiRect>();
+    label->text = "+" + std::to_string(announcedGain_);
+    label->object().setActive(true);
+    if (rect) {
+      cf::Vec2 rest = rect->anchoredPosition();
+      cf::colorTo(*label, cf::Color::rgba8(255, 255, 255, 0), 1.6f).setEase(cf::Ease::Linear);
+      cf::moveAnchoredYTo(*rect, rest.y + 120, 2.0f)
+          .setEase(cf::Ease::Linear)
+          .onComplete([label, rect, rest] {
+            label->color = cf::Color::white();
+            rect->setAnchoredPosition(rest);
+            label->object().setActive(false);
+          });
+    }
+  }
+  for (cf::SceneObject* burst : bursts) {
+    if (burst) burst->setActive(true);
+  }
+  announced.raise(atTop_ ? 0 : announcedGain_);
+}
+
+void RankingBoard::Reset() {
+  stopRoutine("RankUp");
+  FinishStepTweens();
+  gain_ = 3;
+  for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+    RankingRow* row = rows[static_cast<std::size_t>(i)];
+    if (auto* rect = row ? row->object().getComponent<cf::UiRect>() : nullptr) {
+      rect->setAnchoredPosition({0, kRestBottom + kRowSpacing * static_cast<float>(i)});
+    }
+  }
+  for (cf::SceneObject* burst : bursts) {
+    if (burst) burst->setActive(false);
+  }
+  if (playerRow) {
+    world().tweens().killTarget(playerRow->object());
+    playerRow->object().setLocalScale({1, 1, 1});
+  }
+}
+
+}  // namespace cupfall
