@@ -14,6 +14,8 @@ import math
 import os
 import sys
 
+from reward_screens_scene import reward_screens
+
 BALL_Z = -1.5
 DEPTH = 3.0
 RAIL_X = 7.0
@@ -493,6 +495,7 @@ def hud():
         button("Retry Btn", [0.5, 0.5], [0, -60], [280, 96], "RETRY", "OnFailStage"),
         button("Restart Btn", [1, 0], [-56, 56], [72, 72], "", "ReLoadSceneBtn", "#303A52",
                picture="ui/restart"),
+        reward_screens(),
         # Shown by the ad wrapper while an interstitial is being opened.
         {"name": "Loading Panel", "active": False,
          "components": [{"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},

@@ -1,6 +1,7 @@
 #include "ui/ranking_board.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "platform/core/scene_object.h"
@@ -70,6 +71,17 @@ void RankingBoard::OnCreate() {
   setText(bestScoreText, std::to_string(bestScore_));
   setText(playerRankText, rankLabel(rank_));
   setText(playerTotalText, std::to_string(totalScore_));
+}
+
+void RankingBoard::OnUpdate() {
+  float playerY = playerRow ? playerRow->anchoredPosition().y : 0;
+  for (RankingRow* row : rows) {
+    auto* group = row ? row->object().getComponent<cf::UiAlphaGroup>() : nullptr;
+    auto* rect = row ? row->object().getComponent<cf::UiRect>() : nullptr;
+    if (!group || !rect) continue;
+    float outside = std::fabs(rect->anchoredPosition().y - playerY) - visibleHalfHeight;
+    group->setAlpha(1 - outside / (kRowSpacing * 0.5f));
+  }
 }
 
 void RankingBoard::Score(int score) {

@@ -74,12 +74,17 @@ class RankingBoard : public cf::ComponentOf<RankingBoard> {
   std::vector<std::string> nicknames;
   /// From the score to the pop of the player's row.
   cf::Wait startWait{0.5f};
+  /// The board's window: rows farther than this from the player's row (canvas units) fade
+  /// out over half a row, through the alpha group on each row.
+  float visibleHalfHeight = 135;
 
   /// The rank-up is announced (the reward choice opens now), with the gain shown.
   FreshOnCopy<cf::Signal<int>> announced;
 
   /// Reads the saved rank, best and total score.
   void OnCreate() override;
+  /// Fades the rows at the window's edges.
+  void OnUpdate() override;
 
   /// Takes a clear's score: saves the new scores and rank, then animates the rank-up.
   void Score(int score);

@@ -111,6 +111,7 @@ void registerRanking(cf::ComponentRegistry& r) {
       .field("bestScoreText", &RankingBoard::bestScoreText)
       .field("gainText", &RankingBoard::gainText)
       .field("bursts", &RankingBoard::bursts)
+      .field("visibleHalfHeight", &RankingBoard::visibleHalfHeight)
       .custom("flags", [](RankingBoard& b, const DataValue& v,
                           LoadContext& ctx) { b.flags = readPictures(v, ctx); })
       .custom("nicknames", [](RankingBoard& b, const DataValue& v,
