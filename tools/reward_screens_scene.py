@@ -100,7 +100,7 @@ def _video_button():
               "components": [_rect([0.5, 0.5], [0, 100], [200, 104]),
                              _image("#FFFFFF", f"ui/gauge-{k}")]} for k in range(3)]
     arrow = {"name": "Arrow", "active": False, "rotation": [0, 0, 90],
-             "components": [_rect([0.5, 0.5], [0, 52], [24, 88], pivot=[0.5, 0.04]),
+             "components": [_rect([0.5, 0.5], [0, 52], [30, 88], pivot=[0.5, 0.04]),
                             _image("#FFFFFF", "ui/gauge-arrow")]}
     label = {"name": "Label", "components": [_full(), _text("WATCH VIDEO", 34)]}
     return {"name": "Video Btn", "active": False,
