@@ -1,5 +1,6 @@
 #include "ui/reward_components.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -74,11 +75,13 @@ void registerCoins(cf::ComponentRegistry& r) {
       .field("counterText", &CoinPayout::counterText)
       .field("flash", &CoinPayout::flash)
       .validate([](CoinPayout& p, LoadContext& ctx) {
+        ctx.field = "coins";
         if (p.coins.size() < static_cast<std::size_t>(CoinPayout::kMostFlying)) {
-          ctx.field = "coins";
           ctx.fail("needs at least " + std::to_string(CoinPayout::kMostFlying) + " coins, has " +
                    std::to_string(p.coins.size()));
         }
+        if (std::find(p.coins.begin(), p.coins.end(), nullptr) != p.coins.end())
+          ctx.fail("every coin must name an object");
       });
   r.add<VideoGauge>("VideoGauge")
       .field("faces", &VideoGauge::faces)
@@ -117,10 +120,11 @@ void registerRanking(cf::ComponentRegistry& r) {
       .custom("nicknames", [](RankingBoard& b, const DataValue& v,
                               LoadContext& ctx) { b.nicknames = readNicknames(v, ctx); })
       .validate([](RankingBoard& b, LoadContext& ctx) {
-        if (b.rows.size() != 10) {
-          ctx.field = "rows";
+        ctx.field = "rows";
+        if (b.rows.size() != 10)
           ctx.fail("the board recycles ten rows, has " + std::to_string(b.rows.size()));
-        }
+        if (std::find(b.rows.begin(), b.rows.end(), nullptr) != b.rows.end())
+          ctx.fail("every row must name an object");
       });
 }
 
