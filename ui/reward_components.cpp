@@ -150,7 +150,6 @@ void registerPresentation(cf::ComponentRegistry& r) {
       .field("duration", &TouchRipple::duration)
       .field("startScale", &TouchRipple::startScale)
       .field("endScale", &TouchRipple::endScale);
-  r.add<cf::UiPressArea>("UiPressArea");
 }
 
 }  // namespace

@@ -6,8 +6,7 @@
 
 namespace cupfall {
 
-/// Registers the reward screens' components, the theme picker, the touch effect and the UI's
-/// press area.
+/// Registers the reward screens' components, the theme picker and the touch effect.
 void registerRewardComponents(cf::ComponentRegistry& registry);
 
 }  // namespace cupfall

@@ -13,8 +13,8 @@ namespace cupfall {
 namespace {
 
 // The one place the gauge reaches the ad wrapper.
-Vantora::AdsManager* adsOf(const cf::World&) {
-  return Vantora::AdsManager::instance;
+Vantora::AdsManager* adsOf(const cf::World& world) {
+  return world.service<Vantora::AdsManager>();
 }
 
 struct Zone {

@@ -50,6 +50,7 @@ void registerUiComponents(ComponentRegistry& r) {
       .field("color", &UiText::color)
       .field("bold", &UiText::bold);
   r.add<UiButton>("UiButton").field("interactable", &UiButton::interactable);
+  r.add<UiPressArea>("UiPressArea");
   r.add<UiAlphaGroup>("UiAlphaGroup").property<float>("alpha", [](UiAlphaGroup& g, const float& v) {
     g.setAlpha(v);
   });
