@@ -27,7 +27,7 @@ std::filesystem::path assetsOf(const LoadContext& ctx) {
   return std::filesystem::path(ctx.file).parent_path().parent_path();
 }
 
-/// The board draws among this many nicknames; the file holds a few more for later use.
+/// The nickname file holds exactly this many; the board draws among the first 100.
 constexpr std::size_t kNicknameCount = 110;
 constexpr std::size_t kLongestNickname = 14;
 
