@@ -86,7 +86,8 @@ class RankingBoard : public cf::ComponentOf<RankingBoard> {
   /// Fades the rows at the window's edges.
   void OnUpdate() override;
 
-  /// Takes a clear's score: saves the new scores and rank, then animates the rank-up.
+  /// Takes a clear's score: saves the new scores and rank, then animates the rank-up. At first
+  /// place the scores still count, but the board stands still and announces no gain.
   void Score(int score);
   /// Rows back to rest, bursts hidden (a new stage).
   void Reset();
