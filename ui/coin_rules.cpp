@@ -1,17 +1,17 @@
 #include "ui/coin_rules.h"
 
+#include <algorithm>
+
 namespace cupfall {
 
-bool earnsCoinAt(int arrivals) {
-  return arrivals == 50 || arrivals == 150 || arrivals == 300 ||
-         (arrivals > 300 && arrivals % 100 == 0);
-}
-
-int coinsForArrivals(int arrivals) {
-  if (arrivals < 50) return 0;
-  if (arrivals < 150) return 1;
-  if (arrivals < 300) return 2;
-  return 3 + (arrivals - 300) / 100;
+int coinsForArrivals(const Tuning& tuning, int arrivals) {
+  const auto& at = tuning.coinArrivals;
+  int coins = static_cast<int>(
+      std::count_if(at.begin(), at.end(), [arrivals](int n) { return n <= arrivals; }));
+  const int last = at.empty() ? 0 : at.back();
+  if (arrivals > last && tuning.coinEveryAfter > 0)
+    coins += (arrivals - last) / tuning.coinEveryAfter;
+  return coins;
 }
 
 }  // namespace cupfall

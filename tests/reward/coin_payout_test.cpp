@@ -11,28 +11,6 @@
 namespace cupfall::testing {
 namespace {
 
-TEST(CoinRules, OneCoinAt50150300AndEveryHundredAbove) {
-  struct Case {
-    int arrivals;
-    bool earns;
-    int coins;
-  };
-  const Case cases[] = {{0, false, 0},   {49, false, 0},  {50, true, 1},   {51, false, 1},
-                        {100, false, 1}, {149, false, 1}, {150, true, 2},  {200, false, 2},
-                        {299, false, 2}, {300, true, 3},  {350, false, 3}, {399, false, 3},
-                        {400, true, 4},  {450, false, 4}, {457, false, 4}, {500, true, 5}};
-  for (const Case& c : cases) {
-    EXPECT_EQ(earnsCoinAt(c.arrivals), c.earns) << c.arrivals;
-    EXPECT_EQ(coinsForArrivals(c.arrivals), c.coins) << c.arrivals;
-  }
-  // The two agree: the coins of n arrivals are the thresholds met on the way to n.
-  int met = 0;
-  for (int n = 1; n <= 1000; ++n) {
-    met += earnsCoinAt(n) ? 1 : 0;
-    ASSERT_EQ(coinsForArrivals(n), met) << n;
-  }
-}
-
 class Payout : public RewardFixture {
  protected:
   void SetUp() override {
@@ -59,6 +37,30 @@ class Payout : public RewardFixture {
   std::vector<int> started, finished;
   cf::Subscription starts, ends;
 };
+
+// The coin thresholds as the real scene tunes them.
+TEST_F(Payout, OneCoinAt50150300AndEveryHundredAbove) {
+  const Tuning& tuning = Tuning::of(world());
+  struct Case {
+    int arrivals;
+    bool earns;
+    int coins;
+  };
+  const Case cases[] = {{0, false, 0},   {49, false, 0},  {50, true, 1},   {51, false, 1},
+                        {100, false, 1}, {149, false, 1}, {150, true, 2},  {200, false, 2},
+                        {299, false, 2}, {300, true, 3},  {350, false, 3}, {399, false, 3},
+                        {400, true, 4},  {450, false, 4}, {457, false, 4}, {500, true, 5}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(tuning.earnsCoin(c.arrivals), c.earns) << c.arrivals;
+    EXPECT_EQ(coinsForArrivals(tuning, c.arrivals), c.coins) << c.arrivals;
+  }
+  // The two agree: the coins of n arrivals are the arrivals on the way to n that earned one.
+  int met = 0;
+  for (int n = 1; n <= 1000; ++n) {
+    met += tuning.earnsCoin(n) ? 1 : 0;
+    ASSERT_EQ(coinsForArrivals(tuning, n), met) << n;
+  }
+}
 
 // 45 coins: 15 at once, 30 flying; the counter shows the 15 with the first coin that lands and
 // counts each flying coin once; the total is saved at 2.5 s, not before.
