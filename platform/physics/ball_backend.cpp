@@ -20,7 +20,6 @@ BallBackend::BallBackend() {
   force_.push_back({});
   moved_.push_back({});
   rotation_.push_back({});
-  inverseMass_.push_back({});
   inverseInertia_.push_back({});
   mass_.push_back(0);
   locks_.push_back(AxisLock::All);
@@ -79,7 +78,6 @@ void BallBackend::addBody(BodyKey key, const BodySetup& setup) {
   angular_.push_back(setup.kinematic ? Vec3{} : setup.angularVelocity);
   force_.push_back(setup.kinematic ? Vec3{} : setup.pendingForce);
   moved_.push_back({});
-  inverseMass_.push_back({});
   inverseInertia_.push_back({});
   mass_.push_back(b.mass);
   locks_.push_back(setup.locks);
@@ -105,7 +103,6 @@ void BallBackend::removeBody(BodyKey key) {
     force_[d] = force_[last];
     moved_[d] = moved_[last];
     rotation_[d] = rotation_[last];
-    inverseMass_[d] = inverseMass_[last];
     inverseInertia_[d] = inverseInertia_[last];
     mass_[d] = mass_[last];
     locks_[d] = locks_[last];
@@ -120,7 +117,6 @@ void BallBackend::removeBody(BodyKey key) {
   force_.pop_back();
   moved_.pop_back();
   rotation_.pop_back();
-  inverseMass_.pop_back();
   inverseInertia_.pop_back();
   mass_.pop_back();
   locks_.pop_back();

@@ -63,11 +63,10 @@ Quat integrate(Quat q, Vec3 w, float h) {
 // The masses the solver sees this step: none for the world, kinematic and sleeping bodies.
 void BallBackend::prepareBodies() {
   const std::size_t n = keyOf_.size();
-  inverseMass_.resize(n);
+  motion_.resize(n);
   inverseInertia_.resize(n);
   pull_.resize(n);
   turned_.resize(n);
-  spin_.resize(n);
   awake_.clear();
   moving_.clear();
   for (std::uint32_t d = 1; d < n; ++d) {
@@ -76,9 +75,8 @@ void BallBackend::prepareBodies() {
     group_[d] = d;
     if (flags_[d] & kPushing) moving_.push_back(d);
     if (!awakeDynamic(d)) {
-      inverseMass_[d] = {};
+      motion_[d] = {velocity_[d], 0, angular_[d], {}, {}};
       inverseInertia_[d] = {};
-      spin_[d] = 0;
       continue;
     }
     awake_.push_back(d);
@@ -86,14 +84,16 @@ void BallBackend::prepareBodies() {
     pull_[d] = freeMotion(gravity_ + force_[d] / mass_[d], locks_[d]);
     const Body& b = bodies_[keyOf_[d]];
     const float im = 1 / mass_[d];
-    inverseMass_[d] = freeMotion({im, im, im}, locks_[d]);
     const Vec3 ii = b.inverseInertia;
     const Mat3 world = (ii.x == ii.y && ii.y == ii.z) ? diagonal(ii) : rotated(ii, rotation_[d]);
     inverseInertia_[d] = withoutAxes(world, locks_[d]);
-    spin_[d] = inverseInertia_[d].row[0].x;
-    velocity_[d] = freeMotion(velocity_[d], locks_[d]);
-    angular_[d] = freeTurn(angular_[d], locks_[d]);
+    motion_[d] = {freeMotion(velocity_[d], locks_[d]),
+                  inverseInertia_[d].row[0].x,
+                  freeTurn(angular_[d], locks_[d]),
+                  freeMotion({im, im, im}, locks_[d]),
+                  {}};
   }
+  motion_[kWorld] = {};
 }
 
 void BallBackend::prepareContacts() {
@@ -101,7 +101,7 @@ void BallBackend::prepareContacts() {
   warm_.rewind();
   for (SolverContact& c : contacts_) {
     const Vec3 ra = c.armA[0], rb = c.armB[0];
-    const Vec3 ima = inverseMass_[c.a], imb = inverseMass_[c.b];
+    const Vec3 ima = motion_[c.a].inverseMass, imb = motion_[c.b].inverseMass;
     for (int r = 0; r < 3; ++r) {
       const Vec3 d = c.dir[r];
       c.armA[r] = cross(ra, d);
@@ -128,8 +128,9 @@ void BallBackend::prepareContacts() {
 void BallBackend::prepareBallContacts() {
   ballWarm_.rewind();
   for (BallContact& c : ballContacts_) {
-    const Vec3 ima = inverseMass_[c.a], imb = inverseMass_[c.b];
-    const float turn = spin_[c.a] * c.reachA * c.reachA + spin_[c.b] * c.reachB * c.reachB;
+    const Vec3 ima = motion_[c.a].inverseMass, imb = motion_[c.b].inverseMass;
+    const float turn =
+        motion_[c.a].spin * c.reachA * c.reachA + motion_[c.b].spin * c.reachB * c.reachB;
     const Vec3 dirs[3] = {c.normal, c.t1, c.t2};
     for (int r = 0; r < 3; ++r) {
       const Vec3 d = dirs[r];
@@ -158,7 +159,7 @@ std::uint32_t BallBackend::findRoot(std::uint32_t d) {
 
 void BallBackend::integrateVelocities(float h) {
   for (std::uint32_t d : awake_)
-    velocity_[d] += pull_[d] * h;
+    motion_[d].velocity += pull_[d] * h;
 }
 
 // The first sub-step starts from the last step's impulses, the others from what the sub-steps
@@ -167,21 +168,33 @@ void BallBackend::warmStart(bool fromLastStep) {
   for (BallContact& c : ballContacts_) {
     if (fromLastStep) std::copy(std::begin(c.warm), std::end(c.warm), std::begin(c.impulse));
     const Vec3 p = c.normal * c.impulse[0] + c.t1 * c.impulse[1] + c.t2 * c.impulse[2];
-    velocity_[c.a] -= scaled(inverseMass_[c.a], p);
-    velocity_[c.b] += scaled(inverseMass_[c.b], p);
     // The friction impulses turn each ball about n × t.
     const Vec3 turn = c.t2 * c.impulse[1] - c.t1 * c.impulse[2];
-    angular_[c.a] -= turn * (spin_[c.a] * c.reachA);
-    angular_[c.b] -= turn * (spin_[c.b] * c.reachB);
+    if (awakeDynamic(c.a)) {
+      Motion& m = motion_[c.a];
+      m.velocity -= scaled(m.inverseMass, p);
+      m.angular -= turn * (m.spin * c.reachA);
+    }
+    if (awakeDynamic(c.b)) {
+      Motion& m = motion_[c.b];
+      m.velocity += scaled(m.inverseMass, p);
+      m.angular -= turn * (m.spin * c.reachB);
+    }
   }
   for (SolverContact& c : contacts_) {
     if (fromLastStep) std::copy(std::begin(c.warm), std::end(c.warm), std::begin(c.impulse));
     Vec3 p = c.dir[0] * c.impulse[0] + c.dir[1] * c.impulse[1] + c.dir[2] * c.impulse[2];
-    velocity_[c.a] -= scaled(inverseMass_[c.a], p);
-    velocity_[c.b] += scaled(inverseMass_[c.b], p);
-    for (int r = 0; r < 3; ++r) {
-      angular_[c.a] -= c.turnA[r] * c.impulse[r];
-      angular_[c.b] += c.turnB[r] * c.impulse[r];
+    if (awakeDynamic(c.a)) {
+      Motion& m = motion_[c.a];
+      m.velocity -= scaled(m.inverseMass, p);
+      for (int r = 0; r < 3; ++r)
+        m.angular -= c.turnA[r] * c.impulse[r];
+    }
+    if (awakeDynamic(c.b)) {
+      Motion& m = motion_[c.b];
+      m.velocity += scaled(m.inverseMass, p);
+      for (int r = 0; r < 3; ++r)
+        m.angular += c.turnB[r] * c.impulse[r];
     }
   }
 }
@@ -214,11 +227,13 @@ void BallBackend::solveContacts(float h, bool useBias) {
 // As solvePoint, with the arms along the normal: the normal row turns nothing, and the
 // friction rows turn the balls about n × t.
 inline void BallBackend::solveBall(BallContact& c, const Softness& soft) {
-  Vec3 va = velocity_[c.a], vb = velocity_[c.b];
-  Vec3 wa = angular_[c.a], wb = angular_[c.b];
-  const Vec3 ima = inverseMass_[c.a], imb = inverseMass_[c.b];
+  const Motion& ma = motion_[c.a];
+  const Motion& mb = motion_[c.b];
+  Vec3 va = ma.velocity, vb = mb.velocity;
+  Vec3 wa = ma.angular, wb = mb.angular;
+  const Vec3 ima = ma.inverseMass, imb = mb.inverseMass;
   {
-    const float s = c.separation + dot(moved_[c.b] - moved_[c.a], c.normal);
+    const float s = c.separation + dot(mb.moved - ma.moved, c.normal);
     float bias = 0, massScale = 1, impulseScale = 0;
     if (s > 0) {
       bias = s * soft.inverseH;
@@ -236,7 +251,7 @@ inline void BallBackend::solveBall(BallContact& c, const Softness& soft) {
     c.impulse[0] = total;
   }
   const float limit = kFriction * c.impulse[0];
-  const float ta = spin_[c.a] * c.reachA, tb = spin_[c.b] * c.reachB;
+  const float ta = ma.spin * c.reachA, tb = mb.spin * c.reachB;
   {
     const float vt = dot(vb - va, c.t1) - c.reachB * dot(wb, c.t2) - c.reachA * dot(wa, c.t2);
     const float total = std::clamp(c.impulse[1] - c.mass[1] * vt, -limit, limit);
@@ -259,17 +274,17 @@ inline void BallBackend::solveBall(BallContact& c, const Softness& soft) {
     wa += c.t1 * (ta * lambda);
     wb += c.t1 * (tb * lambda);
   }
-  velocity_[c.a] = va;
-  velocity_[c.b] = vb;
-  angular_[c.a] = wa;
-  angular_[c.b] = wb;
+  store(c.a, va, wa);
+  store(c.b, vb, wb);
 }
 
 // One point: the normal row, then friction within the cone the normal impulse allows.
 inline void BallBackend::solvePoint(SolverContact& c, const Softness& soft) {
-  Vec3 va = velocity_[c.a], vb = velocity_[c.b];
-  Vec3 wa = angular_[c.a], wb = angular_[c.b];
-  const Vec3 ima = inverseMass_[c.a], imb = inverseMass_[c.b];
+  const Motion& ma = motion_[c.a];
+  const Motion& mb = motion_[c.b];
+  Vec3 va = ma.velocity, vb = mb.velocity;
+  Vec3 wa = ma.angular, wb = mb.angular;
+  const Vec3 ima = ma.inverseMass, imb = mb.inverseMass;
   auto push = [&](int row, float lambda) {
     const Vec3 p = c.dir[row] * lambda;
     va -= scaled(ima, p);
@@ -278,7 +293,7 @@ inline void BallBackend::solvePoint(SolverContact& c, const Softness& soft) {
     wb += c.turnB[row] * lambda;
   };
   {
-    const float s = c.separation + dot(moved_[c.b] - moved_[c.a], c.dir[0]);
+    const float s = c.separation + dot(mb.moved - ma.moved, c.dir[0]);
     float bias = 0, massScale = 1, impulseScale = 0;
     if (s > 0) {
       bias = s * soft.inverseH;  // not yet touching: may close the gap, no more
@@ -300,20 +315,29 @@ inline void BallBackend::solvePoint(SolverContact& c, const Softness& soft) {
     push(row, total - c.impulse[row]);
     c.impulse[row] = total;
   }
-  velocity_[c.a] = va;
-  velocity_[c.b] = vb;
-  angular_[c.a] = wa;
-  angular_[c.b] = wb;
+  store(c.a, va, wa);
+  store(c.b, vb, wb);
 }
 
 // Turns are summed over the sub-steps and applied once, in finishBodies: nothing in a step
 // depends on a body's orientation but box corners, which are found before it.
 void BallBackend::integratePositions(float h) {
   for (std::uint32_t d : moving_) {
-    const Vec3 step = velocity_[d] * h;
+    Motion& m = motion_[d];
+    const Vec3 step = m.velocity * h;
     position_[d] += step;
-    moved_[d] += step;
-    turned_[d] += angular_[d] * h;
+    m.moved += step;
+    turned_[d] += m.angular * h;
+  }
+}
+
+// What the sub-steps found, kept with the bodies.
+void BallBackend::takeMotion() {
+  for (std::uint32_t d : moving_) {
+    const Motion& m = motion_[d];
+    velocity_[d] = m.velocity;
+    angular_[d] = m.angular;
+    moved_[d] = m.moved;
   }
 }
 

@@ -12,6 +12,63 @@
 
 namespace cf {
 
+/// The used cells of a uniform grid by their integer coordinates: an open-addressing table
+/// that keeps the order in which cells were first met. Each cell holds a run of its owner's
+/// items. Both grids below are built on it.
+class CellTable {
+ public:
+  struct Cell {
+    std::int32_t x = 0, y = 0, z = 0;
+    std::uint32_t begin = 0, count = 0;  // the cell's run in the owner's item list
+    bool used = false;
+  };
+  /// Empties the table, with room for at least `cells` cells.
+  void reset(std::size_t cells);
+  /// The slot of the cell, added (and put last in order()) when new.
+  std::uint32_t findOrAdd(std::int32_t x, std::int32_t y, std::int32_t z);
+  /// The cell, or nullptr when unused.
+  const Cell* find(std::int32_t x, std::int32_t y, std::int32_t z) const;
+  Cell& operator[](std::uint32_t slot) { return table_[slot]; }
+  const Cell& operator[](std::uint32_t slot) const { return table_[slot]; }
+  /// Slots of the used cells, in the order they were first met (the owner may sort them).
+  std::vector<std::uint32_t>& order() { return order_; }
+  const std::vector<std::uint32_t>& order() const { return order_; }
+
+ private:
+  static std::uint32_t hash(std::int32_t x, std::int32_t y, std::int32_t z) {
+    return static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u ^
+           static_cast<std::uint32_t>(z) * 83492791u;
+  }
+
+  std::uint32_t mask_ = 0;
+  std::vector<Cell> table_;  // a power of two long, at most half used
+  std::vector<std::uint32_t> order_;
+};
+
+inline std::uint32_t CellTable::findOrAdd(std::int32_t x, std::int32_t y, std::int32_t z) {
+  for (std::uint32_t slot = hash(x, y, z) & mask_;; slot = (slot + 1) & mask_) {
+    Cell& c = table_[slot];
+    if (!c.used) {
+      c.used = true;
+      c.x = x;
+      c.y = y;
+      c.z = z;
+      order_.push_back(slot);
+      return slot;
+    }
+    if (c.x == x && c.y == y && c.z == z) return slot;
+  }
+}
+
+inline const CellTable::Cell* CellTable::find(std::int32_t x, std::int32_t y,
+                                              std::int32_t z) const {
+  for (std::uint32_t slot = hash(x, y, z) & mask_;; slot = (slot + 1) & mask_) {
+    const Cell& c = table_[slot];
+    if (!c.used) return nullptr;
+    if (c.x == x && c.y == y && c.z == z) return &c;
+  }
+}
+
 class BallGrid {
  public:
   /// Sorts `centres` into cells `cellSize` m across; item i is centres[i].
@@ -27,22 +84,13 @@ class BallGrid {
   void forEachIn(const shapes::Bounds& bounds, Visit&& visit) const;
 
  private:
-  struct Cell {
-    std::int32_t x = 0, y = 0, z = 0;
-    std::uint32_t begin = 0, count = 0;
-    bool used = false;
-  };
-  static std::uint32_t hash(std::int32_t x, std::int32_t y, std::int32_t z);
+  using Cell = CellTable::Cell;
   std::int32_t cellOf(float v) const;
-  std::uint32_t findOrAdd(std::int32_t x, std::int32_t y, std::int32_t z);
-  const Cell* find(std::int32_t x, std::int32_t y, std::int32_t z) const;
 
-  float cellSize_ = 1;
   float inverseCell_ = 1;
-  std::uint32_t mask_ = 0;
-  std::vector<Cell> table_;            // open addressing, a power of two long
-  std::vector<std::uint32_t> order_;   // used cells, in the order they were first met
-  std::vector<std::uint32_t> cellOf_;  // by item: its cell in table_
+  std::int32_t highestZ_ = 0;  // of the used cells
+  CellTable cells_;
+  std::vector<std::uint32_t> cellOf_;  // by item: its cell's slot
   std::vector<std::uint32_t> items_;   // item indices grouped by cell
 };
 
@@ -52,8 +100,10 @@ void BallGrid::forEachFromBelow(VisitItem&& visitItem, VisitPair&& visitPair) co
   static constexpr std::int32_t kAhead[13][3] = {
       {1, 0, 0},  {-1, 1, 0}, {0, 1, 0}, {1, 1, 0},  {-1, -1, 1}, {0, -1, 1}, {1, -1, 1},
       {-1, 0, 1}, {0, 0, 1},  {1, 0, 1}, {-1, 1, 1}, {0, 1, 1},   {1, 1, 1}};
-  for (std::uint32_t slot : order_) {
-    const Cell& c = table_[slot];
+  for (std::uint32_t slot : cells_.order()) {
+    const Cell& c = cells_[slot];
+    // Balls held in one plane fill one layer of cells: the layers beside it are never looked up.
+    const int aheadCount = c.z < highestZ_ ? 13 : 4;
     const std::uint32_t* own = items_.data() + c.begin;
     for (std::uint32_t i = 0; i < c.count; ++i)
       visitItem(own[i]);
@@ -61,8 +111,9 @@ void BallGrid::forEachFromBelow(VisitItem&& visitItem, VisitPair&& visitPair) co
       for (std::uint32_t j = i + 1; j < c.count; ++j)
         visitPair(own[i], own[j]);
     }
-    for (const auto& d : kAhead) {
-      const Cell* n = find(c.x + d[0], c.y + d[1], c.z + d[2]);
+    for (int k = 0; k < aheadCount; ++k) {
+      const auto& d = kAhead[k];
+      const Cell* n = cells_.find(c.x + d[0], c.y + d[1], c.z + d[2]);
       if (!n) continue;
       const std::uint32_t* other = items_.data() + n->begin;
       for (std::uint32_t i = 0; i < c.count; ++i) {
@@ -75,15 +126,16 @@ void BallGrid::forEachFromBelow(VisitItem&& visitItem, VisitPair&& visitPair) co
 
 template <class Visit>
 void BallGrid::forEachIn(const shapes::Bounds& b, Visit&& visit) const {
-  if (order_.empty()) return;
+  const std::vector<std::uint32_t>& order = cells_.order();
+  if (order.empty()) return;
   const std::int64_t x0 = cellOf(b.min.x) - 1, x1 = cellOf(b.max.x) + 1;
   const std::int64_t y0 = cellOf(b.min.y) - 1, y1 = cellOf(b.max.y) + 1;
   const std::int64_t z0 = cellOf(b.min.z) - 1, z1 = cellOf(b.max.z) + 1;
   const std::int64_t span = (x1 - x0 + 1) * (y1 - y0 + 1) * (z1 - z0 + 1);
-  if (span > static_cast<std::int64_t>(order_.size())) {
+  if (span > static_cast<std::int64_t>(order.size())) {
     // A big box: cheaper to walk the used cells than the box's.
-    for (std::uint32_t slot : order_) {
-      const Cell& c = table_[slot];
+    for (std::uint32_t slot : order) {
+      const Cell& c = cells_[slot];
       if (c.x < x0 || c.x > x1 || c.y < y0 || c.y > y1 || c.z < z0 || c.z > z1) continue;
       for (std::uint32_t i = 0; i < c.count; ++i)
         visit(items_[c.begin + i]);
@@ -93,8 +145,8 @@ void BallGrid::forEachIn(const shapes::Bounds& b, Visit&& visit) const {
   for (std::int64_t z = z0; z <= z1; ++z) {
     for (std::int64_t y = y0; y <= y1; ++y) {
       for (std::int64_t x = x0; x <= x1; ++x) {
-        const Cell* c = find(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
-                             static_cast<std::int32_t>(z));
+        const Cell* c = cells_.find(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
+                                    static_cast<std::int32_t>(z));
         if (!c) continue;
         for (std::uint32_t i = 0; i < c->count; ++i)
           visit(items_[c->begin + i]);
@@ -114,19 +166,11 @@ class ShapeGrid {
   void forEachNear(const shapes::Bounds& bounds, Visit&& visit);
 
  private:
-  struct Cell {
-    std::int32_t x = 0, y = 0, z = 0;
-    std::uint32_t begin = 0, count = 0;
-    bool used = false;
-  };
+  using Cell = CellTable::Cell;
   std::int32_t cellOf(float v) const;
-  std::uint32_t findOrAdd(std::int32_t x, std::int32_t y, std::int32_t z);
-  const Cell* find(std::int32_t x, std::int32_t y, std::int32_t z) const;
 
   float inverseCell_ = 1;
-  std::uint32_t mask_ = 0;
-  std::vector<Cell> table_;
-  std::vector<std::uint32_t> order_;
+  CellTable cells_;
   std::vector<std::uint32_t> entries_;  // item indices grouped by cell
   std::vector<std::uint32_t> everywhere_;
   std::vector<std::uint32_t> stamp_;  // by item: the query that last met it
@@ -142,7 +186,7 @@ void ShapeGrid::forEachNear(const shapes::Bounds& b, Visit&& visit) {
   }
   for (std::uint32_t item : everywhere_)
     visit(item);
-  if (order_.empty()) return;
+  if (cells_.order().empty()) return;
   const std::int32_t x0 = cellOf(b.min.x), x1 = cellOf(b.max.x);
   const std::int32_t y0 = cellOf(b.min.y), y1 = cellOf(b.max.y);
   const std::int32_t z0 = cellOf(b.min.z), z1 = cellOf(b.max.z);
@@ -150,7 +194,7 @@ void ShapeGrid::forEachNear(const shapes::Bounds& b, Visit&& visit) {
   for (std::int32_t z = z0; z <= z1; ++z) {
     for (std::int32_t y = y0; y <= y1; ++y) {
       for (std::int32_t x = x0; x <= x1; ++x) {
-        const Cell* c = find(x, y, z);
+        const Cell* c = cells_.find(x, y, z);
         if (!c) continue;
         for (std::uint32_t i = 0; i < c->count; ++i) {
           const std::uint32_t item = entries_[c->begin + i];

@@ -40,6 +40,7 @@ void BallBackend::step(float dt, StepReport& out) {
     integratePositions(h);
     solveContacts(h, false);
   }
+  takeMotion();
   finishBodies(dt);
   keepImpulses();
   report(out);

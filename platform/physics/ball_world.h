@@ -24,6 +24,15 @@ struct Mat3 {
   Vec3 operator*(Vec3 v) const { return {dot(row[0], v), dot(row[1], v), dot(row[2], v)}; }
 };
 
+/// What the solver reads and writes of a body while it solves contacts, in one cache line.
+struct alignas(64) Motion {
+  Vec3 velocity;     // m/s
+  float spin = 0;    // inverse inertia of a plain ball (isotropic), else 0
+  Vec3 angular;      // rad/s
+  Vec3 inverseMass;  // per axis, 0 on locked axes and for bodies that do not move
+  Vec3 moved;        // m, travelled in the sub-steps so far
+};
+
 /// Accumulated impulses of one contact point, kept from one step to the next.
 struct Warm {
   std::uint64_t key = 0;
@@ -189,6 +198,7 @@ class BallBackend final : public PhysicsBackend {
   bool isPlainBall(const Shape& s) const;
   void prepareBallContacts();
   void integratePositions(float h);
+  void takeMotion();
   void finishBodies(float dt);
   void keepImpulses();
   void sleepIdleGroups(float dt);
@@ -203,6 +213,13 @@ class BallBackend final : public PhysicsBackend {
   }
   bool awakeDynamic(std::uint32_t d) const {
     return d != kWorld && !(flags_[d] & (kKinematic | kSleeping));
+  }
+  /// Velocities the solver found for a body; the world, kinematic and sleeping bodies keep
+  /// theirs, and writing them would chain every contact with them into one long wait.
+  void store(std::uint32_t d, Vec3 v, Vec3 w) {
+    if (!awakeDynamic(d)) return;
+    motion_[d].velocity = v;
+    motion_[d].angular = w;
   }
   void wake(std::uint32_t d);
   void wakeSoon(std::uint32_t d);
@@ -228,7 +245,7 @@ class BallBackend final : public PhysicsBackend {
   std::vector<BodyKey> keyOf_;
   std::vector<Vec3> position_, velocity_, angular_, force_, moved_;
   std::vector<Quat> rotation_;
-  std::vector<Vec3> inverseMass_;     // this step: per axis, 0 on locked axes and when frozen
+  std::vector<Motion> motion_;        // this step
   std::vector<Mat3> inverseInertia_;  // this step, world axes
   std::vector<float> mass_;
   std::vector<AxisLock> locks_;
@@ -254,7 +271,6 @@ class BallBackend final : public PhysicsBackend {
   std::vector<ShapeKey> movedStatics_;
   std::vector<SolverContact> contacts_;
   std::vector<BallContact> ballContacts_;
-  std::vector<float> spin_;  // this step: inverse inertia of balls (isotropic), else 0
   WarmCache warm_;
   WarmCache ballWarm_;
   StepReport* report_ = nullptr;
