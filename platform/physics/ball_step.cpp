@@ -96,6 +96,7 @@ void BallBackend::worldPose(Shape& s) {
 // Which shapes the ball grid holds; every shape already stands where its body is.
 void BallBackend::placeShapes() {
   balls_.clear();
+  ballItems_.clear();
   ballCentres_.clear();
   others_.clear();
   bodiedOthers_.clear();
@@ -105,6 +106,7 @@ void BallBackend::placeShapes() {
     const Shape& s = shapes_[key];
     if (s.kind == ShapeKind::Sphere && isDynamic(s)) {
       balls_.push_back(key);
+      ballItems_.push_back({s.centre, s.radius, bodies_[s.body].dense, key, s.layer, !s.trigger});
       ballCentres_.push_back(s.centre);
       maxBallRadius_ = std::max(maxBallRadius_, s.radius);
     } else {
@@ -113,7 +115,8 @@ void BallBackend::placeShapes() {
       if (s.body != kNoKey) bodiedOthers_.push_back(static_cast<std::uint32_t>(others_.size() - 1));
     }
   }
-  ballGrid_.build(ballCentres_, std::max(2 * maxBallRadius_ + kSpeculativeDistance, 0.01f));
+  ballGrid_.build(ballCentres_,
+                  std::max(2 * maxBallRadius_ + std::max(kSpeculativeDistance, kWakeGap), 0.01f));
   shapeGrid_.build(otherBounds_, kShapeCell);
 }
 
@@ -132,8 +135,9 @@ void BallBackend::findPairs() {
   }
   ballGrid_.forEachFromBelow(
       [this](std::uint32_t i) {
-        const Shape& ball = shapes_[balls_[i]];
-        const Bounds reach = shapes::grown(ball.bounds, kSpeculativeDistance);
+        const BallItem& ball = ballItems_[i];
+        const Bounds reach =
+            shapes::grown(shapes::sphereBounds(ball.centre, ball.radius), kSpeculativeDistance);
         shapeGrid_.forEachNear(reach, [&](std::uint32_t o) {
           if (shapes::boundsOverlap(reach, otherBounds_[o])) touch(others_[o], balls_[i]);
         });
@@ -146,46 +150,51 @@ void BallBackend::findPairs() {
 
 // The hot pair: two balls from the grid.
 void BallBackend::touchBalls(std::uint32_t i, std::uint32_t j) {
-  const ShapeKey ka = balls_[i], kb = balls_[j];
-  const Shape& a = shapes_[ka];
-  const Shape& b = shapes_[kb];
-  if (a.trigger || b.trigger || a.body == b.body) {
-    touch(ka, kb);
+  const BallItem& a = ballItems_[i];
+  const BallItem& b = ballItems_[j];
+  const Vec3 d = b.centre - a.centre;
+  const float most = a.radius + b.radius + std::max(kSpeculativeDistance, kWakeGap);
+  if (dot(d, d) > most * most) return;  // most neighbours in the grid: nothing to do
+  if (!a.solid || !b.solid || a.dense == b.dense) {
+    touch(a.key, b.key);
     return;
   }
-  const std::uint32_t da = bodies_[a.body].dense, db = bodies_[b.body].dense;
+  const std::uint32_t da = a.dense, db = b.dense;
   const bool awakeA = !(flags_[da] & kSleeping), awakeB = !(flags_[db] & kSleeping);
   if (!awakeA && !awakeB) return;
   if ((collides_[a.layer] & layerBit(b.layer)) == 0) return;
+  // A sleeper is woken by a ball that moves, and only then: one that rests on a sleeping pile
+  // leans on it as on the floor. The test reaches a little past touching, so that a ball
+  // dropping away from a sleeper wakes it too.
+  const float reach = awakeA && awakeB ? kSpeculativeDistance : kWakeGap;
   ContactPoint p;
   if (holds(locks_[da], AxisLock::PositionZ) && holds(locks_[db], AxisLock::PositionZ)) {
-    if (!planarContact(a, b, p)) return;
-  } else if (!shapes::sphereSphere(a.centre, a.radius, b.centre, b.radius, kSpeculativeDistance,
-                                   p)) {
+    if (!planarContact(a.centre, a.radius, b.centre, b.radius, reach, p)) return;
+  } else if (!shapes::sphereSphere(a.centre, a.radius, b.centre, b.radius, reach, p)) {
     return;
   }
-  if (p.separation <= 0) {
-    if (!awakeA) wakeSoon(da);
-    if (!awakeB) wakeSoon(db);
-  }
-  addContact(ka, kb, p);
+  if (!awakeA && moving(db)) wakeSoon(da, Wake::Nudge);
+  if (!awakeB && moving(da)) wakeSoon(db, Wake::Nudge);
+  if (p.separation > kSpeculativeDistance) return;
+  addContact(a.key, b.key, p);
 }
 
 // Balls held in their z planes can only part within them: they touch as the circles where
 // each cuts the other's plane, and the contact pushes along x and y alone.
-bool BallBackend::planarContact(const Shape& a, const Shape& b, ContactPoint& p) const {
-  const Vec3 d = b.centre - a.centre;
-  const float reach = a.radius + b.radius;
-  const float planar = reach * reach - d.z * d.z;
+bool BallBackend::planarContact(Vec3 a, float ra, Vec3 b, float rb, float reach,
+                                ContactPoint& p) const {
+  const Vec3 d = b - a;
+  const float radii = ra + rb;
+  const float planar = radii * radii - d.z * d.z;
   if (planar <= 0) return false;
   const float flatReach = std::sqrt(planar);
   const float distSq = d.x * d.x + d.y * d.y;
-  const float limit = flatReach + kSpeculativeDistance;
+  const float limit = flatReach + reach;
   if (distSq > limit * limit) return false;
   const float dist = std::sqrt(distSq);
   p.normal = dist > 1e-9f ? Vec3{d.x / dist, d.y / dist, 0} : Vec3{1, 0, 0};
   p.separation = dist - flatReach;
-  p.point = a.centre + p.normal * (0.5f * dist) + Vec3{0, 0, 0.5f * d.z};
+  p.point = a + p.normal * (0.5f * dist) + Vec3{0, 0, 0.5f * d.z};
   p.feature = 0;
   return true;
 }
@@ -207,8 +216,9 @@ void BallBackend::touch(ShapeKey ka, ShapeKey kb) {
   if (!dynA && !dynB) return;
   const bool awakeA = awakeDynamic(da), awakeB = awakeDynamic(db);
   // What may wake the other side: an awake body, a pushing kinematic body, a moved static.
-  const bool stirsA = awakeA || (flags_[da] & kPushing) || a.moved;
-  const bool stirsB = awakeB || (flags_[db] & kPushing) || b.moved;
+  // A body nudged awake by a ball in this step leaves the sleepers it touches asleep.
+  const bool stirsA = (awakeA && !(flags_[da] & kNudged)) || (flags_[da] & kPushing) || a.moved;
+  const bool stirsB = (awakeB && !(flags_[db] & kNudged)) || (flags_[db] & kPushing) || b.moved;
   if (!awakeA && !awakeB && !stirsA && !stirsB) return;
   ContactPoint points[shapes::kMaxBoxPoints];
   const int n = contactPoints(a, b, points);
@@ -216,8 +226,8 @@ void BallBackend::touch(ShapeKey ka, ShapeKey kb) {
   for (int i = 0; i < n; ++i)
     touching = touching || points[i].separation <= 0;
   if (touching) {
-    if (dynA && !awakeA && stirsB) wakeSoon(da);
-    if (dynB && !awakeB && stirsA) wakeSoon(db);
+    if (dynA && !awakeA && stirsB) wakeSoon(da, Wake::Pile);
+    if (dynB && !awakeB && stirsA) wakeSoon(db, Wake::Pile);
   }
   if (!awakeA && !awakeB) return;
   for (int i = 0; i < n; ++i)
@@ -329,7 +339,7 @@ void BallBackend::joinWoken() {
     }
   }
   for (std::uint32_t d : woken_) {
-    flags_[d] &= static_cast<std::uint8_t>(~(kWoken | kJoined));
+    flags_[d] &= static_cast<std::uint8_t>(~(kWoken | kJoined | kNudged));
     idle_[d] = 0;
   }
   woken_.clear();

@@ -20,15 +20,22 @@ inline constexpr float kMaxPushOut = 10;
 inline constexpr float kSpeculativeDistance = 0;
 /// m: overlap allowed at rest, so that resting contacts stay made from step to step.
 inline constexpr float kLinearSlop = 0.0005f;
-/// Coulomb friction of every contact. Lower than the general solver's 0.5, whose contacts grip
-/// less for the same number: with 0.3 the game's headless runs came closest to it (with 0.5
-/// they put 14 % fewer balls in the goal).
-inline constexpr float kFriction = 0.3f;
+/// Coulomb friction of every contact, the general solver's. With 0.3 balls reached the first
+/// brick row up to half a second sooner than there, too soon for the bot's colour taps, and
+/// seeds 1 to 8 (six stage ends each) cleared 33 stages instead of 40 (ODE: 42). A share of
+/// the speed given back on impact, as the general solver's push-out gives, made it worse
+/// (0.1: 37, 0.2: 29).
+inline constexpr float kFriction = 0.5f;
 /// Sleep: squared speeds (m²/s², rad²/s²) below which a body counts as idle, and the idle steps
 /// after which a group of touching bodies sleeps together.
 inline constexpr float kSleepLinearSpeedSq = 0.01f;
 inline constexpr float kSleepAngularSpeedSq = 0.01f;
 inline constexpr int kSleepIdleSteps = 10;
+inline constexpr int kSleepAloneSteps = 30;
+/// m²/s²: a ball moving faster than this wakes the sleeping balls it meets (only them: their
+/// sleeping neighbours wake when these move in turn), and m: how far apart it still wakes them.
+inline constexpr float kWakeSpeedSq = kSleepLinearSpeedSq;
+inline constexpr float kWakeGap = 0.01f;
 /// m/s: a kinematic body moved faster than this jumps there, pushing nothing.
 inline constexpr float kJumpSpeed = 50;
 /// m: wake boxes reach this far past a shape that left, to catch what rested on it.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/physics/ball_grid.h"
+#include "platform/physics/ball_tuning.h"
 #include "platform/physics/physics_backend.h"
 #include "platform/physics/shape_tests.h"
 
@@ -168,7 +169,11 @@ class BallBackend final : public PhysicsBackend {
     kWoken = 4,    // asleep when the step began, woken by a contact in it
     kPushing = 8,  // kinematic, moving in this step
     kJoined = 16,  // woken, and its contacts made
+    kNudged = 32,  // woken by a moving ball: the sleepers it touches stay asleep
   };
+  /// How a sleeper is woken while contacts are made: by a moving ball, the body alone; by
+  /// anything else (a push, a moved shape, a pile waking), with everything asleep it touches.
+  enum class Wake { Nudge, Pile };
 
   // Steps, in the order they run.
   void startKinematics(float dt);
@@ -176,7 +181,7 @@ class BallBackend final : public PhysicsBackend {
   void findPairs();
   void touchBalls(std::uint32_t i, std::uint32_t j);
   void touch(ShapeKey a, ShapeKey b);
-  bool planarContact(const Shape& a, const Shape& b, ContactPoint& p) const;
+  bool planarContact(Vec3 a, float ra, Vec3 b, float rb, float reach, ContactPoint& p) const;
   bool overlaps(const Shape& a, const Shape& b) const;
   int contactPoints(const Shape& a, const Shape& b, ContactPoint* out) const;
   /// One of `points` points of the pair.
@@ -222,7 +227,11 @@ class BallBackend final : public PhysicsBackend {
     motion_[d].angular = w;
   }
   void wake(std::uint32_t d);
-  void wakeSoon(std::uint32_t d);
+  void wakeSoon(std::uint32_t d, Wake how);
+  /// An awake dynamic body moving fast enough to wake a sleeping ball it meets.
+  bool moving(std::uint32_t d) const {
+    return awakeDynamic(d) && dot(velocity_[d], velocity_[d]) > ball_tuning::kWakeSpeedSq;
+  }
   void wakeAround(const Shape& s);
   void wakeAll();
   void applyMass(BodyKey key);
@@ -259,7 +268,17 @@ class BallBackend final : public PhysicsBackend {
   std::vector<std::uint16_t> groupIdle_;
 
   // Per step.
+  /// What the pair search reads of a ball, packed, by its index in the ball grid.
+  struct BallItem {
+    Vec3 centre;
+    float radius = 0;
+    std::uint32_t dense = 0;
+    ShapeKey key = kNoKey;
+    std::uint8_t layer = 0;
+    bool solid = true;  // not a trigger
+  };
   std::vector<ShapeKey> balls_;  // spheres of dynamic bodies
+  std::vector<BallItem> ballItems_;
   std::vector<Vec3> ballCentres_;
   std::vector<ShapeKey> others_;
   std::vector<std::uint32_t> bodiedOthers_;  // indices in others_ of shapes on bodies
