@@ -94,6 +94,30 @@ TEST_P(Bodies, LockedBallsKeepTheirPlaneWhileColliding) {
   }
 }
 
+// Two overlapping balls part whichever way one lies from the other, near a corner where a
+// grid of ball-sized cells puts them in neighbouring cells.
+TEST_P(Bodies, OverlappingBallsPartInEveryDirection) {
+  for (int dx = -1; dx <= 1; ++dx) {
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dz = -1; dz <= 1; ++dz) {
+        if (dx == 0 && dy == 0 && dz == 0) continue;
+        PhysicsScene s(solver());
+        s.physics.setGravity({});
+        const Vec3 at{0.99f, 1.99f, 0.99f};
+        const Vec3 away =
+            Vec3{static_cast<float>(dx), static_cast<float>(dy), static_cast<float>(dz)}
+                .normalized() *
+            0.95f;
+        SceneObject& a = s.ball("a", at);
+        SceneObject& b = s.ball("b", at + away);
+        s.steps(3);
+        EXPECT_GT((b.position() - a.position()).length(), 0.955f)
+            << "b at " << dx << ", " << dy << ", " << dz << " from a";
+      }
+    }
+  }
+}
+
 // A sleeping ball on the ground; a kinematic bar driven by a tween sweeps into it.
 TEST_P(Bodies, KinematicBodyMovedByItsObjectPushesDynamicBalls) {
   PhysicsScene s(solver());
