@@ -98,6 +98,7 @@ void BallBackend::prepareBodies() {
 
 void BallBackend::prepareContacts() {
   prepareBallContacts();
+  batchBallContacts();
   warm_.rewind();
   for (SolverContact& c : contacts_) {
     const Vec3 ra = c.armA[0], rb = c.armB[0];
@@ -165,22 +166,7 @@ void BallBackend::integrateVelocities(float h) {
 // The first sub-step starts from the last step's impulses, the others from what the sub-steps
 // before them found.
 void BallBackend::warmStart(bool fromLastStep) {
-  for (BallContact& c : ballContacts_) {
-    if (fromLastStep) std::copy(std::begin(c.warm), std::end(c.warm), std::begin(c.impulse));
-    const Vec3 p = c.normal * c.impulse[0] + c.t1 * c.impulse[1] + c.t2 * c.impulse[2];
-    // The friction impulses turn each ball about n × t.
-    const Vec3 turn = c.t2 * c.impulse[1] - c.t1 * c.impulse[2];
-    if (awakeDynamic(c.a)) {
-      Motion& m = motion_[c.a];
-      m.velocity -= scaled(m.inverseMass, p);
-      m.angular -= turn * (m.spin * c.reachA);
-    }
-    if (awakeDynamic(c.b)) {
-      Motion& m = motion_[c.b];
-      m.velocity += scaled(m.inverseMass, p);
-      m.angular -= turn * (m.spin * c.reachB);
-    }
-  }
+  warmStartBatches(fromLastStep);
   for (SolverContact& c : contacts_) {
     if (fromLastStep) std::copy(std::begin(c.warm), std::end(c.warm), std::begin(c.impulse));
     Vec3 p = c.dir[0] * c.impulse[0] + c.dir[1] * c.impulse[1] + c.dir[2] * c.impulse[2];
@@ -220,8 +206,7 @@ void BallBackend::solveContacts(float h, bool useBias) {
       solvePoint(contacts_[i + (k < n ? k : 2 * n - 1 - k)], soft);
     i += n;
   }
-  for (BallContact& c : ballContacts_)
-    solveBall(c, soft);
+  solveBatches(soft);
 }
 
 // As solvePoint, with the arms along the normal: the normal row turns nothing, and the
@@ -368,6 +353,7 @@ void BallBackend::finishBodies(float dt) {
 }
 
 void BallBackend::keepImpulses() {
+  unbatchBallContacts();
   ballWarm_.clear();
   for (const BallContact& c : ballContacts_) {
     if (c.impulse[0] == 0 && c.impulse[1] == 0 && c.impulse[2] == 0) continue;

@@ -95,6 +95,23 @@ struct BallContact {
   float separation = 0;  // at the start of the step, slop included
 };
 
+/// Four ball contacts solved at once, one in each lane; no body that moves is in two lanes.
+/// Lanes past `count` stand for nothing: the world against the world.
+struct BallBatch {
+  std::uint32_t count = 0;
+  std::uint32_t contact[4] = {};  // index in the step's ball contacts
+  std::uint32_t a[4] = {}, b[4] = {};
+  std::uint8_t moves[4] = {};  // bit 0: a moves, bit 1: b moves
+  float nx[4] = {}, ny[4] = {}, nz[4] = {};
+  float t1x[4] = {}, t1y[4] = {}, t1z[4] = {};
+  float t2x[4] = {}, t2y[4] = {}, t2z[4] = {};
+  float reachA[4] = {}, reachB[4] = {};
+  float mass[3][4] = {};
+  float impulse[3][4] = {};
+  float warm[3][4] = {};
+  float separation[4] = {};
+};
+
 class BallBackend final : public PhysicsBackend {
  public:
   BallBackend();
@@ -200,6 +217,10 @@ class BallBackend final : public PhysicsBackend {
   void solveContacts(float h, bool useBias);
   void solvePoint(SolverContact& c, const Softness& soft);
   void solveBall(BallContact& c, const Softness& soft);
+  void batchBallContacts();
+  void warmStartBatches(bool fromLastStep);
+  void solveBatches(const Softness& soft);
+  void unbatchBallContacts();
   bool isPlainBall(const Shape& s) const;
   void prepareBallContacts();
   void integratePositions(float h);
@@ -290,6 +311,7 @@ class BallBackend final : public PhysicsBackend {
   std::vector<ShapeKey> movedStatics_;
   std::vector<SolverContact> contacts_;
   std::vector<BallContact> ballContacts_;
+  std::vector<BallBatch> ballBatches_;
   WarmCache warm_;
   WarmCache ballWarm_;
   StepReport* report_ = nullptr;

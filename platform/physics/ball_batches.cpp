@@ -1,0 +1,256 @@
+#include "platform/physics/ball_world.h"
+
+#include <algorithm>
+
+#include "platform/physics/ball_tuning.h"
+
+namespace cf::ball_solver {
+
+using namespace ball_tuning;
+namespace {
+
+// Four floats worked on at once (SSE on x86, NEON on ARM), with masks as four integers.
+using F4 = float __attribute__((vector_size(16)));
+using M4 = std::int32_t __attribute__((vector_size(16)));
+
+F4 splat(float v) {
+  return F4{v, v, v, v};
+}
+F4 select(M4 mask, F4 yes, F4 no) {
+  return reinterpret_cast<F4>((mask & reinterpret_cast<M4>(yes)) |
+                              (~mask & reinterpret_cast<M4>(no)));
+}
+F4 max4(F4 a, F4 b) {
+  return select(a > b, a, b);
+}
+F4 min4(F4 a, F4 b) {
+  return select(a < b, a, b);
+}
+
+struct V4 {
+  F4 x, y, z;
+};
+V4 operator+(V4 a, V4 b) {
+  return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+V4 operator-(V4 a, V4 b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+V4 operator*(V4 a, F4 s) {
+  return {a.x * s, a.y * s, a.z * s};
+}
+V4 scaled(V4 a, V4 b) {
+  return {a.x * b.x, a.y * b.y, a.z * b.z};
+}
+F4 dot(V4 a, V4 b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// One side of the four contacts of a batch: the velocities it reads and writes, and what it
+// only reads.
+struct Side {
+  V4 velocity, angular, inverseMass, moved;
+  F4 spin;
+};
+
+Side gather(const std::vector<Motion>& motion, const std::uint32_t (&body)[4]) {
+  const Motion& m0 = motion[body[0]];
+  const Motion& m1 = motion[body[1]];
+  const Motion& m2 = motion[body[2]];
+  const Motion& m3 = motion[body[3]];
+  auto lanes = [&](auto field) -> V4 {
+    const Vec3 a = m0.*field, b = m1.*field, c = m2.*field, d = m3.*field;
+    return {F4{a.x, b.x, c.x, d.x}, F4{a.y, b.y, c.y, d.y}, F4{a.z, b.z, c.z, d.z}};
+  };
+  return {lanes(&Motion::velocity), lanes(&Motion::angular), lanes(&Motion::inverseMass),
+          lanes(&Motion::moved), F4{m0.spin, m1.spin, m2.spin, m3.spin}};
+}
+
+// Bodies that do not move are not written: two lanes may share one of those (the world, a
+// sleeper), never a body that moves.
+void scatter(std::vector<Motion>& motion, const std::uint32_t (&body)[4],
+             const std::uint8_t (&moves)[4], const Side& s) {
+  for (int k = 0; k < 4; ++k) {
+    if (!moves[k]) continue;
+    Motion& m = motion[body[k]];
+    m.velocity = {s.velocity.x[k], s.velocity.y[k], s.velocity.z[k]};
+    m.angular = {s.angular.x[k], s.angular.y[k], s.angular.z[k]};
+  }
+}
+
+V4 load(const float (&x)[4], const float (&y)[4], const float (&z)[4]) {
+  return {F4{x[0], x[1], x[2], x[3]}, F4{y[0], y[1], y[2], y[3]}, F4{z[0], z[1], z[2], z[3]}};
+}
+F4 load(const float (&v)[4]) {
+  return F4{v[0], v[1], v[2], v[3]};
+}
+void storeLanes(float (&v)[4], F4 x) {
+  for (int k = 0; k < 4; ++k)
+    v[k] = x[k];
+}
+
+}  // namespace
+
+// Ball contacts go four at a time into batches whose lanes move no body twice, each into the
+// oldest open batch it fits: batches keep nearly the order the contacts were made (bottom up),
+// which carries a pile's weight down in one pass.
+void BallBackend::batchBallContacts() {
+  static constexpr std::size_t kOpen = 8;  // batches still taking contacts
+  ballBatches_.clear();
+  std::size_t open[kOpen];
+  std::size_t openCount = 0;
+  auto close = [&](std::size_t k) {
+    std::copy(open + k + 1, open + openCount, open + k);
+    --openCount;
+  };
+  for (std::uint32_t i = 0; i < ballContacts_.size(); ++i) {
+    const BallContact& c = ballContacts_[i];
+    const std::uint32_t a = awakeDynamic(c.a) ? c.a : kWorld;
+    const std::uint32_t b = awakeDynamic(c.b) ? c.b : kWorld;
+    std::size_t k = 0;
+    for (; k < openCount; ++k) {
+      const BallBatch& batch = ballBatches_[open[k]];
+      bool clash = false;
+      for (std::uint32_t lane = 0; lane < batch.count && !clash; ++lane) {
+        const std::uint32_t la = batch.moves[lane] & 1 ? batch.a[lane] : kWorld;
+        const std::uint32_t lb = batch.moves[lane] & 2 ? batch.b[lane] : kWorld;
+        clash = (a != kWorld && (a == la || a == lb)) || (b != kWorld && (b == la || b == lb));
+      }
+      if (!clash) break;
+    }
+    if (k == openCount) {
+      if (openCount == kOpen) close(0);
+      ballBatches_.emplace_back();
+      k = openCount++;
+      open[k] = ballBatches_.size() - 1;
+    }
+    BallBatch& batch = ballBatches_[open[k]];
+    const std::uint32_t lane = batch.count++;
+    batch.contact[lane] = i;
+    batch.a[lane] = c.a;
+    batch.b[lane] = c.b;
+    batch.moves[lane] = static_cast<std::uint8_t>((a != kWorld ? 1 : 0) | (b != kWorld ? 2 : 0));
+    batch.nx[lane] = c.normal.x;
+    batch.ny[lane] = c.normal.y;
+    batch.nz[lane] = c.normal.z;
+    batch.t1x[lane] = c.t1.x;
+    batch.t1y[lane] = c.t1.y;
+    batch.t1z[lane] = c.t1.z;
+    batch.t2x[lane] = c.t2.x;
+    batch.t2y[lane] = c.t2.y;
+    batch.t2z[lane] = c.t2.z;
+    batch.reachA[lane] = c.reachA;
+    batch.reachB[lane] = c.reachB;
+    for (int r = 0; r < 3; ++r) {
+      batch.mass[r][lane] = c.mass[r];
+      batch.warm[r][lane] = c.warm[r];
+    }
+    batch.separation[lane] = c.separation;
+    if (batch.count == 4) close(k);
+  }
+}
+
+// The impulses the batches found, back with their contacts.
+void BallBackend::unbatchBallContacts() {
+  for (const BallBatch& batch : ballBatches_) {
+    for (std::uint32_t lane = 0; lane < batch.count; ++lane) {
+      BallContact& c = ballContacts_[batch.contact[lane]];
+      for (int r = 0; r < 3; ++r)
+        c.impulse[r] = batch.impulse[r][lane];
+    }
+  }
+}
+
+void BallBackend::warmStartBatches(bool fromLastStep) {
+  for (BallBatch& batch : ballBatches_) {
+    if (fromLastStep) std::copy(&batch.warm[0][0], &batch.warm[0][0] + 12, &batch.impulse[0][0]);
+    std::uint8_t movesA[4], movesB[4];
+    for (int k = 0; k < 4; ++k) {
+      movesA[k] = batch.moves[k] & 1;
+      movesB[k] = batch.moves[k] & 2;
+    }
+    Side sa = gather(motion_, batch.a), sb = gather(motion_, batch.b);
+    const V4 n = load(batch.nx, batch.ny, batch.nz);
+    const V4 t1 = load(batch.t1x, batch.t1y, batch.t1z);
+    const V4 t2 = load(batch.t2x, batch.t2y, batch.t2z);
+    const F4 i0 = load(batch.impulse[0]), i1 = load(batch.impulse[1]), i2 = load(batch.impulse[2]);
+    const V4 p = n * i0 + t1 * i1 + t2 * i2;
+    // The friction impulses turn each ball about n × t.
+    const V4 turn = t2 * i1 - t1 * i2;
+    sa.velocity = sa.velocity - scaled(sa.inverseMass, p);
+    sb.velocity = sb.velocity + scaled(sb.inverseMass, p);
+    sa.angular = sa.angular - turn * (sa.spin * load(batch.reachA));
+    sb.angular = sb.angular - turn * (sb.spin * load(batch.reachB));
+    scatter(motion_, batch.a, movesA, sa);
+    scatter(motion_, batch.b, movesB, sb);
+  }
+}
+
+// As solveBall, four contacts at a time.
+void BallBackend::solveBatches(const Softness& soft) {
+  const F4 zero = splat(0);
+  for (BallBatch& batch : ballBatches_) {
+    std::uint8_t movesA[4], movesB[4];
+    for (int k = 0; k < 4; ++k) {
+      movesA[k] = batch.moves[k] & 1;
+      movesB[k] = batch.moves[k] & 2;
+    }
+    Side sa = gather(motion_, batch.a), sb = gather(motion_, batch.b);
+    const V4 n = load(batch.nx, batch.ny, batch.nz);
+    const V4 t1 = load(batch.t1x, batch.t1y, batch.t1z);
+    const V4 t2 = load(batch.t2x, batch.t2y, batch.t2z);
+    const F4 reachA = load(batch.reachA), reachB = load(batch.reachB);
+    F4 i0 = load(batch.impulse[0]), i1 = load(batch.impulse[1]), i2 = load(batch.impulse[2]);
+    {
+      const F4 s = load(batch.separation) + dot(sb.moved - sa.moved, n);
+      const M4 apart = s > zero;
+      F4 bias = select(apart, s * splat(soft.inverseH), zero);
+      F4 massScale = splat(1), impulseScale = zero;
+      if (soft.useBias) {
+        bias = select(apart, bias, max4(splat(soft.biasRate) * s, splat(-kMaxPushOut)));
+        massScale = select(apart, massScale, splat(soft.massScale));
+        impulseScale = select(apart, impulseScale, splat(soft.impulseScale));
+      }
+      const F4 vn = dot(sb.velocity - sa.velocity, n);
+      const F4 lambda = -load(batch.mass[0]) * massScale * (vn + bias) - impulseScale * i0;
+      const F4 total = max4(i0 + lambda, zero);
+      const V4 p = n * (total - i0);
+      sa.velocity = sa.velocity - scaled(sa.inverseMass, p);
+      sb.velocity = sb.velocity + scaled(sb.inverseMass, p);
+      i0 = total;
+    }
+    const F4 limit = splat(kFriction) * i0;
+    const F4 ta = sa.spin * reachA, tb = sb.spin * reachB;
+    {
+      const F4 vt = dot(sb.velocity - sa.velocity, t1) - reachB * dot(sb.angular, t2) -
+                    reachA * dot(sa.angular, t2);
+      const F4 total = max4(min4(i1 - load(batch.mass[1]) * vt, limit), -limit);
+      const F4 lambda = total - i1;
+      i1 = total;
+      const V4 p = t1 * lambda;
+      sa.velocity = sa.velocity - scaled(sa.inverseMass, p);
+      sb.velocity = sb.velocity + scaled(sb.inverseMass, p);
+      sa.angular = sa.angular - t2 * (ta * lambda);
+      sb.angular = sb.angular - t2 * (tb * lambda);
+    }
+    {
+      const F4 vt = dot(sb.velocity - sa.velocity, t2) + reachB * dot(sb.angular, t1) +
+                    reachA * dot(sa.angular, t1);
+      const F4 total = max4(min4(i2 - load(batch.mass[2]) * vt, limit), -limit);
+      const F4 lambda = total - i2;
+      i2 = total;
+      const V4 p = t2 * lambda;
+      sa.velocity = sa.velocity - scaled(sa.inverseMass, p);
+      sb.velocity = sb.velocity + scaled(sb.inverseMass, p);
+      sa.angular = sa.angular + t1 * (ta * lambda);
+      sb.angular = sb.angular + t1 * (tb * lambda);
+    }
+    storeLanes(batch.impulse[0], i0);
+    storeLanes(batch.impulse[1], i1);
+    storeLanes(batch.impulse[2], i2);
+    scatter(motion_, batch.a, movesA, sa);
+    scatter(motion_, batch.b, movesB, sb);
+  }
+}
+
+}  // namespace cf::ball_solver
