@@ -186,7 +186,8 @@ void BallBackend::warmStartBatches(bool fromLastStep) {
   }
 }
 
-// As solveBall, four contacts at a time.
+// Soft contacts as solvePoint's, with the arms along the normal: the normal row turns nothing,
+// and the friction rows turn the balls about n × t. Four contacts at a time.
 void BallBackend::solveBatches(const Softness& soft) {
   const F4 zero = splat(0);
   for (BallBatch& batch : ballBatches_) {

@@ -209,60 +209,6 @@ void BallBackend::solveContacts(float h, bool useBias) {
   solveBatches(soft);
 }
 
-// As solvePoint, with the arms along the normal: the normal row turns nothing, and the
-// friction rows turn the balls about n × t.
-inline void BallBackend::solveBall(BallContact& c, const Softness& soft) {
-  const Motion& ma = motion_[c.a];
-  const Motion& mb = motion_[c.b];
-  Vec3 va = ma.velocity, vb = mb.velocity;
-  Vec3 wa = ma.angular, wb = mb.angular;
-  const Vec3 ima = ma.inverseMass, imb = mb.inverseMass;
-  {
-    const float s = c.separation + dot(mb.moved - ma.moved, c.normal);
-    float bias = 0, massScale = 1, impulseScale = 0;
-    if (s > 0) {
-      bias = s * soft.inverseH;
-    } else if (soft.useBias) {
-      bias = std::max(soft.biasRate * s, -kMaxPushOut);
-      massScale = soft.massScale;
-      impulseScale = soft.impulseScale;
-    }
-    const float vn = dot(vb - va, c.normal);
-    const float lambda = -c.mass[0] * massScale * (vn + bias) - impulseScale * c.impulse[0];
-    const float total = std::max(c.impulse[0] + lambda, 0.0f);
-    const Vec3 p = c.normal * (total - c.impulse[0]);
-    va -= scaled(ima, p);
-    vb += scaled(imb, p);
-    c.impulse[0] = total;
-  }
-  const float limit = kFriction * c.impulse[0];
-  const float ta = ma.spin * c.reachA, tb = mb.spin * c.reachB;
-  {
-    const float vt = dot(vb - va, c.t1) - c.reachB * dot(wb, c.t2) - c.reachA * dot(wa, c.t2);
-    const float total = std::clamp(c.impulse[1] - c.mass[1] * vt, -limit, limit);
-    const float lambda = total - c.impulse[1];
-    c.impulse[1] = total;
-    const Vec3 p = c.t1 * lambda;
-    va -= scaled(ima, p);
-    vb += scaled(imb, p);
-    wa -= c.t2 * (ta * lambda);
-    wb -= c.t2 * (tb * lambda);
-  }
-  {
-    const float vt = dot(vb - va, c.t2) + c.reachB * dot(wb, c.t1) + c.reachA * dot(wa, c.t1);
-    const float total = std::clamp(c.impulse[2] - c.mass[2] * vt, -limit, limit);
-    const float lambda = total - c.impulse[2];
-    c.impulse[2] = total;
-    const Vec3 p = c.t2 * lambda;
-    va -= scaled(ima, p);
-    vb += scaled(imb, p);
-    wa += c.t1 * (ta * lambda);
-    wb += c.t1 * (tb * lambda);
-  }
-  store(c.a, va, wa);
-  store(c.b, vb, wb);
-}
-
 // One point: the normal row, then friction within the cone the normal impulse allows.
 inline void BallBackend::solvePoint(SolverContact& c, const Softness& soft) {
   const Motion& ma = motion_[c.a];

@@ -216,7 +216,6 @@ class BallBackend final : public PhysicsBackend {
   };
   void solveContacts(float h, bool useBias);
   void solvePoint(SolverContact& c, const Softness& soft);
-  void solveBall(BallContact& c, const Softness& soft);
   void batchBallContacts();
   void warmStartBatches(bool fromLastStep);
   void solveBatches(const Softness& soft);
