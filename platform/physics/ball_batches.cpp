@@ -1,6 +1,7 @@
 #include "platform/physics/ball_world.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/physics/ball_tuning.h"
 
@@ -46,47 +47,76 @@ F4 dot(V4 a, V4 b) {
   return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
-// One side of the four contacts of a batch: the velocities it reads and writes, and what it
-// only reads.
+// Four rows {x, y, z, w} as lanes: x, y, z and w of each row.
+void transpose(F4& r0, F4& r1, F4& r2, F4& r3) {
+  const F4 t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5);
+  const F4 t1 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5);
+  const F4 t2 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7);
+  const F4 t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
+  r0 = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
+  r1 = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
+  r2 = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
+  r3 = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
+}
+
+// A vector of a Motion and the float after it, in one load.
+F4 row(const Vec3& v) {
+  F4 r;
+  std::memcpy(&r, &v, sizeof r);
+  return r;
+}
+
+// One side of the four contacts of a batch: what the solve reads and writes of its bodies.
 struct Side {
-  V4 velocity, angular, inverseMass, moved;
-  F4 spin;
+  V4 velocity, angular, moved;
 };
+
+V4 lanes(const Motion& m0, const Motion& m1, const Motion& m2, const Motion& m3,
+         Vec3 Motion::*field) {
+  F4 r0 = row(m0.*field), r1 = row(m1.*field), r2 = row(m2.*field), r3 = row(m3.*field);
+  transpose(r0, r1, r2, r3);
+  return {r0, r1, r2};
+}
 
 Side gather(const std::vector<Motion>& motion, const std::uint32_t (&body)[4]) {
   const Motion& m0 = motion[body[0]];
   const Motion& m1 = motion[body[1]];
   const Motion& m2 = motion[body[2]];
   const Motion& m3 = motion[body[3]];
-  auto lanes = [&](auto field) -> V4 {
-    const Vec3 a = m0.*field, b = m1.*field, c = m2.*field, d = m3.*field;
-    return {F4{a.x, b.x, c.x, d.x}, F4{a.y, b.y, c.y, d.y}, F4{a.z, b.z, c.z, d.z}};
-  };
-  return {lanes(&Motion::velocity), lanes(&Motion::angular), lanes(&Motion::inverseMass),
-          lanes(&Motion::moved), F4{m0.spin, m1.spin, m2.spin, m3.spin}};
+  Side s;
+  s.velocity = lanes(m0, m1, m2, m3, &Motion::velocity);
+  s.angular = lanes(m0, m1, m2, m3, &Motion::angular);
+  s.moved = lanes(m0, m1, m2, m3, &Motion::moved);
+  return s;
 }
 
 // Bodies that do not move are not written: two lanes may share one of those (the world, a
 // sleeper), never a body that moves.
-void scatter(std::vector<Motion>& motion, const std::uint32_t (&body)[4],
-             const std::uint8_t (&moves)[4], const Side& s) {
+void scatter(std::vector<Motion>& motion, const std::uint32_t (&body)[4], std::uint8_t moves,
+             const Side& s) {
+  F4 v[4] = {s.velocity.x, s.velocity.y, s.velocity.z, F4{}};
+  F4 w[4] = {s.angular.x, s.angular.y, s.angular.z, F4{}};
+  transpose(v[0], v[1], v[2], v[3]);
+  transpose(w[0], w[1], w[2], w[3]);
   for (int k = 0; k < 4; ++k) {
-    if (!moves[k]) continue;
+    if (!(moves & (1u << k))) continue;
     Motion& m = motion[body[k]];
-    m.velocity = {s.velocity.x[k], s.velocity.y[k], s.velocity.z[k]};
-    m.angular = {s.angular.x[k], s.angular.y[k], s.angular.z[k]};
+    m.velocity = {v[k][0], v[k][1], v[k][2]};
+    m.angular = {w[k][0], w[k][1], w[k][2]};
   }
 }
 
+F4 load(const float (&v)[4]);
 V4 load(const float (&x)[4], const float (&y)[4], const float (&z)[4]) {
-  return {F4{x[0], x[1], x[2], x[3]}, F4{y[0], y[1], y[2], y[3]}, F4{z[0], z[1], z[2], z[3]}};
+  return {load(x), load(y), load(z)};
 }
 F4 load(const float (&v)[4]) {
-  return F4{v[0], v[1], v[2], v[3]};
+  F4 r;
+  std::memcpy(&r, v, sizeof r);
+  return r;
 }
 void storeLanes(float (&v)[4], F4 x) {
-  for (int k = 0; k < 4; ++k)
-    v[k] = x[k];
+  std::memcpy(v, &x, sizeof x);
 }
 
 }  // namespace
@@ -112,8 +142,8 @@ void BallBackend::batchBallContacts() {
       const BallBatch& batch = ballBatches_[open[k]];
       bool clash = false;
       for (std::uint32_t lane = 0; lane < batch.count && !clash; ++lane) {
-        const std::uint32_t la = batch.moves[lane] & 1 ? batch.a[lane] : kWorld;
-        const std::uint32_t lb = batch.moves[lane] & 2 ? batch.b[lane] : kWorld;
+        const std::uint32_t la = (batch.movingA >> lane) & 1 ? batch.a[lane] : kWorld;
+        const std::uint32_t lb = (batch.movingB >> lane) & 1 ? batch.b[lane] : kWorld;
         clash = (a != kWorld && (a == la || a == lb)) || (b != kWorld && (b == la || b == lb));
       }
       if (!clash) break;
@@ -129,7 +159,18 @@ void BallBackend::batchBallContacts() {
     batch.contact[lane] = i;
     batch.a[lane] = c.a;
     batch.b[lane] = c.b;
-    batch.moves[lane] = static_cast<std::uint8_t>((a != kWorld ? 1 : 0) | (b != kWorld ? 2 : 0));
+    if (a != kWorld) batch.movingA |= static_cast<std::uint8_t>(1u << lane);
+    if (b != kWorld) batch.movingB |= static_cast<std::uint8_t>(1u << lane);
+    const Motion& ma = motion_[c.a];
+    const Motion& mb = motion_[c.b];
+    batch.inverseMassA[0][lane] = ma.inverseMass.x;
+    batch.inverseMassA[1][lane] = ma.inverseMass.y;
+    batch.inverseMassA[2][lane] = ma.inverseMass.z;
+    batch.inverseMassB[0][lane] = mb.inverseMass.x;
+    batch.inverseMassB[1][lane] = mb.inverseMass.y;
+    batch.inverseMassB[2][lane] = mb.inverseMass.z;
+    batch.turnA[lane] = ma.spin * c.reachA;
+    batch.turnB[lane] = mb.spin * c.reachB;
     batch.nx[lane] = c.normal.x;
     batch.ny[lane] = c.normal.y;
     batch.nz[lane] = c.normal.z;
@@ -164,12 +205,9 @@ void BallBackend::unbatchBallContacts() {
 void BallBackend::warmStartBatches(bool fromLastStep) {
   for (BallBatch& batch : ballBatches_) {
     if (fromLastStep) std::copy(&batch.warm[0][0], &batch.warm[0][0] + 12, &batch.impulse[0][0]);
-    std::uint8_t movesA[4], movesB[4];
-    for (int k = 0; k < 4; ++k) {
-      movesA[k] = batch.moves[k] & 1;
-      movesB[k] = batch.moves[k] & 2;
-    }
     Side sa = gather(motion_, batch.a), sb = gather(motion_, batch.b);
+    const V4 imA = load(batch.inverseMassA[0], batch.inverseMassA[1], batch.inverseMassA[2]);
+    const V4 imB = load(batch.inverseMassB[0], batch.inverseMassB[1], batch.inverseMassB[2]);
     const V4 n = load(batch.nx, batch.ny, batch.nz);
     const V4 t1 = load(batch.t1x, batch.t1y, batch.t1z);
     const V4 t2 = load(batch.t2x, batch.t2y, batch.t2z);
@@ -177,12 +215,12 @@ void BallBackend::warmStartBatches(bool fromLastStep) {
     const V4 p = n * i0 + t1 * i1 + t2 * i2;
     // The friction impulses turn each ball about n × t.
     const V4 turn = t2 * i1 - t1 * i2;
-    sa.velocity = sa.velocity - scaled(sa.inverseMass, p);
-    sb.velocity = sb.velocity + scaled(sb.inverseMass, p);
-    sa.angular = sa.angular - turn * (sa.spin * load(batch.reachA));
-    sb.angular = sb.angular - turn * (sb.spin * load(batch.reachB));
-    scatter(motion_, batch.a, movesA, sa);
-    scatter(motion_, batch.b, movesB, sb);
+    sa.velocity = sa.velocity - scaled(imA, p);
+    sb.velocity = sb.velocity + scaled(imB, p);
+    sa.angular = sa.angular - turn * load(batch.turnA);
+    sb.angular = sb.angular - turn * load(batch.turnB);
+    scatter(motion_, batch.a, batch.movingA, sa);
+    scatter(motion_, batch.b, batch.movingB, sb);
   }
 }
 
@@ -191,12 +229,9 @@ void BallBackend::warmStartBatches(bool fromLastStep) {
 void BallBackend::solveBatches(const Softness& soft) {
   const F4 zero = splat(0);
   for (BallBatch& batch : ballBatches_) {
-    std::uint8_t movesA[4], movesB[4];
-    for (int k = 0; k < 4; ++k) {
-      movesA[k] = batch.moves[k] & 1;
-      movesB[k] = batch.moves[k] & 2;
-    }
     Side sa = gather(motion_, batch.a), sb = gather(motion_, batch.b);
+    const V4 imA = load(batch.inverseMassA[0], batch.inverseMassA[1], batch.inverseMassA[2]);
+    const V4 imB = load(batch.inverseMassB[0], batch.inverseMassB[1], batch.inverseMassB[2]);
     const V4 n = load(batch.nx, batch.ny, batch.nz);
     const V4 t1 = load(batch.t1x, batch.t1y, batch.t1z);
     const V4 t2 = load(batch.t2x, batch.t2y, batch.t2z);
@@ -216,12 +251,12 @@ void BallBackend::solveBatches(const Softness& soft) {
       const F4 lambda = -load(batch.mass[0]) * massScale * (vn + bias) - impulseScale * i0;
       const F4 total = max4(i0 + lambda, zero);
       const V4 p = n * (total - i0);
-      sa.velocity = sa.velocity - scaled(sa.inverseMass, p);
-      sb.velocity = sb.velocity + scaled(sb.inverseMass, p);
+      sa.velocity = sa.velocity - scaled(imA, p);
+      sb.velocity = sb.velocity + scaled(imB, p);
       i0 = total;
     }
     const F4 limit = splat(kFriction) * i0;
-    const F4 ta = sa.spin * reachA, tb = sb.spin * reachB;
+    const F4 ta = load(batch.turnA), tb = load(batch.turnB);
     {
       const F4 vt = dot(sb.velocity - sa.velocity, t1) - reachB * dot(sb.angular, t2) -
                     reachA * dot(sa.angular, t2);
@@ -229,8 +264,8 @@ void BallBackend::solveBatches(const Softness& soft) {
       const F4 lambda = total - i1;
       i1 = total;
       const V4 p = t1 * lambda;
-      sa.velocity = sa.velocity - scaled(sa.inverseMass, p);
-      sb.velocity = sb.velocity + scaled(sb.inverseMass, p);
+      sa.velocity = sa.velocity - scaled(imA, p);
+      sb.velocity = sb.velocity + scaled(imB, p);
       sa.angular = sa.angular - t2 * (ta * lambda);
       sb.angular = sb.angular - t2 * (tb * lambda);
     }
@@ -241,16 +276,16 @@ void BallBackend::solveBatches(const Softness& soft) {
       const F4 lambda = total - i2;
       i2 = total;
       const V4 p = t2 * lambda;
-      sa.velocity = sa.velocity - scaled(sa.inverseMass, p);
-      sb.velocity = sb.velocity + scaled(sb.inverseMass, p);
+      sa.velocity = sa.velocity - scaled(imA, p);
+      sb.velocity = sb.velocity + scaled(imB, p);
       sa.angular = sa.angular + t1 * (ta * lambda);
       sb.angular = sb.angular + t1 * (tb * lambda);
     }
     storeLanes(batch.impulse[0], i0);
     storeLanes(batch.impulse[1], i1);
     storeLanes(batch.impulse[2], i2);
-    scatter(motion_, batch.a, movesA, sa);
-    scatter(motion_, batch.b, movesB, sb);
+    scatter(motion_, batch.a, batch.movingA, sa);
+    scatter(motion_, batch.b, batch.movingB, sb);
   }
 }
 

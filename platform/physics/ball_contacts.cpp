@@ -75,7 +75,7 @@ void BallBackend::prepareBodies() {
     group_[d] = d;
     if (flags_[d] & kPushing) moving_.push_back(d);
     if (!awakeDynamic(d)) {
-      motion_[d] = {velocity_[d], 0, angular_[d], {}, {}};
+      motion_[d] = {.velocity = velocity_[d], .angular = angular_[d]};
       inverseInertia_[d] = {};
       continue;
     }
@@ -87,11 +87,10 @@ void BallBackend::prepareBodies() {
     const Vec3 ii = b.inverseInertia;
     const Mat3 world = (ii.x == ii.y && ii.y == ii.z) ? diagonal(ii) : rotated(ii, rotation_[d]);
     inverseInertia_[d] = withoutAxes(world, locks_[d]);
-    motion_[d] = {freeMotion(velocity_[d], locks_[d]),
-                  inverseInertia_[d].row[0].x,
-                  freeTurn(angular_[d], locks_[d]),
-                  freeMotion({im, im, im}, locks_[d]),
-                  {}};
+    motion_[d] = {.velocity = freeMotion(velocity_[d], locks_[d]),
+                  .spin = inverseInertia_[d].row[0].x,
+                  .angular = freeTurn(angular_[d], locks_[d]),
+                  .inverseMass = freeMotion({im, im, im}, locks_[d])};
   }
   motion_[kWorld] = {};
 }

@@ -26,13 +26,18 @@ struct Mat3 {
 };
 
 /// What the solver reads and writes of a body while it solves contacts, in one cache line.
+/// Each vector fills 16 bytes, so that four bodies load as four rows and turn into lanes.
 struct alignas(64) Motion {
-  Vec3 velocity;     // m/s
-  float spin = 0;    // inverse inertia of a plain ball (isotropic), else 0
-  Vec3 angular;      // rad/s
-  Vec3 inverseMass;  // per axis, 0 on locked axes and for bodies that do not move
-  Vec3 moved;        // m, travelled in the sub-steps so far
+  Vec3 velocity{};  // m/s
+  float spin = 0;   // inverse inertia of a plain ball (isotropic), else 0
+  Vec3 angular{};   // rad/s
+  float unused0 = 0;
+  Vec3 inverseMass{};  // per axis, 0 on locked axes and for bodies that do not move
+  float unused1 = 0;
+  Vec3 moved{};  // m, travelled in the sub-steps so far
+  float unused2 = 0;
 };
+static_assert(sizeof(Motion) == 64 && sizeof(Vec3) == 12);
 
 /// Accumulated impulses of one contact point, kept from one step to the next.
 struct Warm {
@@ -101,11 +106,13 @@ struct BallBatch {
   std::uint32_t count = 0;
   std::uint32_t contact[4] = {};  // index in the step's ball contacts
   std::uint32_t a[4] = {}, b[4] = {};
-  std::uint8_t moves[4] = {};  // bit 0: a moves, bit 1: b moves
+  std::uint8_t movingA = 0, movingB = 0;  // bit k: lane k's body moves
   float nx[4] = {}, ny[4] = {}, nz[4] = {};
   float t1x[4] = {}, t1y[4] = {}, t1z[4] = {};
   float t2x[4] = {}, t2y[4] = {}, t2z[4] = {};
   float reachA[4] = {}, reachB[4] = {};
+  float turnA[4] = {}, turnB[4] = {};                      // each ball's spin times its reach
+  float inverseMassA[3][4] = {}, inverseMassB[3][4] = {};  // x, y, z
   float mass[3][4] = {};
   float impulse[3][4] = {};
   float warm[3][4] = {};
