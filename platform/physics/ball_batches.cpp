@@ -69,12 +69,14 @@ F4 row(const Vec3& v) {
 // One side of the four contacts of a batch: what the solve reads and writes of its bodies.
 struct Side {
   V4 velocity, angular, moved;
+  F4 spin;  // rides along with the velocity and goes back unchanged
 };
 
 V4 lanes(const Motion& m0, const Motion& m1, const Motion& m2, const Motion& m3,
-         Vec3 Motion::*field) {
+         Vec3 Motion::*field, F4* fourth = nullptr) {
   F4 r0 = row(m0.*field), r1 = row(m1.*field), r2 = row(m2.*field), r3 = row(m3.*field);
   transpose(r0, r1, r2, r3);
+  if (fourth) *fourth = r3;
   return {r0, r1, r2};
 }
 
@@ -84,7 +86,7 @@ Side gather(const std::vector<Motion>& motion, const std::uint32_t (&body)[4]) {
   const Motion& m2 = motion[body[2]];
   const Motion& m3 = motion[body[3]];
   Side s;
-  s.velocity = lanes(m0, m1, m2, m3, &Motion::velocity);
+  s.velocity = lanes(m0, m1, m2, m3, &Motion::velocity, &s.spin);
   s.angular = lanes(m0, m1, m2, m3, &Motion::angular);
   s.moved = lanes(m0, m1, m2, m3, &Motion::moved);
   return s;
@@ -94,15 +96,16 @@ Side gather(const std::vector<Motion>& motion, const std::uint32_t (&body)[4]) {
 // sleeper), never a body that moves.
 void scatter(std::vector<Motion>& motion, const std::uint32_t (&body)[4], std::uint8_t moves,
              const Side& s) {
-  F4 v[4] = {s.velocity.x, s.velocity.y, s.velocity.z, F4{}};
+  F4 v[4] = {s.velocity.x, s.velocity.y, s.velocity.z, s.spin};
   F4 w[4] = {s.angular.x, s.angular.y, s.angular.z, F4{}};
   transpose(v[0], v[1], v[2], v[3]);
   transpose(w[0], w[1], w[2], w[3]);
   for (int k = 0; k < 4; ++k) {
     if (!(moves & (1u << k))) continue;
-    Motion& m = motion[body[k]];
-    m.velocity = {v[k][0], v[k][1], v[k][2]};
-    m.angular = {w[k][0], w[k][1], w[k][2]};
+    // Whole rows: velocity with its spin, angular velocity with the padding after it.
+    float* at = reinterpret_cast<float*>(&motion[body[k]]);
+    std::memcpy(at, &v[k], sizeof v[k]);
+    std::memcpy(at + 4, &w[k], sizeof w[k]);
   }
 }
 
@@ -127,7 +130,7 @@ void storeLanes(float (&v)[4], F4 x) {
 void BallBackend::batchBallContacts() {
   static constexpr std::size_t kOpen = 8;  // batches still taking contacts
   ballBatches_.clear();
-  std::size_t open[kOpen];
+  std::uint32_t open[kOpen];
   std::size_t openCount = 0;
   auto close = [&](std::size_t k) {
     std::copy(open + k + 1, open + openCount, open + k);
@@ -152,7 +155,7 @@ void BallBackend::batchBallContacts() {
       if (openCount == kOpen) close(0);
       ballBatches_.emplace_back();
       k = openCount++;
-      open[k] = ballBatches_.size() - 1;
+      open[k] = static_cast<std::uint32_t>(ballBatches_.size() - 1);
     }
     BallBatch& batch = ballBatches_[open[k]];
     const std::uint32_t lane = batch.count++;
