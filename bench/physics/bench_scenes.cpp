@@ -78,6 +78,24 @@ SceneLayout pegScene(int balls) {
   return s;
 }
 
+SceneLayout relayScene(int balls) {
+  SceneLayout s;
+  s.lockZ = true;
+  s.poured = true;
+  s.solids.push_back({{0, -0.5f, 0}, {26, 1, 2}, {}});
+  s.solids.push_back({{-12.5f, 25, 0}, {1, 50, 2}, {}});
+  s.solids.push_back({{12.5f, 25, 0}, {1, 50, 2}, {}});
+  // Each burst: 10 columns by 5 rows, 1.05 m apart, 30 m up (500 balls pile about 18 m
+  // high), with a little sideways jitter.
+  for (int i = 0; i < balls; ++i) {
+    const int inBurst = i % kBurst;
+    const auto u = static_cast<std::uint32_t>(i);
+    s.balls.push_back({-4.7f + 1.05f * static_cast<float>(inBurst % 10) + jitter(u),
+                       30 + 1.05f * static_cast<float>(inBurst / 10), 0});
+  }
+  return s;
+}
+
 Vec3 respawnPoint(std::uint32_t count, float z) {
   return {-9 + static_cast<float>((count * 7u) % 19u), 45 + 1.2f * static_cast<float>(count % 5u),
           z};

@@ -10,6 +10,9 @@
 //           and the cost per ball should not change with N. The planes stand one behind the
 //           other, so at any height a ball has neighbours in every plane: a broad phase that
 //           sorts along one axis pays for that.
+// (c) relay pour: N balls locked in one z plane poured in bursts of kBurst into a cup 24 wide,
+//           as a relay cup pours up to 500 at once: each burst lands on the pile of the ones
+//           before it.
 
 #include <cstdint>
 #include <vector>
@@ -32,10 +35,15 @@ struct SceneLayout {
   std::vector<Vec3> balls;
   float ballRadius = 0.5f;
   bool lockZ = false;
+  bool poured = false;  // balls start in the pool and enter when the scene pours them
 };
 
 SceneLayout cupScene(int balls);
 SceneLayout pegScene(int balls);
+SceneLayout relayScene(int balls);
+/// Balls a relay pour lets go at once, and the steps between two bursts.
+inline constexpr int kBurst = 50;
+inline constexpr int kBurstSteps = 10;
 
 /// Where the catcher puts its `count`-th ball back (x and y; z is the ball's plane), and the
 /// velocity it gets, m/s.

@@ -74,11 +74,17 @@ void LayerScene::build(const SceneLayout& layout, int pooled) {
     world_.copy(original, &parent, {0, -100, 0}, {});
   for (const Vec3& at : layout.balls) {
     balls_.push_back(&world_.copy(original, &parent, at, {}));
-    balls_.back()->setActive(true);
+    balls_.back()->setActive(!layout.poured);
   }
+  poured_ = layout.poured ? 0 : balls_.size();
   // Enter the simulation now, outside the timed steps.
   std::vector<Collider*> none;
   physics_.overlapSphere({0, 1e6f, 0}, 1, 0, none);
+}
+
+void LayerScene::pour(std::size_t count) {
+  for (; count > 0 && poured_ < balls_.size(); --count)
+    balls_[poured_++]->setActive(true);
 }
 
 }  // namespace cf::bench

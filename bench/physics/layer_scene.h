@@ -24,6 +24,10 @@ class LayerScene {
   const PhysicsWorld::Stats& stats() const { return physics_.lastStep(); }
   Vec3 ballPosition(std::size_t i) const { return balls_[i]->position(); }
   std::size_t ballCount() const { return balls_.size(); }
+  /// Poured scenes: lets the next `count` balls in; they enter at the next step.
+  void pour(std::size_t count);
+  /// Balls let in so far.
+  std::size_t poured() const { return poured_; }
 
  private:
   void build(const SceneLayout& layout, int pooled);
@@ -33,6 +37,7 @@ class LayerScene {
   std::vector<SceneObject*> balls_;
   std::int64_t entries_ = 0;
   std::uint32_t respawns_ = 0;
+  std::size_t poured_ = 0;
 };
 
 }  // namespace cf::bench

@@ -184,6 +184,16 @@ int outsideCup(const LayerScene& s) {
   return n;
 }
 
+// Poured balls found outside the relay scene's cup.
+int outsideRelayCup(const LayerScene& s) {
+  int n = 0;
+  for (std::size_t i = 0; i < s.poured(); ++i) {
+    const Vec3 p = s.ballPosition(i);
+    n += std::fabs(p.x) > 12 || p.y < 0;
+  }
+  return n;
+}
+
 // Mean overlap of the ball pairs that overlap, in mm.
 double meanOverlapMm(const LayerScene& s, float radius) {
   double sum = 0;
@@ -236,6 +246,44 @@ void PegSolvers(benchmark::State& state) {
   r.awake = ball.stats().awakeBodies;
 }
 
+// The relay pour: a burst every kBurstSteps steps until all N are in, then as long again for
+// the pile to settle; the bursts enter inside the timed steps, as the game's do.
+void RelaySolvers(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const SceneLayout layout = relayScene(n);
+  LayerScene ball(layout, makeBallBackend());
+  LayerScene ode(layout, makeOdeBackend());
+  Result& r = results()[solverKey("relay", n)];
+  int step = 0;
+  bool ballFirst = true;
+  for (auto _ : state) {
+    if (step++ % kBurstSteps == 0) {
+      ball.pour(kBurst);
+      ode.pour(kBurst);
+    }
+    double tb, to;
+    if (ballFirst) {
+      tb = timeMs([&] { ball.step(kStep); });
+      to = timeMs([&] { ode.step(kStep); });
+    } else {
+      to = timeMs([&] { ode.step(kStep); });
+      tb = timeMs([&] { ball.step(kStep); });
+    }
+    ballFirst = !ballFirst;
+    r.first.ms.push_back(tb);
+    r.second.ms.push_back(to);
+    r.ratio.ms.push_back(tb / to);
+    state.SetIterationTime(tb / 1000);
+  }
+  r.escaped = outsideRelayCup(ball);
+  r.secondEscaped = outsideRelayCup(ode);
+  r.overlap = meanOverlapMm(ball, layout.ballRadius);
+  r.secondOverlap = meanOverlapMm(ode, layout.ballRadius);
+  r.awake = ball.stats().awakeBodies;
+  state.counters["first_median_ms"] = r.first.median();
+  state.counters["second_median_ms"] = r.second.median();
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
   for (int broadPhase : {0, 1}) {
     for (int n : {500, 1000, 2000, 4000})
@@ -271,6 +319,13 @@ BENCHMARK(PegSolvers)
     ->Iterations(300)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+// 500 balls: ten bursts over 0.2 s each, then 2 s for the pile.
+BENCHMARK(RelaySolvers)
+    ->Arg(500)
+    ->ArgName("N")
+    ->Iterations(2 * 500 / kBurst * kBurstSteps)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(PooledInactive)
     ->Iterations(1000)
     ->Repetitions(6)
@@ -284,8 +339,8 @@ double percent(double ratio) {
 void printSolverTable() {
   auto& all = results();
   bool header = false;
-  for (const char* scene : {"cup", "pegs"}) {
-    for (int n : {1000, 2000, 4000}) {
+  for (const char* scene : {"cup", "pegs", "relay"}) {
+    for (int n : {500, 1000, 2000, 4000}) {
       auto it = all.find(solverKey(scene, n));
       if (it == all.end()) continue;
       if (!header) {
@@ -293,12 +348,13 @@ void printSolverTable() {
             "\nBall solver against ODE, both through the physics world, one step in ms "
             "(0.02 s steps).\nSpeed-up: the median of the step-by-step ratio ODE / ball.\n\n"
             "| scene | N | ball median | ball p95 | ODE median | ODE p95 | speed-up | "
-            "cup: balls out (ball / ODE) | cup: mean overlap mm (ball / ODE) | pegs: entries "
+            "cup, relay: balls out (ball / ODE) | cup, relay: mean overlap mm (ball / ODE) | pegs: "
+            "entries "
             "(ball / ODE) |\n|---|---|---|---|---|---|---|---|---|---|\n");
         header = true;
       }
       const Result& r = it->second;
-      const bool cup = scene[0] == 'c';
+      const bool cup = scene[0] == 'c' || scene[0] == 'r';
       char out[64] = "", overlap[64] = "", entries[64] = "";
       if (cup) {
         std::snprintf(out, sizeof out, "%d / %d", r.escaped, r.secondEscaped);
@@ -309,8 +365,11 @@ void printSolverTable() {
                       static_cast<long long>(r.secondEntries));
       }
       std::printf("| %s | %d | %.2f | %.2f | %.2f | %.2f | x%.1f | %s | %s | %s |\n",
-                  cup ? "(a) cup" : "(b) pegs", n, r.first.median(), r.first.p95(),
-                  r.second.median(), r.second.p95(), 1 / r.ratio.median(), out, overlap, entries);
+                  scene[0] == 'c'   ? "(a) cup"
+                  : scene[0] == 'p' ? "(b) pegs"
+                                    : "(c) relay pour",
+                  n, r.first.median(), r.first.p95(), r.second.median(), r.second.p95(),
+                  1 / r.ratio.median(), out, overlap, entries);
     }
   }
 }

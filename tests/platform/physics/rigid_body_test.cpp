@@ -78,7 +78,8 @@ TEST_P(Bodies, RotationLocksStopTurningAboutTheLockedAxesOnly) {
 
 TEST_P(Bodies, LockedBallsKeepTheirPlaneWhileColliding) {
   PhysicsScene s(solver());
-  s.box("ground", {0, -0.5f, 0}, {40, 1, 40});
+  // Wide enough that no ball rolls off it within the 4 s.
+  s.box("ground", {0, -0.5f, 0}, {200, 1, 40});
   s.box("peg", {0, 2, 0}, {1, 1, 3}, Quat::euler({20, 30, 45}));
   std::vector<SceneObject*> balls;
   for (int i = 0; i < 8; ++i) {
