@@ -1,6 +1,7 @@
 #include "platform/physics/ball_world.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "platform/physics/ball_tuning.h"
@@ -130,34 +131,44 @@ void storeLanes(float (&v)[4], F4 x) {
 void BallBackend::batchBallContacts() {
   static constexpr std::size_t kOpen = 8;  // batches still taking contacts
   ballBatches_.clear();
-  std::uint32_t open[kOpen];
+  inOpen_.assign(motion_.size(), 0);
+  std::uint32_t batchOf[kOpen];  // by slot
+  std::uint8_t open[kOpen];      // slots of the open batches, oldest first
   std::size_t openCount = 0;
+  std::uint8_t freeSlots = 0xff;
   auto close = [&](std::size_t k) {
+    const std::uint8_t slot = open[k];
+    const BallBatch& batch = ballBatches_[batchOf[slot]];
+    const auto keep = static_cast<std::uint8_t>(~(1u << slot));
+    for (std::uint32_t lane = 0; lane < batch.count; ++lane) {
+      if ((batch.movingA >> lane) & 1) inOpen_[batch.a[lane]] &= keep;
+      if ((batch.movingB >> lane) & 1) inOpen_[batch.b[lane]] &= keep;
+    }
     std::copy(open + k + 1, open + openCount, open + k);
     --openCount;
+    freeSlots |= static_cast<std::uint8_t>(1u << slot);
   };
   for (std::uint32_t i = 0; i < ballContacts_.size(); ++i) {
     const BallContact& c = ballContacts_[i];
     const std::uint32_t a = awakeDynamic(c.a) ? c.a : kWorld;
     const std::uint32_t b = awakeDynamic(c.b) ? c.b : kWorld;
+    const unsigned taken = (a != kWorld ? inOpen_[a] : 0u) | (b != kWorld ? inOpen_[b] : 0u);
     std::size_t k = 0;
-    for (; k < openCount; ++k) {
-      const BallBatch& batch = ballBatches_[open[k]];
-      bool clash = false;
-      for (std::uint32_t lane = 0; lane < batch.count && !clash; ++lane) {
-        const std::uint32_t la = (batch.movingA >> lane) & 1 ? batch.a[lane] : kWorld;
-        const std::uint32_t lb = (batch.movingB >> lane) & 1 ? batch.b[lane] : kWorld;
-        clash = (a != kWorld && (a == la || a == lb)) || (b != kWorld && (b == la || b == lb));
-      }
-      if (!clash) break;
-    }
+    while (k < openCount && (taken >> open[k]) & 1)
+      ++k;
     if (k == openCount) {
       if (openCount == kOpen) close(0);
+      const auto slot = static_cast<std::uint8_t>(std::countr_zero(freeSlots));
+      freeSlots &= static_cast<std::uint8_t>(~(1u << slot));
+      batchOf[slot] = static_cast<std::uint32_t>(ballBatches_.size());
       ballBatches_.emplace_back();
       k = openCount++;
-      open[k] = static_cast<std::uint32_t>(ballBatches_.size() - 1);
+      open[k] = slot;
     }
-    BallBatch& batch = ballBatches_[open[k]];
+    const auto bit = static_cast<std::uint8_t>(1u << open[k]);
+    if (a != kWorld) inOpen_[a] |= bit;
+    if (b != kWorld) inOpen_[b] |= bit;
+    BallBatch& batch = ballBatches_[batchOf[open[k]]];
     const std::uint32_t lane = batch.count++;
     batch.contact[lane] = i;
     batch.a[lane] = c.a;

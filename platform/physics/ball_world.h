@@ -318,6 +318,7 @@ class BallBackend final : public PhysicsBackend {
   std::vector<SolverContact> contacts_;
   std::vector<BallContact> ballContacts_;
   std::vector<BallBatch> ballBatches_;
+  std::vector<std::uint8_t> inOpen_;  // by dense body, while batching: the open batches it is in
   WarmCache warm_;
   WarmCache ballWarm_;
   StepReport* report_ = nullptr;
