@@ -62,6 +62,77 @@ float projectedRadius(const Box& box, Vec3 axis) {
          box.half.z * std::fabs(dot(box.axis[2], axis));
 }
 
+// The edge of `box` along axis i that reaches furthest along `towards`.
+void supportEdge(const Box& box, int i, Vec3 towards, Vec3& centre, Vec3& direction,
+                 float& halfLength) {
+  centre = box.centre;
+  for (int k = 0; k < 3; ++k) {
+    if (k == i) continue;
+    const float side = dot(box.axis[k], towards) < 0 ? -1.0f : 1.0f;
+    centre += box.axis[k] * (side * component(box.half, k));
+  }
+  direction = box.axis[i];
+  halfLength = component(box.half, i);
+}
+
+// The points nearest each other on two segments given by centre, unit direction and half
+// length.
+void nearestOnSegments(Vec3 ca, Vec3 da, float ha, Vec3 cb, Vec3 db, float hb, Vec3& pa, Vec3& pb) {
+  const Vec3 r = ca - cb;
+  const float b = dot(da, db), c = dot(da, r), f = dot(db, r);
+  const float denominator = 1 - b * b;
+  float s = denominator > 1e-8f ? std::clamp((b * f - c) / denominator, -ha, ha) : 0.0f;
+  const float t = std::clamp(b * s + f, -hb, hb);
+  s = std::clamp(b * t - c, -ha, ha);
+  pa = ca + da * s;
+  pb = cb + db * t;
+}
+
+// Boxes that cross edge to edge hold no corner of each other. When the axis along which they
+// overlap least is the cross of an edge of each, they touch at those edges: one point, pushed
+// along that axis.
+bool edgeContact(const Box& a, const Box& b, float margin, ContactPoint& out) {
+  const Vec3 d = b.centre - a.centre;
+  float least = 1e30f;
+  Vec3 best;
+  int bestI = -1, bestJ = -1;
+  auto consider = [&](Vec3 axis, int i, int j) {
+    const float length = axis.length();
+    if (length < 1e-4f) return true;  // parallel edges: the faces decide
+    axis = axis / length;
+    const float overlap =
+        projectedRadius(a, axis) + projectedRadius(b, axis) - std::fabs(dot(d, axis));
+    if (overlap < -margin) return false;  // apart
+    if (overlap < least) {
+      least = overlap;
+      best = dot(d, axis) < 0 ? -axis : axis;
+      bestI = i;
+      bestJ = j;
+    }
+    return true;
+  };
+  for (int i = 0; i < 3; ++i) {
+    if (!consider(a.axis[i], -1, -1) || !consider(b.axis[i], -1, -1)) return false;
+  }
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      if (!consider(cross(a.axis[i], b.axis[j]), i, j)) return false;
+    }
+  }
+  if (bestI < 0) return false;
+  Vec3 ca, da, cb, db;
+  float ha, hb;
+  supportEdge(a, bestI, best, ca, da, ha);
+  supportEdge(b, bestJ, -best, cb, db, hb);
+  Vec3 pa, pb;
+  nearestOnSegments(ca, da, ha, cb, db, hb, pa, pb);
+  out.normal = best;
+  out.separation = -least;
+  out.point = (pa + pb) * 0.5f;
+  out.feature = 16 + bestI * 3 + bestJ;
+  return true;
+}
+
 }  // namespace
 
 Box makeBox(const Pose& pose, Vec3 half) {
@@ -132,6 +203,7 @@ bool boxSphere(const Box& box, Vec3 centre, float radius, float margin, ContactP
 int boxBox(const Box& a, const Box& b, float margin, ContactPoint* out) {
   int n = cornersInside(a, b, margin, -1.0f, 0, out, kMaxBoxPoints);
   n += cornersInside(b, a, margin, 1.0f, 8, out + n, kMaxBoxPoints - n);
+  if (n == 0 && edgeContact(a, b, margin, out[0])) n = 1;
   return n;
 }
 

@@ -48,8 +48,9 @@ inline Bounds grown(const Bounds& b, float margin) {
 bool sphereSphere(Vec3 a, float ra, Vec3 b, float rb, float margin, ContactPoint& out);
 /// Box against sphere, when closer than `margin`; the normal points from the box to the sphere.
 bool boxSphere(const Box& box, Vec3 centre, float radius, float margin, ContactPoint& out);
-/// Box against box: the corners of each inside the other (closer than `margin`); normals point
-/// from a to b. Returns the number of points written (up to kMaxBoxPoints).
+/// Box against box: the corners of each inside the other (closer than `margin`), or else the
+/// point where an edge of each crosses the other; normals point from a to b. Returns the number
+/// of points written (up to kMaxBoxPoints).
 int boxBox(const Box& a, const Box& b, float margin, ContactPoint* out);
 
 /// Plain overlap, touching included.

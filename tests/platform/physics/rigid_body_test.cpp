@@ -298,6 +298,18 @@ INSTANTIATE_TEST_SUITE_P(
                                        }})),
     [](const auto& info) { return caseName(info); });
 
+// A box lying edge down across a box lying edge up: no corner of either is inside the other,
+// and the crossing edges alone must hold it up.
+TEST_P(Bodies, BoxesCrossingEdgeToEdgeHoldEachOther) {
+  PhysicsScene s(solver());
+  s.box("ridge", {0, 0, 0}, {6, 1, 1}, Quat::euler({45, 0, 0}));
+  SceneObject& piece = s.box("piece", {0, 1.45f, 0}, {1, 1, 6}, Quat::euler({0, 0, 45}));
+  piece.addComponent<RigidBody>();
+  s.steps(15);
+  // Falling freely it would be 0.44 m lower; resting, its centre stands 1.41 m up.
+  EXPECT_GT(piece.position().y, 1.3f);
+}
+
 // A cup just wide enough for a deep column of balls: none may be squeezed out through the
 // walls or the floor.
 TEST_P(Bodies, DeepPileStaysInItsCup) {
