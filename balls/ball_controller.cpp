@@ -1,10 +1,10 @@
 #include "balls/ball_controller.h"
 
 #include "balls/color_event_manager.h"
+#include "model/stage_run.h"
 #include "platform/core/trace.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
-#include "stage/game_event_manager.h"
 
 namespace cupfall {
 
@@ -23,10 +23,14 @@ void BallController::OnStart() {
     mainColSet[i] = cf::toRgba8(colSet[i]->color(cf::kColorProperty));
     emColSet[i] = cf::toRgba8(colSet[i]->color(cf::kEmissionColorProperty));
   }
-  if (auto* hub = GameEventManager::instance) {
-    hub->resetStage.subscribe([this] { ResetBallController(); }, this);
-    hub->clearStage.subscribe([this] { StopBall(); }, this);
-  }
+  StageRun& run = stageRunOf(world());
+  restarted_ = run.restarted.subscribe([this] { ResetBallController(); });
+  // The taps are on from the pour (on the first stage only after the colour lesson) until the
+  // attempt ends.
+  entered_ = run.entered.subscribe([this, &run](StagePhase phase) {
+    if (phase == StagePhase::Pouring && run.stageNumber() != 0) StartBall();
+    if (phase == StagePhase::Failed || phase == StagePhase::Cleared) StopBall();
+  });
 }
 
 void BallController::OnUpdate() {

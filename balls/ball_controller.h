@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "model/held_subscription.h"
 #include "platform/core/component.h"
 #include "platform/core/routine.h"
 #include "platform/core/single_instance.h"
@@ -52,6 +53,8 @@ class BallController : public cf::ComponentOf<BallController>,
 
  private:
   void SwitchColor();
+  HeldSubscription restarted_;
+  HeldSubscription entered_;
 };
 
 }  // namespace cupfall

@@ -1,8 +1,8 @@
 #include "balls/ball_move.h"
 
-#include "balls/ball_controller.h"
 #include "balls/ball_pool.h"
-#include "course/goal_check.h"
+#include "model/stage_facts.h"
+#include "model/stage_run.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/trace.h"
 #include "platform/core/tween.h"
@@ -11,10 +11,6 @@
 #include "platform/input/touch_drag.h"
 #include "platform/physics/rigid_body.h"
 #include "presentation/camera_manager.h"
-#include "stage/game_event_manager.h"
-#include "stage/stage_manager.h"
-#include "ui/tutorial_manager.h"
-#include "ui/ui_manager.h"
 
 namespace cupfall {
 
@@ -26,9 +22,7 @@ void BallMove::OnCreate() {
 
 void BallMove::OnStart() {
   startRoutine(ArmAfter(startWait), "ArmAfter");
-  if (GameEventManager::instance) {
-    GameEventManager::instance->resetStage.subscribe([this] { ResetBall(); }, this);
-  }
+  restarted_ = stageRunOf(world()).restarted.subscribe([this] { ResetBall(); });
   StartBallSet();
   startRoutine(CustomUpdate(), "CustomUpdate");
 }
@@ -55,7 +49,7 @@ void BallMove::StartBallSet() {
     ball->object().setActive(true);
   }
   if (CameraManager::instance && first) CameraManager::instance->SetFollowBody(&first->object());
-  if (UIManager::instance) UIManager::instance->SetBallCount(n);
+  if (StageFacts* facts = stageFactsOf(world())) facts->ballsSpawned(n);
   cf::trace(world(), "cup_filled", {{"balls", n}});
 }
 
@@ -74,8 +68,7 @@ void BallMove::TakeHold() {
   isFirstTouch = false;
   if (lean) lean->setEnabled(true);
   isMove = false;
-  if (TutorialManager::instance) TutorialManager::instance->FirstTutorialOff();
-  if (UIManager::instance) UIManager::instance->OffStartUI();
+  if (StageFacts* facts = stageFactsOf(world())) facts->cupHeld();
   cf::trace(world(), "cup_held");
 }
 
@@ -93,12 +86,10 @@ void BallMove::LetGo() {
 }
 
 void BallMove::ReleaseBalls() {
-  int stage = StageManager::instance ? StageManager::instance->stageLevel : 0;
-  if (stage != 0 && BallController::instance) BallController::instance->StartBall();
   for (cf::RigidBody* rb : myBall) {
     if (rb) rb->setKinematic(false);
   }
-  if (GoalCheck::instance) GoalCheck::instance->StartStallWatch();
+  if (StageFacts* facts = stageFactsOf(world())) facts->cupReleased();
 }
 
 void BallMove::ResetBall() {

@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 
+#include "model/held_subscription.h"
 #include "platform/core/component.h"
 #include "platform/core/math.h"
 #include "platform/core/routine.h"
@@ -57,6 +58,7 @@ class BallMove : public cf::ComponentOf<BallMove>, public cf::SingleInstance<Bal
   void LetGo();
   void ReleaseBalls();
   void SetBallLayers(int layer);
+  HeldSubscription restarted_;
 };
 
 }  // namespace cupfall

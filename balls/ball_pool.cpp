@@ -1,5 +1,6 @@
 #include "balls/ball_pool.h"
 
+#include "model/stage_facts.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/physics/box_collider.h"
@@ -91,6 +92,7 @@ void BallCatcher::OnTriggerEnter(cf::Collider& other) {
   if (!ball || !BallPoolingManager::instance) return;
   BallPoolingManager::instance->ReturnBall(ball);
   o.setActive(false);
+  if (StageFacts* facts = stageFactsOf(world())) facts->ballCaught();
 }
 
 }  // namespace cupfall

@@ -5,6 +5,8 @@
 #include "balls/ball_controller.h"
 #include "balls/ball_pool.h"
 #include "balls/color_event_manager.h"
+#include "model/stage_facts.h"
+#include "model/stage_run.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/trace.h"
 #include "platform/core/world.h"
@@ -12,27 +14,23 @@
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/text_label.h"
-#include "stage/game_event_manager.h"
-#include "stage/stage_manager.h"
 #include "ui/audio_manager.h"
-#include "ui/ui_manager.h"
 
 namespace cupfall {
 
 namespace {
-int stageNumber() {
-  return StageManager::instance ? StageManager::instance->GetStageLevel() : 0;
-}
 bool ballColor() {
   return BallController::instance ? BallController::instance->GetBallColor() : true;
 }
-int ballCount() {
-  return UIManager::instance ? UIManager::instance->GetBallCount() : 0;
-}
-void addBalls(int cnt) {
-  if (UIManager::instance) UIManager::instance->SetBallCount(cnt);
-}
 }  // namespace
+
+int CalcBrick::ballCount() {
+  return stageRunOf(world()).ballsInPlay();
+}
+
+void CalcBrick::addBalls(int count) {
+  if (StageFacts* facts = stageFactsOf(world())) facts->ballsSpawned(count);
+}
 
 void CalcBrick::OnCreate() {
   myText = object().getComponent<cf::TextLabel>();
@@ -43,14 +41,15 @@ void CalcBrick::OnCreate() {
 void CalcBrick::OnEnable() {
   if (ColorEventManager::instance)
     ColorEventManager::instance->ChangeColor.subscribe([this] { ChangeMyColor(); }, this);
-  if (GameEventManager::instance) {
-    GameEventManager::instance->resetStage.subscribe([this] { DefaultConeSetting(); }, this);
-    GameEventManager::instance->clearStage.subscribe([this] { ResetBrickSet(); }, this);
-  }
+  StageRun& run = stageRunOf(world());
+  restarted_ = run.restarted.subscribe([this] { DefaultConeSetting(); });
+  entered_ = run.entered.subscribe([this](StagePhase phase) {
+    if (phase == StagePhase::Cleared) ResetBrickSet();
+  });
   // Bricks of wide rows keep the values the layout pairs for them.
   cf::SceneObject* row = object().parent();
   if (row && row->childCount() >= kRowRotChildren) isRot = true;
-  if (stageNumber() > kFixedValueStages && !isRot) calcValue = 0;
+  if (run.stageNumber() > kFixedValueStages && !isRot) calcValue = 0;
   if (isRandom) {
     RandomBrickSetting();
   } else {
@@ -63,12 +62,10 @@ void CalcBrick::OnDisable() {
   if (myText) myText->fontSize = kBaseFontSize;
   // A hidden brick hides a fresh value after every layout.
   if (calcValue >= 5) isRandom = true;
-  if (stageNumber() > kFixedValueStages && !isRot) calcValue = 0;
+  if (stageRunOf(world()).stageNumber() > kFixedValueStages && !isRot) calcValue = 0;
   if (ColorEventManager::instance) ColorEventManager::instance->ChangeColor.unsubscribeAll(this);
-  if (GameEventManager::instance) {
-    GameEventManager::instance->resetStage.unsubscribeAll(this);
-    GameEventManager::instance->clearStage.unsubscribeAll(this);
-  }
+  restarted_.reset();
+  entered_.reset();
 }
 
 void CalcBrick::CalcValueSetting() {
@@ -182,7 +179,7 @@ void CalcBrick::DestroyBall(BallState& ball) {
   }
   if (BallPoolingManager::instance) BallPoolingManager::instance->ReturnBall(&ball);
   ball.object().setActive(false);
-  addBalls(-1);
+  if (StageFacts* facts = stageFactsOf(world())) facts->ballDestroyed();
 }
 
 void CalcBrick::OnTriggerExit(cf::Collider& other) {

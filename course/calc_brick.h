@@ -7,6 +7,7 @@
 #include <array>
 #include <string>
 
+#include "model/held_subscription.h"
 #include "platform/core/component.h"
 #include "platform/core/math.h"
 #include "platform/core/routine.h"
@@ -102,6 +103,10 @@ class CalcBrick : public cf::ComponentOf<CalcBrick> {
   /// Takes a ball from the pool and sends it off at `at` with `velocity`; false when the pool
   /// is empty.
   bool SpawnBall(cf::Vec3 at, cf::Vec3 velocity);
+  int ballCount();
+  void addBalls(int count);
+  HeldSubscription restarted_;
+  HeldSubscription entered_;
 };
 
 }  // namespace cupfall

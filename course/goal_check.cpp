@@ -5,6 +5,8 @@
 
 #include "balls/ball_pool.h"
 #include "course/calc_brick.h"
+#include "model/stage_facts.h"
+#include "model/stage_run.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/trace.h"
 #include "platform/core/tween.h"
@@ -15,22 +17,22 @@
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/sphere_collider.h"
-#include "stage/game_event_manager.h"
-#include "stage/stage_manager.h"
-#include "stage/tuning.h"
-#include "ui/audio_manager.h"
-#include "ui/ui_manager.h"
 
 namespace cupfall {
 
 namespace {
-int ballCount() {
-  return UIManager::instance ? UIManager::instance->GetBallCount() : 0;
-}
-void haptic(int strength) {
-  if (HapticManager::instance) HapticManager::instance->HapticPoint(strength);
+StageFacts* factsOf(const cf::Component& c) {
+  return stageFactsOf(c.world());
 }
 }  // namespace
+
+int GoalCheck::arrivals() const {
+  return stageRunOf(world()).arrivals();
+}
+
+int GoalCheck::ballCount() const {
+  return stageRunOf(world()).ballsInPlay();
+}
 
 void GoalCheck::OnCreate() {
   claimInstance();
@@ -39,89 +41,53 @@ void GoalCheck::OnCreate() {
 }
 
 void GoalCheck::OnStart() {
-  if (GameEventManager::instance) {
-    GameEventManager::instance->resetStage.subscribe([this] { ResetGoalCheck(); }, this);
-  }
-  targetCnt = Tuning::of(world()).goalTarget;
+  StageRun& run = stageRunOf(world());
+  restarted_ = run.restarted.subscribe([this] { ResetGoalCheck(); });
+  entered_ = run.entered.subscribe([this](StagePhase phase) {
+    if (phase == StagePhase::Pouring) StartStallWatch();
+    if (phase == StagePhase::Settling) ShowClear();
+  });
+  targetCnt = 150;
 }
 
 void GoalCheck::OnTriggerEnter(cf::Collider& other) {
   BallState* ball = other.object().getComponent<BallState>();
   if (!ball || isClear || ball->GetIsGoal()) return;
-  // 1. The first arrival of the attempt.
-  if (isFirst) {
-    isFirst = false;
-    if (StageManager::instance) StageManager::instance->OffOtherStageList();
-    if (AudioManager::instance) AudioManager::instance->OnStartVolumeDelay();
-    if (UIManager::instance) UIManager::instance->GoalUIOn();
-  }
-  // 2-4.
-  if (AudioManager::instance) AudioManager::instance->OnGoalSound();
-  GoalHaptic();
-  currentCnt += 1;
+  if (StageFacts* facts = factsOf(*this)) facts->ballArrived();
   ball->GoalInBall();
-  if (UIManager::instance) UIManager::instance->AddFillCount();
   ball->FreeConstraints();
-  // 5-6.
-  if (currentCnt < targetCnt) {
+  int count = arrivals();
+  if (count < targetCnt) {
     cf::Vec3 p = object().position();
     p.y -= kSinkPerBall;
     object().setPosition(p);
-  } else if (currentCnt == targetCnt) {
+  } else if (count == targetCnt) {
     ReachTarget();
     return;
   }
-  // 7.
-  if (currentCnt == ballCount()) ClearActionTest();
+  if (count == ballCount()) Settle("all_arrived");
 }
 
 void GoalCheck::ReachTarget() {
-  haptic(2);
+  if (StageFacts* facts = factsOf(*this)) facts->goalTargetReached();
   float y = object().position().y - 5;
   cf::moveYTo(object(), y, 1.0f).setEase(cf::Ease::OutBounce).onComplete([this] {
-    if (ballCount() >= Tuning::of(world()).heavyBallCount)
-      world().setFixedDeltaTime(Tuning::of(world()).heavyPhysicsStep);
+    if (ballCount() >= 700) world().setFixedDeltaTime(0.03f);
   });
   if (auto* physics = world().system<cf::PhysicsWorld>())
-    physics->setGravity(physics->gravity() * Tuning::of(world()).targetGravityScale);
-  cf::trace(world(), "goal_target", {{"arrivals", currentCnt}});
+    physics->setGravity(physics->gravity() * 1.8f);
+  cf::trace(world(), "goal_target", {{"arrivals", arrivals()}});
   startRoutine(ClearCheckLoop(), "ClearCheckLoop");
 }
 
-void GoalCheck::GoalHaptic() {
-  if (!isHaptic) return;
-  isHaptic = false;
-  startRoutine(GoalHapticDelay(), "GoalHapticDelay");
-  haptic(1);
-}
-
-cf::Routine GoalCheck::GoalHapticDelay() {
-  co_await hapticWait;
-  isHaptic = true;
-}
-
-void GoalCheck::ClearActionTest() {
-  ClearAction("all_arrived");
-}
-
-void GoalCheck::ClearAction(const char* cause) {
-  world().setFixedDeltaTime(Tuning::of(world()).physicsStep);
+void GoalCheck::Settle(const char* cause) {
   isClear = true;
-  cf::trace(world(), "clear_action",
-            {{"arrivals", currentCnt}, {"balls", ballCount()}, {"cause", std::string(cause)}});
-  if (currentCnt < Tuning::of(world()).clearMinimum) {
-    if (UIManager::instance) UIManager::instance->OnRetryBtn();
-    return;
-  }
-  if (AudioManager::instance) AudioManager::instance->OnClearSound();
+  if (StageFacts* facts = factsOf(*this)) facts->goalSettled(cause);
+}
+
+void GoalCheck::ShowClear() {
   if (clearEffectSet) clearEffectSet->setActive(true);
-  if (currentCnt >= Tuning::of(world()).burstMinimum) {
-    haptic(2);
-    Burst();
-  } else {
-    haptic(1);
-  }
-  startRoutine(ClearDelay(), "ClearDelay");
+  if (arrivals() >= kBurstArrivals) Burst();
 }
 
 // Throws the balls in the cup out with an explosion.
@@ -140,18 +106,12 @@ void GoalCheck::Burst() {
   }
 }
 
-cf::Routine GoalCheck::ClearDelay() {
-  co_await cf::Wait{Tuning::of(world()).clearDelay};
-  if (GameEventManager::instance)
-    GameEventManager::instance->raise(GameEventManager::instance->clearStage, "clearStage");
-}
-
 cf::Routine GoalCheck::ClearCheckLoop() {
   auto* physics = world().system<cf::PhysicsWorld>();
   std::vector<cf::Collider*> falling;
   for (;;) {
     if (isClear) co_return;
-    co_await cf::Wait{Tuning::of(world()).clearCheckInterval};
+    co_await checkWait;
     if (isClear) co_return;
     falling.clear();
     cf::Vec3 box = object().position() + cf::Vec3{0, kCheckHeight, 0};
@@ -159,8 +119,7 @@ cf::Routine GoalCheck::ClearCheckLoop() {
       physics->overlapBox(box, kCheckHalfExtents, cf::layerBit(kBallLayer), falling,
                           cf::TriggerQuery::Ignore);
     if (falling.empty()) {
-      if (UIManager::instance) UIManager::instance->SetNewBallCount(currentCnt);
-      ClearAction("check");
+      Settle("check");
       co_return;
     }
   }
@@ -168,15 +127,13 @@ cf::Routine GoalCheck::ClearCheckLoop() {
 
 void GoalCheck::StartStallWatch() {
   stopRoutine("StallWatch");
-  stallWatch.begin(currentCnt, ballCount());
+  stallWatch.begin(arrivals(), ballCount());
   startRoutine(StallWatchLoop(), "StallWatch");
 }
 
 int GoalCheck::BallsQueued() const {
-  const StageManager* stage = StageManager::instance;
-  if (!stage) return 0;
   int queued = 0;
-  for (const StageListController* section : stage->stageList) {
+  for (const StageListController* section : sections) {
     const cf::SceneObject* row = section ? section->BrickRow() : nullptr;
     if (!row || !row->activeInHierarchy()) continue;
     for (int i = 0; i < row->childCount(); ++i) {
@@ -197,25 +154,22 @@ cf::Routine GoalCheck::StallWatchLoop() {
     co_await stallWait;
     if (isClear) co_return;
     int queued = BallsQueued();
-    if (!stallWatch.stalled(balls, currentCnt, ballCount(), queued, stallWait.seconds)) continue;
-    int lost = ballCount() - currentCnt;
+    if (!stallWatch.stalled(balls, arrivals(), ballCount(), queued, stallWait.seconds)) continue;
+    int lost = ballCount() - arrivals();
     cf::trace(world(), "stall",
-              {{"arrivals", currentCnt},
+              {{"arrivals", arrivals()},
                {"balls", ballCount()},
                {"lost", lost},
-               {"where", StallWatch::whereLost(balls, lost, queued)}});
-    if (UIManager::instance) UIManager::instance->SetNewBallCount(currentCnt);
-    ClearAction("stall");
+               {"where", StallWatch::whereLost(balls, sections, lost, queued)}});
+    Settle("stall");
     co_return;
   }
 }
 
 void GoalCheck::ResetGoalCheck() {
   stopRoutine("StallWatch");
-  isFirst = true;
   isClear = false;
   object().setLocalPosition({0, 0, 0});
-  currentCnt = 0;
   if (clearEffectSet) clearEffectSet->setActive(false);
 }
 

@@ -1,9 +1,13 @@
 #pragma once
-// The goal cup: counts every arriving ball once, sinks a little with each, and decides how the
-// stage ends: a fail below the clear minimum, otherwise the clear notification a clear delay
-// after the clear action. At its target it drops 5 units and gravity grows (values: Tuning).
+// The goal cup: reports every arriving ball once, sinks a little with each, and tells the stage
+// flow when it expects no more balls (every ball in play arrived, none falls after its target,
+// or nothing moves). At its target of 150 it drops 5 units and gravity grows by 1.8.
 
+#include <vector>
+
+#include "course/course_section.h"
 #include "course/stall_watch.h"
+#include "model/held_subscription.h"
 #include "platform/core/component.h"
 #include "platform/core/math.h"
 #include "platform/core/routine.h"
@@ -13,13 +17,11 @@ namespace cupfall {
 
 class GoalCheck : public cf::ComponentOf<GoalCheck>, public cf::SingleInstance<GoalCheck> {
  public:
+  std::vector<StageListController*> sections;  // the course sections, top to bottom (scene)
   bool isClear = false;
-  bool isFirst = true;
-  bool isHaptic = true;
   cf::SceneObject* clearEffectSet = nullptr;  // the cup's last child, found when created
   int targetCnt = 150;
-  int currentCnt = 0;
-  cf::Wait hapticWait{0.04f};
+  cf::Wait checkWait{0.3f};
 
   static constexpr float kSinkPerBall = 0.05f;
   static constexpr cf::Vec3 kCheckHalfExtents{5, 15, 3};
@@ -38,19 +40,21 @@ class GoalCheck : public cf::ComponentOf<GoalCheck>, public cf::SingleInstance<G
   cf::Wait stallWait{0.5f};  // between looks of the stall watch
 
   void ResetGoalCheck();
-  void ClearActionTest();
-  void GoalHaptic();
   cf::Routine ClearCheckLoop();
-  cf::Routine ClearDelay();
-  cf::Routine GoalHapticDelay();
 
  private:
   void ReachTarget();
-  /// The clear action, with what started it for the trace.
-  void ClearAction(const char* cause);
+  /// Tells the flow no more balls are coming, with what decided it for the trace.
+  void Settle(const char* cause);
+  /// The clear action's part in the cup: its effect, and the burst of a big clear.
+  void ShowClear();
   void Burst();
+  int arrivals() const;
+  int ballCount() const;
   /// Balls the bricks of the shown course are still to release.
   int BallsQueued() const;
+  HeldSubscription restarted_;
+  HeldSubscription entered_;
 };
 
 }  // namespace cupfall

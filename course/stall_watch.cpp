@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "balls/ball_pool.h"
+#include "course/course_section.h"
 #include "platform/core/scene_object.h"
-#include "stage/stage_manager.h"
 
 namespace cupfall {
 
@@ -29,14 +29,14 @@ constexpr float kSectionBelow = 15;
 constexpr float kSectionAbove = 25;
 constexpr float kCourseHalfWidth = 7.5f;
 
-std::string placeOf(const cf::SceneObject& ball) {
+std::string placeOf(const cf::SceneObject& ball,
+                    const std::vector<StageListController*>& sections) {
   cf::Vec3 p = ball.position();
   if (std::fabs(p.x) > kCourseHalfWidth) return "off course";
   float lowestBottom = 0;
   bool any = false;
-  const StageManager* stage = StageManager::instance;
-  for (std::size_t i = 0; stage && i < stage->stageList.size(); ++i) {
-    const StageListController* section = stage->stageList[i];
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    const StageListController* section = sections[i];
     if (!section || !section->object().activeSelf()) continue;
     float y0 = section->object().position().y;
     if (p.y <= y0 + kSectionAbove && p.y >= y0 - kSectionBelow)
@@ -91,11 +91,13 @@ bool StallWatch::stalled(const cf::SceneObject* ballParent, int arrivals, int ba
   return still_ >= (ballsQueued > 0 ? kBlockedReleaseSeconds : kStallSeconds);
 }
 
-std::string StallWatch::whereLost(const cf::SceneObject* ballParent, int lost, int queued) {
+std::string StallWatch::whereLost(const cf::SceneObject* ballParent,
+                                  const std::vector<StageListController*>& sections, int lost,
+                                  int queued) {
   std::map<std::string, int> places;
   int seen = 0;
   forEachBallInFlight(ballParent, [&](const BallState& ball) {
-    places[placeOf(ball.object())] += 1;
+    places[placeOf(ball.object(), sections)] += 1;
     ++seen;
   });
   std::string out;

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace cf {
 class SceneObject;
@@ -15,6 +16,7 @@ class SceneObject;
 namespace cupfall {
 
 class BallState;
+class StageListController;
 
 class StallWatch {
  public:
@@ -36,7 +38,9 @@ class StallWatch {
   /// queued: 4, gone: 1"); `lost` is the count of balls in play less the arrivals. Gone are
   /// counted balls on no course: taken back by a catcher, tallied by a brick and never
   /// released, or missing from an empty pool.
-  static std::string whereLost(const cf::SceneObject* ballParent, int lost, int queued);
+  static std::string whereLost(const cf::SceneObject* ballParent,
+                               const std::vector<StageListController*>& sections, int lost,
+                               int queued);
 
  private:
   /// True when a ball in flight came lower or a new one was put into play.

@@ -1,11 +1,11 @@
 #include "presentation/cam_change.h"
 
+#include "model/stage_run.h"
 #include "platform/camera/virtual_camera.h"
 #include "platform/core/scene_object.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/collider.h"
 #include "presentation/camera_manager.h"
-#include "stage/game_event_manager.h"
 
 namespace cupfall {
 
@@ -18,16 +18,12 @@ void CamChange::OnStart() {
 }
 
 void CamChange::OnEnable() {
-  if (GameEventManager::instance && resetToken_ == 0) {
-    resetToken_ = GameEventManager::instance->resetStage.subscribe([this] { ResetCamChange(); });
-  }
+  if (!restarted_.active())
+    restarted_ = stageRunOf(world()).restarted.subscribe([this] { ResetCamChange(); });
 }
 
 void CamChange::OnDisable() {
-  if (GameEventManager::instance && resetToken_ != 0) {
-    GameEventManager::instance->resetStage.unsubscribe(resetToken_);
-  }
-  resetToken_ = 0;
+  restarted_.reset();
   ResetCamChange();
 }
 

@@ -4,8 +4,8 @@
 
 #include <array>
 
+#include "model/held_subscription.h"
 #include "platform/core/component.h"
-#include "platform/core/notification.h"
 
 namespace cf {
 class VirtualCamera;
@@ -29,7 +29,7 @@ class CamChange : public cf::ComponentOf<CamChange> {
   void ResetCamChange();
 
  private:
-  cf::Notification::Token resetToken_ = 0;
+  HeldSubscription restarted_;
 };
 
 }  // namespace cupfall

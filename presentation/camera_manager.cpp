@@ -1,8 +1,8 @@
 #include "presentation/camera_manager.h"
 
+#include "model/stage_run.h"
 #include "platform/camera/virtual_camera.h"
 #include "platform/core/scene_object.h"
-#include "stage/game_event_manager.h"
 
 namespace cupfall {
 
@@ -25,9 +25,7 @@ void CameraManager::OnCreate() {
 }
 
 void CameraManager::OnStart() {
-  if (GameEventManager::instance) {
-    GameEventManager::instance->resetStage.subscribe([this] { ResetCam(); }, this);
-  }
+  restarted_ = stageRunOf(world()).restarted.subscribe([this] { ResetCam(); });
 }
 
 void CameraManager::SetFollowBody(cf::SceneObject* target) {

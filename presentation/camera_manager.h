@@ -9,6 +9,7 @@
 
 #include <array>
 
+#include "model/held_subscription.h"
 #include "platform/core/component.h"
 #include "platform/core/math.h"
 #include "platform/core/routine.h"
@@ -57,6 +58,7 @@ class CameraManager : public cf::ComponentOf<CameraManager>,
 
  private:
   void setBlend(float seconds);
+  HeldSubscription restarted_;
 };
 
 }  // namespace cupfall

@@ -5,13 +5,13 @@
 
 #include "balls/ball_move.h"
 #include "balls/ball_pool.h"
+#include "model/stage_run.h"
 #include "platform/camera/virtual_camera.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/trace.h"
 #include "platform/core/world.h"
 #include "platform/render/camera.h"
 #include "presentation/camera_manager.h"
-#include "stage/game_event_manager.h"
 #include "stage/stage_manager.h"
 
 namespace cupfall {
@@ -37,9 +37,7 @@ bool inDirectorView(cf::Vec3 point) {
 }
 
 void RowViewWatch::OnStart() {
-  if (GameEventManager::instance) {
-    reset_.token = GameEventManager::instance->resetStage.listen([this] { startAttempt(); });
-  }
+  restarted_ = stageRunOf(world()).restarted.subscribe([this] { startAttempt(); });
   startAttempt();
 }
 

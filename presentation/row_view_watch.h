@@ -8,9 +8,9 @@
 
 #include <vector>
 
+#include "model/held_subscription.h"
 #include "platform/core/component.h"
 #include "platform/core/math.h"
-#include "platform/core/subscription.h"
 
 namespace cf {
 struct CameraPose;
@@ -40,18 +40,9 @@ class RowViewWatch : public cf::ComponentOf<RowViewWatch> {
   void startAttempt();
   bool onScreen(float rowY, float rowZ) const;
 
-  /// The reset subscription; a copy of the component (a template copy) starts without one and
-  /// makes its own when it starts.
-  struct ResetToken {
-    cf::Subscription token;
-    ResetToken() = default;
-    ResetToken(const ResetToken&) {}
-    ResetToken& operator=(const ResetToken&) { return *this; }
-  };
-
   std::vector<Row> rows_;
   bool falling_ = false;  // balls have left the launch cup this attempt
-  ResetToken reset_;
+  HeldSubscription restarted_;
 };
 
 }  // namespace cupfall

@@ -724,6 +724,18 @@ DataValue::Object* componentOf(DataValue::Object& o, const std::string& type) {
   return nullptr;
 }
 
+/// The first component of `type` on `o` or below it, depth first.
+DataValue::Object* componentBelow(DataValue::Object& o, const std::string& type) {
+  if (DataValue::Object* c = componentOf(o, type)) return c;
+  auto kids = std::find_if(o.begin(), o.end(), [](auto& kv) { return kv.first == "children"; });
+  if (kids == o.end() || !kids->second.isArray()) return nullptr;
+  for (DataValue& child : const_cast<DataValue::Array&>(kids->second.asArray())) {
+    if (!child.isObject()) continue;
+    if (DataValue::Object* c = componentBelow(child.asObject(), type)) return c;
+  }
+  return nullptr;
+}
+
 void setField(DataValue::Object& component, const std::string& key, DataValue v) {
   entry(component, key, DataValue()) = std::move(v);
 }
@@ -775,7 +787,7 @@ void addCourseToScene(DataValue& scene, const CourseData& course, const std::str
   kids = DataValue::array(std::move(all));
 
   const StageTable& t = course.stages;
-  setField(*manager, "stageList", DataValue::array(std::move(sectionPaths)));
+  setField(*manager, "stageList", DataValue::array(sectionPaths));
   setField(*manager, "fixStageLength", numbers(t.sectionCounts));
   setField(*manager, "drawnLengths", numbers({t.drawnFewest, t.drawnMost}));
 
@@ -794,6 +806,9 @@ void addCourseToScene(DataValue& scene, const CourseData& course, const std::str
     heights.push_back(num(h));
   setField(*goalSet, "lengthPosY", DataValue::array(std::move(heights)));
   setField(*goalSet, "fewestSections", num(t.goalFewest));
+  // The goal cup tells where lost balls are by the sections they are in.
+  if (DataValue::Object* cup = componentBelow(*holder, "GoalCheck"))
+    setField(*cup, "sections", DataValue::array(std::move(sectionPaths)));
 
   DataValue::Object& top = scene.asObject();
   top.erase(std::find_if(top.begin(), top.end(), [](auto& kv) { return kv.first == "course"; }));

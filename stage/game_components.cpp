@@ -36,7 +36,7 @@
 #include "services/custom_review_manager.h"
 #include "services/events_manager.h"
 #include "services/publisher_components.h"
-#include "stage/game_event_manager.h"
+#include "stage/stage_flow.h"
 #include "stage/stage_manager.h"
 #include "stage/tuning.h"
 #include "ui/audio_manager.h"
@@ -70,6 +70,14 @@ cf::MaterialRef materialByName(const DataValue& v, LoadContext& ctx) {
   cf::MaterialRef m = libraryOf(ctx).find(name);
   if (!m) ctx.fail("no material named \"" + name + "\" in \"materials\"");
   return m;
+}
+
+// A reference the component cannot work without: its absence fails the load.
+template <class T>
+void require(const T* reference, const char* field, LoadContext& ctx) {
+  if (reference) return;
+  ctx.field = field;
+  ctx.fail("a required reference is missing");
 }
 
 // Two colours, stored as 8-bit RGBA like every colour the game keeps.
@@ -221,7 +229,9 @@ void registerAudio(cf::ComponentRegistry& r) {
 }
 
 void registerStage(cf::ComponentRegistry& r) {
-  r.add<GameEventManager>("GameEventManager");
+  r.add<StageFlow>("StageFlow")
+      .field("layout", &StageFlow::layout)
+      .validate([](StageFlow& flow, LoadContext& ctx) { require(flow.layout, "layout", ctx); });
   r.add<StageManager>("StageManager")
       .field("stageList", &StageManager::stageList)
       .field("goal", &StageManager::goal)
@@ -297,7 +307,7 @@ void registerGame(cf::ComponentRegistry& r) {
         b.nextCupColors = colorPair(v, ctx);
       });
   r.add<ColorEventManager>("ColorEventManager");
-  r.add<GoalCheck>("GoalCheck");
+  r.add<GoalCheck>("GoalCheck").field("sections", &GoalCheck::sections);
   r.add<CalcBrick>("CalcBrick")
       .field("calcValue", &CalcBrick::calcValue)
       .field("isDefault", &CalcBrick::isDefault)
@@ -322,6 +332,8 @@ void registerGame(cf::ComponentRegistry& r) {
     }
   });
   r.add<UIManager>("UIManager")
+      .field("flow", &UIManager::flow)
+      .validate([](UIManager& ui, LoadContext& ctx) { require(ui.flow, "flow", ctx); })
       .field("blackBG", &UIManager::blackBG)
       .field("settingBtn", &UIManager::settingBtn)
       .field("reStartBtn", &UIManager::reStartBtn)

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "course/calc_brick.h"
+#include "model/stage_run.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/trace.h"
 #include "platform/core/world.h"
 #include "platform/storage/key_value_store.h"
 #include "presentation/cam_change.h"
 #include "services/events_manager.h"
-#include "stage/game_event_manager.h"
 #include "stage/saved_keys.h"
 #include "stage/saved_state.h"
 
@@ -27,9 +27,13 @@ cf::KeyValueStore& storeOf(const cf::Component& c) {
 // ---------------------------------------------------------------- StageManager
 
 void StageManager::OnCreate() {
-  if (isTest) storeOf(*this).setInt(keys::kStageLevel, testStageNum);
   claimInstance();
-  stageLevel = storeOf(*this).getInt(keys::kStageLevel, 0);
+  stageLevel = ReadStageNumber();
+}
+
+int StageManager::ReadStageNumber() {
+  if (isTest) storeOf(*this).setInt(keys::kStageLevel, testStageNum);
+  return storeOf(*this).getInt(keys::kStageLevel, 0);
 }
 
 void StageManager::OnStart() {
@@ -40,11 +44,7 @@ void StageManager::OnStart() {
     store.save();
     if (auto* events = world().service<Vantora::EventsManager>()) events->ClearStage(0);
   }
-  // 2.
-  if (GameEventManager::instance) {
-    GameEventManager::instance->resetStage.subscribe([this] { StageSetting(); }, this);
-  }
-  // 3.
+  restarted_ = stageRunOf(world()).restarted.subscribe([this] { StageSetting(); });
   StageSetting();
 }
 
@@ -98,84 +98,6 @@ void StageManager::OffOtherStageList() {
   for (StageListController* section : stageList) {
     if (section) section->OffOtherStage();
   }
-}
-
-// ---------------------------------------------------------------- StageListController
-
-void StageListController::OnStart() {
-  if (GameEventManager::instance) {
-    GameEventManager::instance->clearStage.subscribe([this] { ResetListController(); }, this);
-  }
-}
-
-int StageListController::PatternCount() const {
-  return std::max(object().childCount() - kFixedParts, 0);
-}
-
-int StageListController::ChoosePattern() {
-  int stored = storeOf(*this).getInt(keys::kStageLevel, 0);
-  int patterns = PatternCount();
-  if (stored < patterns) return stored + kFixedParts;
-  // Past its patterns a section draws its own, never the same twice in a row.
-  int among = std::max(patterns - drawLeavesOut, 1);
-  if (among == 1) return kFixedParts;
-  int p;
-  do {
-    p = kFixedParts + world().random().range(0, among);
-  } while (p == currentLevel);
-  return p;
-}
-
-void StageListController::PairBrickValues(cf::SceneObject& row) {
-  if (row.childCount() < 5) return;
-  cf::Random& random = world().random();
-  for (int first : {0, 1}) {
-    int v = random.range(2, 5);
-    for (int index : {first, first + 2}) {
-      if (auto* brick = row.child(index)->getComponent<CalcBrick>()) brick->SetCalcValue(v);
-    }
-  }
-}
-
-void StageListController::StageSetting(int _level) {
-  cf::SceneObject& section = object();
-  if (currentLevel != 0 && section.child(currentLevel))
-    section.child(currentLevel)->setActive(false);
-  currentLevel = ChoosePattern();
-  cf::SceneObject* pattern = section.child(currentLevel);
-  if (!pattern) return;
-  if (cf::SceneObject* row = pattern->child(0)) {
-    PairBrickValues(*row);
-    for (int i = 0; i + 1 < row->childCount(); ++i) {
-      if (auto* brick = row->child(i)->getComponent<CalcBrick>()) brick->SetCalcLevel(_level);
-    }
-  }
-  pattern->setActive(true);
-}
-
-cf::SceneObject* StageListController::BrickRow() const {
-  cf::SceneObject* pattern = object().child(currentLevel);
-  return pattern ? pattern->child(0) : nullptr;
-}
-
-void StageListController::LastBrick() {
-  isLast = true;
-  cf::SceneObject* row = BrickRow();
-  if (!row || row->childCount() == 0) return;
-  int last = row->childCount() - 1;
-  if (auto* cam = row->child(last)->getComponent<CamChange>()) cam->SetLastCam();
-  for (int i = 0; i < last; ++i) {
-    if (auto* brick = row->child(i)->getComponent<CalcBrick>()) brick->SetLastBrick();
-  }
-}
-
-void StageListController::OffOtherStage() {
-  if (isLast || !object().activeSelf()) return;
-  if (cf::SceneObject* pattern = object().child(currentLevel)) pattern->setActive(false);
-}
-
-void StageListController::ResetListController() {
-  isLast = false;
 }
 
 // ---------------------------------------------------------------- GoalSet, StageNameSet

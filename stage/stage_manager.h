@@ -5,13 +5,14 @@
 #include <array>
 #include <vector>
 
+#include "course/course_section.h"
+#include "model/held_subscription.h"
 #include "platform/core/component.h"
 #include "platform/core/routine.h"
 #include "platform/core/single_instance.h"
 
 namespace cupfall {
 
-class StageListController;
 class GoalSet;
 
 class StageManager : public cf::ComponentOf<StageManager>, public cf::SingleInstance<StageManager> {
@@ -28,6 +29,9 @@ class StageManager : public cf::ComponentOf<StageManager>, public cf::SingleInst
   void OnCreate() override;
   void OnStart() override;
 
+  /// The stage number to start with: the test number when testing (written to the store),
+  /// else the stored one.
+  int ReadStageNumber();
   int GetStageLevel() const { return stageLevel; }
   /// Adds 1 to the stage number and writes it to the store.
   void UpStageLevel();
@@ -41,33 +45,9 @@ class StageManager : public cf::ComponentOf<StageManager>, public cf::SingleInst
   void OffOtherStageList();
   /// Section count for a stage number: the table while it lasts, then drawn from drawnLengths.
   int SectionCount(int level);
-};
-
-/// One course section: children 0 and 1 are fixed parts, children 2 and up its patterns.
-class StageListController : public cf::ComponentOf<StageListController> {
- public:
-  int currentLevel = 0;   // child index of the shown pattern; 0: none yet
-  bool isLast = false;    // the last section of the current stage
-  int drawLeavesOut = 1;  // past its patterns, the section draws among all but its last N
-
-  /// Children before the first pattern: the parts the layout never switches.
-  static constexpr int kFixedParts = 2;
-
-  void OnStart() override;
-  /// Sets the section up as section number `_level` (0 = top).
-  void StageSetting(int _level);
-  void LastBrick();
-  void OffOtherStage();
-  void ResetListController();
-  /// Patterns the section holds.
-  int PatternCount() const;
-
-  /// The brick row of the shown pattern (child 0 of it), or nullptr.
-  cf::SceneObject* BrickRow() const;
 
  private:
-  int ChoosePattern();
-  void PairBrickValues(cf::SceneObject& row);
+  HeldSubscription restarted_;
 };
 
 /// The goal holder: placed below the last active section.

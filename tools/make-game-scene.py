@@ -506,7 +506,7 @@ def hud():
         colour_hint(),  # last: above every button, which its dimming layer keeps from presses
     ]
     hud_fields = {
-        "type": "UIManager",
+        "type": "UIManager", "flow": "Stage Flow",
         "blackBG": "HUD/Black BG", "settingBtn": "HUD/Setting Btn", "reStartBtn": "HUD/Restart Btn",
         "settingPanel": "HUD/Setting Panel",
         "settingBtns": ["HUD/Setting Panel/Sound Toggle", "HUD/Setting Panel/Haptic Toggle"],
@@ -598,7 +598,7 @@ def audio():
 
 def scene():
     objects = [
-        {"name": "Game Event Manager", "components": [{"type": "GameEventManager"}]},
+        {"name": "Stage Flow", "components": [{"type": "StageFlow", "layout": "Course"}]},
         {"name": "Services", "components": [{"type": "EventsManager"},
                                             {"type": "CustomReviewManager"},
                                             {"type": "AdsManager", "pannelLoading": "HUD/Loading Panel"},

@@ -2,12 +2,12 @@
 
 #include <string>
 
+#include "model/stage_run.h"
 #include "platform/audio/sound.h"
 #include "platform/core/trace.h"
 #include "platform/core/world.h"
 #include "platform/sdk/haptics.h"
 #include "platform/storage/key_value_store.h"
-#include "stage/game_event_manager.h"
 #include "stage/saved_keys.h"
 
 namespace cupfall {
@@ -25,9 +25,16 @@ void addVolume(cf::SoundSource* source, float change) {
 void AudioManager::OnCreate() {
   claimInstance();
   if (auto* store = storeOf(*this)) isOnSound = store->getInt(keys::kIsOnAudio, 0) == 0;
-  if (GameEventManager::instance) {
-    GameEventManager::instance->resetStage.subscribe([this] { ResetAudio(); }, this);
-  }
+  StageRun& run = stageRunOf(world());
+  restarted_ = run.restarted.subscribe([this] { ResetAudio(); });
+  // The goal's volume ramp starts with the first arrival; every arrival asks for its sound.
+  arrived_ = run.arrived.subscribe([this](int arrivals) {
+    if (arrivals == 1) OnStartVolumeDelay();
+    OnGoalSound();
+  });
+  entered_ = run.entered.subscribe([this](StagePhase phase) {
+    if (phase == StagePhase::Settling) OnClearSound();
+  });
 }
 
 void AudioManager::OnAudio() {
@@ -136,6 +143,25 @@ void AudioManager::ResetAudio() {
 void HapticManager::OnCreate() {
   claimInstance();
   if (auto* store = storeOf(*this)) isOnHaptic = store->getInt(keys::kIsOnHaptic, 0) == 0;
+  StageRun& run = stageRunOf(world());
+  arrived_ = run.arrived.subscribe([this](int) { GoalHaptic(); });
+  goalFilled_ = run.goalFilled.subscribe([this] { HapticPoint(2); });
+  // A clear shakes harder when it throws the balls out of the goal cup.
+  entered_ = run.entered.subscribe([this, &run](StagePhase phase) {
+    if (phase == StagePhase::Settling) HapticPoint(run.arrivals() >= kBurstArrivals ? 2 : 1);
+  });
+}
+
+void HapticManager::GoalHaptic() {
+  if (!isGoalGate) return;
+  isGoalGate = false;
+  startRoutine(GoalHapticDelay(), "GoalHapticDelay");
+  HapticPoint(1);
+}
+
+cf::Routine HapticManager::GoalHapticDelay() {
+  co_await hapticWait;
+  isGoalGate = true;
 }
 
 void HapticManager::OnHaptic() {

@@ -9,6 +9,7 @@
 
 #include <array>
 
+#include "model/held_subscription.h"
 #include "platform/core/component.h"
 #include "platform/core/routine.h"
 #include "platform/core/single_instance.h"
@@ -61,12 +62,17 @@ class AudioManager : public cf::ComponentOf<AudioManager>, public cf::SingleInst
  private:
   void play(cf::SoundSource* source, const char* name);
   const cf::Wait& randomWait();
+  HeldSubscription restarted_;
+  HeldSubscription arrived_;
+  HeldSubscription entered_;
 };
 
 class HapticManager : public cf::ComponentOf<HapticManager>,
                       public cf::SingleInstance<HapticManager> {
  public:
-  bool isOnHaptic = true;  // the haptics switch
+  bool isOnHaptic = true;      // the haptics switch
+  bool isGoalGate = true;      // the arrival impact's gate is open
+  cf::Wait hapticWait{0.04f};  // the arrival impact's gate stays closed this long
 
   void OnCreate() override;
   /// Haptics on; saves "IsOnHaptic" = 0.
@@ -75,6 +81,14 @@ class HapticManager : public cf::ComponentOf<HapticManager>,
   void OffHaptic();
   /// 0 light, 1 medium, 2 heavy impact; any other value, or haptics off, plays nothing.
   void HapticPoint(int _type);
+  /// A medium impact for an arriving ball, at most once per hapticWait.
+  void GoalHaptic();
+  cf::Routine GoalHapticDelay();
+
+ private:
+  HeldSubscription arrived_;
+  HeldSubscription goalFilled_;
+  HeldSubscription entered_;
 };
 
 }  // namespace cupfall

@@ -4,7 +4,6 @@
 #include "platform/core/trace.h"
 #include "platform/core/world.h"
 #include "platform/ui/widgets.h"
-#include "stage/game_event_manager.h"
 #include "ui/ui_manager.h"
 
 namespace cupfall {
@@ -30,10 +29,10 @@ void ButtonAction::OnDisable() {
 void ButtonAction::Run() {
   cf::trace(world(), "button", {{"action", action}, {"object", object().name()}});
   UIManager* ui = UIManager::instance;
-  if (action == "OnFailStage") {
-    if (GameEventManager::instance) GameEventManager::instance->OnFailStage(&object());
-  } else if (!ui) {
+  if (!ui) {
     return;
+  } else if (action == "OnFailStage") {
+    ui->OnRetry(&object());
   } else if (action == "OnOffSettingPanel") {
     ui->OnOffSettingPanel();
   } else if (action == "CloseSettingPanel") {

@@ -1,8 +1,8 @@
 #include "ui/ranking_manager.h"
 
+#include "model/stage_run.h"
 #include "platform/core/trace.h"
 #include "platform/core/world.h"
-#include "stage/game_event_manager.h"
 #include "ui/ui_manager.h"
 
 namespace cupfall {
@@ -15,9 +15,7 @@ void RankingManager::SetScore(int newScore) {
 
 void RVManager::OnCreate() {
   claimInstance();
-  if (GameEventManager::instance) {
-    GameEventManager::instance->resetStage.subscribe([this] { ResetRV(); }, this);
-  }
+  restarted_ = stageRunOf(world()).restarted.subscribe([this] { ResetRV(); });
 }
 
 void RVManager::ResetRV() {

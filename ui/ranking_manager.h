@@ -3,6 +3,7 @@
 // opened at once; the board, its rank-up animation and the saved ranking values arrive with
 // the ranking work.
 
+#include "model/held_subscription.h"
 #include "platform/core/component.h"
 #include "platform/core/single_instance.h"
 
@@ -30,6 +31,9 @@ class RVManager : public cf::ComponentOf<RVManager>, public cf::SingleInstance<R
   void OnCreate() override;
   void RVMove() {}
   void ResetRV();
+
+ private:
+  HeldSubscription restarted_;
 };
 
 }  // namespace cupfall

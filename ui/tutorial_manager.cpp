@@ -1,20 +1,19 @@
 #include "ui/tutorial_manager.h"
 
 #include "balls/ball_controller.h"
+#include "model/stage_run.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/trace.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/collider.h"
-#include "stage/game_event_manager.h"
-#include "stage/stage_manager.h"
 
 namespace cupfall {
 
 namespace {
-int stageLevel() {
-  return StageManager::instance ? StageManager::instance->stageLevel : 0;
+int stageLevel(cf::World& world) {
+  return stageRunOf(world).stageNumber();
 }
 }  // namespace
 
@@ -23,9 +22,9 @@ void TutorialManager::show(cf::SceneObject* group, bool on) {
 }
 
 void TutorialManager::OnStart() {
-  if (GameEventManager::instance) {
-    GameEventManager::instance->resetStage.subscribe([this] { ResetTutorial(); }, this);
-  }
+  StageRun& run = stageRunOf(world());
+  restarted_ = run.restarted.subscribe([this] { ResetTutorial(); });
+  cupTaken_ = run.cupTaken.subscribe([this] { FirstTutorialOff(); });
 }
 
 void TutorialManager::FirstTutorialOff() {
@@ -46,7 +45,7 @@ void TutorialManager::ColorChangeTutorial() {
   world().setTimeScale(0);
   freezing_ = true;
   startRoutine(ColorTutoDelay(), "ColorTutoDelay");
-  cf::trace(world(), "colour_hint", {{"stage", stageLevel() + 1}});
+  cf::trace(world(), "colour_hint", {{"stage", stageLevel(world()) + 1}});
 }
 
 cf::Routine TutorialManager::ColorTutoDelay() {
@@ -73,30 +72,25 @@ void TutorialManager::OnDestroy() {
 // ---------------------------------------------------------------- TutorialCaller
 
 void TutorialCaller::OnStart() {
-  if (stageLevel() >= kRandomPatternStage) object().setActive(false);
+  if (stageLevel(world()) >= kRandomPatternStage) object().setActive(false);
 }
 
 void TutorialCaller::OnEnable() {
   // Re-armed each time it is shown as well: the goal cup hides the upper patterns at its first
   // arrival, which unsubscribes this volume, so the retry's reset would not reach it.
-  if (stageLevel() == 0) {
+  if (stageLevel(world()) == 0) {
     if (auto* box = object().getComponent<cf::BoxCollider>()) box->setEnabled(true);
   }
-  if (GameEventManager::instance && resetToken_ == 0) {
-    resetToken_ =
-        GameEventManager::instance->resetStage.subscribe([this] { ResetTutorialCaller(); });
-  }
+  if (!restarted_.active())
+    restarted_ = stageRunOf(world()).restarted.subscribe([this] { ResetTutorialCaller(); });
 }
 
 void TutorialCaller::OnDisable() {
-  if (GameEventManager::instance && resetToken_ != 0) {
-    GameEventManager::instance->resetStage.unsubscribe(resetToken_);
-  }
-  resetToken_ = 0;
+  restarted_.reset();
 }
 
 void TutorialCaller::ResetTutorialCaller() {
-  if (stageLevel() == 0) {
+  if (stageLevel(world()) == 0) {
     if (auto* box = object().getComponent<cf::BoxCollider>()) box->setEnabled(true);
   } else {
     object().setActive(false);

@@ -4,8 +4,8 @@
 // relay cup); the colour hint freezes the first stage where its two marked volumes stand and
 // waits for a tap, which changes the ball colour as a normal tap would.
 
+#include "model/held_subscription.h"
 #include "platform/core/component.h"
-#include "platform/core/notification.h"
 #include "platform/core/routine.h"
 #include "platform/core/single_instance.h"
 
@@ -40,6 +40,8 @@ class TutorialManager : public cf::ComponentOf<TutorialManager>,
  private:
   static void show(cf::SceneObject* group, bool on);
   bool freezing_ = false;  // this manager stood game time still
+  HeldSubscription restarted_;
+  HeldSubscription cupTaken_;
 };
 
 /// A volume in the first stage's course that starts the colour hint when a ball enters it.
@@ -59,7 +61,7 @@ class TutorialCaller : public cf::ComponentOf<TutorialCaller> {
   void ResetTutorialCaller();
 
  private:
-  cf::Notification::Token resetToken_ = 0;
+  HeldSubscription restarted_;
 };
 
 }  // namespace cupfall

@@ -10,16 +10,10 @@
 #include "platform/ui/rect.h"
 #include "platform/ui/ui_tweens.h"
 #include "platform/ui/widgets.h"
-#include "services/ads_manager.h"
-#include "services/time_interstitial_shower.h"
-#include "stage/game_event_manager.h"
 #include "stage/saved_keys.h"
-#include "stage/saved_state.h"
-#include "stage/stage_manager.h"
-#include "stage/tuning.h"
+#include "stage/stage_flow.h"
 #include "ui/audio_manager.h"
 #include "ui/ranking_manager.h"
-#include "ui/stage_end_report.h"
 
 namespace cupfall {
 
@@ -34,29 +28,42 @@ void show(C* c, bool shown) {
 void setText(cf::UiText* t, const std::string& s) {
   if (t) t->text = s;
 }
-void reportEnd(const cf::World& world, bool cleared) {
-  if (auto* report = world.service<StageEndReport>()) report->attemptEnded.raise(cleared);
-}
-int stageLevel() {
-  return StageManager::instance ? StageManager::instance->stageLevel : 0;
-}
 }  // namespace
 
 // ---------------------------------------------------------------- start-up
 
 void UIManager::OnCreate() {
   claimInstance();
+  run_ = &stageRunOf(world());
+}
+
+void UIManager::observe(StageRun& run) {
+  restarted_ = run.restarted.subscribe([this] { ResetUI(); });
+  entered_ = run.entered.subscribe([this](StagePhase phase) {
+    if (phase == StagePhase::Failed) OnRetryBtn();
+    if (phase == StagePhase::Cleared) OnClearUI();
+    if (phase == StagePhase::PayingOut) EndAction();
+  });
+  cupTaken_ = run.cupTaken.subscribe([this] { OffStartUI(); });
+  arrived_ = run.arrived.subscribe([this](int arrivals) {
+    if (arrivals == 1) GoalUIOn();
+    AddFillCount(arrivals);
+  });
+  coinEarned_ = run.coinEarned.subscribe([this](int coins) { OnCoinEffect(coins); });
+  // The ranking board takes the score and opens the reward choice; without one it opens now.
+  scored_ = run.scored.subscribe([this](int score) {
+    if (RankingManager::instance) {
+      RankingManager::instance->SetScore(score);
+    } else {
+      NextDelay();
+    }
+  });
+  payoutBeat_ = run.payoutBeat.subscribe([this](int beat) { CoinLineBeat(beat); });
 }
 
 void UIManager::OnStart() {
-  // 1.
-  if (auto* hub = GameEventManager::instance) {
-    hub->resetStage.subscribe([this] { ResetUI(); }, this);
-    hub->clearStage.subscribe([this] { OnClearUI(); }, this);
-  }
-  // 2.
+  observe(*run_);
   show(endingSet, false);
-  // 3.
   if (coinUI) {
     if (cf::SceneObject* icon = coinUI->child(0)) targetCoinUI = icon->getComponent<cf::UiRect>();
     if (cf::SceneObject* text = coinUI->child(1)) coinCountText = text->getComponent<cf::UiText>();
@@ -67,15 +74,11 @@ void UIManager::OnStart() {
   if (effectCoin && effectCoin->object().parent()) {
     effectCoinParent = effectCoin->object().parent()->getComponent<cf::UiRect>();
   }
-  // 4.
-  setText(stageText, "STAGE " + std::to_string(stageLevel() + 1));
-  // 5-7.
+  setText(stageText, "STAGE " + std::to_string(run().stageNumber() + 1));
+  setText(coinCountText, std::to_string(run().coinTotal()));
   cf::KeyValueStore* store = world().service<cf::KeyValueStore>();
-  totalCoinCnt = store ? store->getInt(keys::kCoinCount, 0) : 0;
-  setText(coinCountText, std::to_string(totalCoinCnt));
   isHaptic = !store || store->getInt(keys::kIsOnHaptic, 0) == 0;
   FirstSetUI();
-  if (auto* report = world().service<StageEndReport>()) report->attemptStarted.raise();
 }
 
 void UIManager::FirstSetUI() {
@@ -139,16 +142,7 @@ void UIManager::OnOffHapticBtn() {
   SetToggle(1, isHaptic);
 }
 
-// ---------------------------------------------------------------- ball count and fail
-
-void UIManager::SetBallCount(int cnt) {
-  count += cnt;
-  if (count == 0) OnRetryBtn();
-}
-
-void UIManager::SetNewBallCount(int _count) {
-  count = _count;
-}
+// ---------------------------------------------------------------- fail
 
 void UIManager::OffStartUI() {
   show(settingBtn, false);
@@ -156,14 +150,12 @@ void UIManager::OffStartUI() {
 }
 
 void UIManager::OnRetryBtn() {
-  cf::trace(world(), "fail_screen", {{"balls", count}, {"goal", fillCnt}});
-  reportEnd(world(), false);
-  if (BallController::instance) BallController::instance->StopBall();
+  cf::trace(world(), "fail_screen", {{"balls", run().ballsInPlay()}, {"goal", run().arrivals()}});
   startRoutine(RetryBtnDelay(), "RetryBtnDelay");
 }
 
 cf::Routine UIManager::RetryBtnDelay() {
-  co_await cf::Wait{Tuning::of(world()).retryButtonDelay};
+  co_await cf::Wait{1.0f};
   show(blackBG, true);
   show(retryBtn, true);
 }
@@ -171,8 +163,7 @@ cf::Routine UIManager::RetryBtnDelay() {
 // ---------------------------------------------------------------- goal fill bar
 
 void UIManager::SetCountText() {
-  setText(countFillText,
-          std::to_string(fillCnt) + " / " + std::to_string(Tuning::of(world()).clearMinimum));
+  setText(countFillText, std::to_string(run().arrivals()) + " / " + std::to_string(kClearMinimum));
 }
 
 void UIManager::ShowFillBar(bool shown) {
@@ -181,7 +172,7 @@ void UIManager::ShowFillBar(bool shown) {
 }
 
 void UIManager::SetLevel() {
-  fillValue = Tuning::of(world()).firstFillRate();
+  fillValue = 100.0f / static_cast<float>(targetCnt) * 0.01f;
 }
 
 void UIManager::GoalUIOn() {
@@ -190,30 +181,22 @@ void UIManager::GoalUIOn() {
   ShowFillBar(true);
 }
 
-void UIManager::AddFillCount() {
-  fillCnt++;
-  // A new rate already applies to the ball that reaches its count.
-  fillValue = Tuning::of(world()).fillRateAt(fillCnt, fillValue);
+void UIManager::AddFillCount(int arrivals) {
+  // The new rate already applies to the 50th and the 200th ball.
+  if (arrivals == 50) fillValue = 0.0033333334f;
+  if (arrivals == 200) fillValue = 0.0022222223f;
   if (countFill) countFill->setFillAmount(countFill->fillAmount() + fillValue);
   SetCountText();
-  if (Tuning::of(world()).earnsCoin(fillCnt)) {
-    OnCoinEffect();
-  }
 }
 
 // ---------------------------------------------------------------- clear screen and next
 
 void UIManager::OnClearUI() {
-  cf::trace(world(), "clear_screen", {{"balls", count}, {"goal", fillCnt}, {"coins", coinCnt}});
-  reportEnd(world(), true);
+  cf::trace(world(), "clear_screen",
+            {{"balls", run().ballsInPlay()}, {"goal", run().arrivals()}, {"coins", run().coins()}});
   ShowFillBar(false);
   show(blackBG, true);
   show(endingSet, true);
-  if (RankingManager::instance) {
-    RankingManager::instance->SetScore(count);
-  } else {
-    NextDelay();
-  }
   show(coinUI, true);
 }
 
@@ -225,7 +208,7 @@ void UIManager::NextDelay() {
 }
 
 cf::Routine UIManager::NextBtnDelay() {
-  co_await cf::Wait{Tuning::of(world()).nextButtonDelay};
+  co_await nextWait;
   if (!nextBtn) co_return;
   cf::SceneObject& button = nextBtn->object();
   button.setActive(true);
@@ -235,42 +218,29 @@ cf::Routine UIManager::NextBtnDelay() {
 }
 
 void UIManager::OnNextBtn() {
-  // A scene without the publisher layer has no ads: the next stage comes at once.
-  auto* ads = world().service<Vantora::AdsManager>();
-  auto* pacing = world().service<Vantora::TimeInterstitialShower>();
-  bool ready = ads && ads->IsInterstitialReady();
-  if (ready && stageLevel() >= 2 && pacing && pacing->CheckTimeAndShowInterstitial("IS")) {
-    return;  // the hub calls EndAction when the interstitial closes
-  }
-  EndAction();
+  if (flow) flow->Next();
+}
+
+void UIManager::OnRetry(cf::SceneObject* button) {
+  if (flow) flow->Retry(button);
 }
 
 void UIManager::EndAction() {
   show(nextBtn, false);
   show(rvGetBtn, false);
   if (RVManager::instance) RVManager::instance->ResetRV();
-  CoinGetAction(coinCnt);
-  startRoutine(CoinLineEffect(), "CoinLineEffect");
 }
 
 // ---------------------------------------------------------------- coins
 
-void UIManager::OnCoinEffect() {
-  coinCnt += 1;
+void UIManager::OnCoinEffect(int coins) {
   for (cf::UiRect* pulse : {effectCoinParent, effectCoinTextParent}) {
     if (!pulse) continue;
     cf::scaleAxisTo(pulse->object(), 1, 1.5f, 0.1f)
         .setEase(cf::Ease::Linear)
         .setLoops(2, cf::LoopType::Yoyo);
   }
-  setText(effectCoinText, std::to_string(coinCnt));
-}
-
-void UIManager::CoinGetAction(int n) {
-  // The flying coins arrive with the coin work; the total takes the whole payout at once.
-  if (n <= 0) return;
-  totalCoinCnt = totalCoinCnt > kMaxCoinCount - n ? kMaxCoinCount : totalCoinCnt + n;
-  cf::trace(world(), "coins_paid", {{"coins", n}, {"total", totalCoinCnt}});
+  setText(effectCoinText, std::to_string(coins));
 }
 
 void UIManager::FlashLine(int loops) {
@@ -280,33 +250,21 @@ void UIManager::FlashLine(int loops) {
   if (loops > 1) t.setLoops(loops, cf::LoopType::Yoyo);
 }
 
-cf::Routine UIManager::CoinLineEffect() {
-  co_await cf::Wait{0.4f};
-  FlashLine(2);
-  co_await cf::Wait{0.3f};
-  FlashLine(2);
-  co_await cf::Wait{0.2f};
-  FlashLine(1);
-  co_await cf::Wait{1.6f};
-  if (auto* store = world().service<cf::KeyValueStore>()) {
-    store->setInt(keys::kCoinCount, totalCoinCnt);
-  }
-  setText(coinCountText, std::to_string(totalCoinCnt));
-  if (GameEventManager::instance) GameEventManager::instance->OnNextStage();
+// The flying coins arrive with the coin work; the counter flashes twice, twice and once.
+void UIManager::CoinLineBeat(int beat) {
+  FlashLine(beat < 2 ? 2 : 1);
 }
 
 // ---------------------------------------------------------------- reset and reload
 
 void UIManager::ResetUI() {
-  // 1.
-  setText(stageText, "STAGE " + std::to_string(stageLevel() + 1));
-  setText(testStageText, std::to_string(stageLevel()));
-  // 2.
+  setText(stageText, "STAGE " + std::to_string(run().stageNumber() + 1));
+  setText(testStageText, std::to_string(run().stageNumber()));
+  setText(coinCountText, std::to_string(run().coinTotal()));
   show(settingBtn, true);
   show(retryBtn, false);
   show(reStartBtn, false);
   show(coinUI, true);
-  // 3.
   if (nextBtn) {
     nextBtn->object().setLocalScale({0, 0, 0});
     show(nextBtn, false);
@@ -315,18 +273,11 @@ void UIManager::ResetUI() {
   show(endingSet, false);
   show(rvGetBtn, false);
   show(cpUI, false);
-  // 4.
   if (actionCoinLineEffect) actionCoinLineEffect->color = cf::Color::rgba8(255, 255, 255, 0);
-  // 5.
-  coinCnt = 0;
-  count = 0;
-  fillCnt = 0;
   if (countFill) countFill->setFillAmount(0);
   SetCountText();
   ShowFillBar(false);
-  // 6.
   setText(effectCoinText, "0");
-  if (auto* report = world().service<StageEndReport>()) report->attemptStarted.raise();
 }
 
 void UIManager::ReLoadSceneBtn() {

@@ -1,11 +1,13 @@
 #pragma once
-// The HUD: stage caption, the ball count that decides when a stage is lost, the goal fill bar,
-// the settings panel, the fail and clear screens, the next button and the coin payout.
+// The HUD: stage caption, the goal fill bar, the settings panel, the fail and clear screens,
+// the next button and the coin payout, all drawn from the stage model it observes.
 
 #include <array>
 #include <string>
 #include <vector>
 
+#include "model/held_subscription.h"
+#include "model/stage_run.h"
 #include "platform/core/component.h"
 #include "platform/core/routine.h"
 #include "platform/core/single_instance.h"
@@ -19,9 +21,12 @@ class UiImage;
 
 namespace cupfall {
 
+class StageFlow;
+
 class UIManager : public cf::ComponentOf<UIManager>, public cf::SingleInstance<UIManager> {
  public:
   // --- scene references ---
+  StageFlow* flow = nullptr;              // the stage flow: retry and next (required)
   cf::SceneObject* blackBG = nullptr;     // dimming layer behind panels and end screens
   cf::SceneObject* settingBtn = nullptr;  // visible from each reset until the first touch
   cf::SceneObject* reStartBtn = nullptr;  // hidden on every reset
@@ -49,30 +54,29 @@ class UIManager : public cf::ComponentOf<UIManager>, public cf::SingleInstance<U
   cf::UiText* testStageText = nullptr;
 
   // --- state ---
+  cf::Wait nextWait{1.5f};
   cf::Tween coinTw;
-  int count = 0;    // the ball count: balls in play
-  int fillCnt = 0;  // balls counted into the goal cup this stage
-  int coinCnt = 0;  // coins earned this stage
-  int totalCoinCnt = 0;
+  int targetCnt = 150;  // sets the first fill rate
   float fillValue = 0;  // fill amount per goal ball
   bool isAudio = true;
   bool isHaptic = true;
 
-  /// Subscribes to the reset before the launch cup does (ResetUI must zero the count first).
-  int executionOrder() const override { return -10; }
   void OnCreate() override;
   void OnStart() override;
 
-  void SetBallCount(int cnt);
-  void SetNewBallCount(int _count);
-  int GetBallCount() const { return count; }
   void OffStartUI();
   void GoalUIOn();
-  void AddFillCount();
+  /// The fill bar and counter take the `arrivals`-th ball.
+  void AddFillCount(int arrivals);
   void SetLevel();
+  /// The fail screen: the retry button 1 s later.
   void OnRetryBtn();
   void OnClearUI();
+  /// The next button's press: the flow decides on an interstitial, then pays out.
   void OnNextBtn();
+  /// The retry button's press, with the button's own object.
+  void OnRetry(cf::SceneObject* button);
+  /// The payout has started: the next and video buttons go.
   void EndAction();
   void OnOffSettingPanel();
   /// Closes the settings panel if it is open (a tap on the dimming layer); otherwise nothing.
@@ -83,13 +87,13 @@ class UIManager : public cf::ComponentOf<UIManager>, public cf::SingleInstance<U
   void ReLoadSceneBtn();
 
   // Coins.
-  void OnCoinEffect();
+  void OnCoinEffect(int coins);
   void NextDelay();
-  void CoinGetAction(int n);
+  /// The counter's flash at a beat of the payout.
+  void CoinLineBeat(int beat);
 
   cf::Routine RetryBtnDelay();
   cf::Routine NextBtnDelay();
-  cf::Routine CoinLineEffect();
 
  private:
   void FirstSetUI();
@@ -97,6 +101,17 @@ class UIManager : public cf::ComponentOf<UIManager>, public cf::SingleInstance<U
   void SetCountText();
   void ShowFillBar(bool shown);
   void FlashLine(int loops);
+  void observe(StageRun& run);
+  const StageRun& run() const { return *run_; }
+
+  StageRun* run_ = nullptr;
+  HeldSubscription restarted_;
+  HeldSubscription entered_;
+  HeldSubscription cupTaken_;
+  HeldSubscription arrived_;
+  HeldSubscription coinEarned_;
+  HeldSubscription scored_;
+  HeldSubscription payoutBeat_;
 };
 
 }  // namespace cupfall

@@ -14,6 +14,7 @@
 #include "balls/ball_pool.h"
 #include "course/calc_brick.h"
 #include "course/goal_check.h"
+#include "model/stage_facts.h"
 #include "platform/core/scene_object.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/rigid_body.h"
@@ -200,7 +201,11 @@ class Validator {
       ball->object().setActive(true);
       if (auto* body = ball->object().getComponent<cf::RigidBody>()) body->setVelocity({});
     }
-    hud_->SetNewBallCount(kCountHeadroom);
+    // Poured balls are in play: the count stays high enough that destroyed balls never end
+    // the attempt.
+    cupfall::StageFacts* facts = cupfall::stageFactsOf(session_->world());
+    int inPlay = session_->stage().ballsInPlay();
+    if (facts && inPlay != kCountHeadroom) facts->ballsSpawned(kCountHeadroom - inPlay);
   }
 
   /// Steps until every ball of the pour got through, stood still or ran out of time; returns

@@ -23,7 +23,6 @@
 #include "platform/scene/data_value.h"
 #include "platform/sdk/ad_overlay.h"
 #include "services/publisher_settings.h"
-#include "stage/stage_manager.h"
 
 #ifdef CUPFALL_HAS_WINDOW
 #include "platform/window/app_loop.h"
@@ -311,25 +310,21 @@ int runHeadless(Options& o) {
   double maxSeconds = o.maxSeconds > 0 ? o.maxSeconds : 120.0 * stages;
   cupfall::GameSession session(o.session, makeInput(o, nullptr));
   std::printf("cupfall: headless, seed %llu, stage %d, %d stage ends to play\n",
-              static_cast<unsigned long long>(o.session.seed),
-              cupfall::StageManager::instance ? cupfall::StageManager::instance->stageLevel + 1 : 0,
+              static_cast<unsigned long long>(o.session.seed), session.stage().stageNumber() + 1,
               stages);
   std::size_t printed = 0;
   auto reached = [&] {
     return o.untilStage > 0 && session.store().getInt("BallStageLevel", 0) >= o.untilStage;
   };
-  while (static_cast<int>(session.stageEnds().size()) < stages && !reached() &&
-         session.world().time().realtime < maxSeconds) {
+  // A cleared stage's payout runs on to the next stage and its save before the run stops.
+  auto playing = [&] {
+    return (static_cast<int>(session.stageEnds().size()) < stages && !reached()) ||
+           session.payoutPending();
+  };
+  while (playing() && session.world().time().realtime < maxSeconds) {
     session.step();
     while (printed < session.stageEnds().size())
       printEnd(session.stageEnds()[printed++]);
-  }
-  // Let a cleared stage's payout reach the next-stage save before stopping.
-  if (!session.stageEnds().empty() && session.stageEnds().back().cleared) {
-    int next = session.store().getInt("BallStageLevel", 0);
-    for (int i = 0; i < 60 * 8 && session.store().getInt("BallStageLevel", 0) == next; ++i) {
-      session.step();
-    }
   }
   int cleared = 0;
   for (const auto& e : session.stageEnds())

@@ -19,8 +19,6 @@
 #include "stage/game_components.h"
 #include "stage/game_layers.h"
 #include "stage/saved_state.h"
-#include "stage/stage_manager.h"
-#include "ui/ui_manager.h"
 
 namespace cupfall {
 
@@ -142,7 +140,7 @@ GameSession::GameSession(SessionOptions options, std::unique_ptr<cf::InputSource
         findScene(options_.scenePath, options_.assetsDir).parent_path().parent_path();
   }
   Vantora::installPublisherServices(world_, publisher);
-  world_.provide(&stageReport_);
+  run_ = &stageRunOf(world_);
   watchStageEnds();
 
   // Scene 0 is the start-up scene with the logo, which loads the game scene (1) behind it.
@@ -166,15 +164,12 @@ GameSession::~GameSession() {
 }
 
 void GameSession::watchStageEnds() {
-  attemptStarted_ = stageReport_.attemptStarted.subscribe([this] { attemptOver_ = false; });
-  attemptEnded_ = stageReport_.attemptEnded.subscribe([this](bool cleared) {
-    if (attemptOver_) return;  // the fail screen may be asked for more than once
-    attemptOver_ = true;
+  ended_ = run_->ended.subscribe([this](bool cleared) {
     StageEnd end;
-    end.stage = StageManager::instance ? StageManager::instance->stageLevel + 1 : 0;
+    end.stage = run_->stageNumber() + 1;
     end.cleared = cleared;
-    end.goalBalls = UIManager::instance ? UIManager::instance->fillCnt : 0;
-    end.ballCount = UIManager::instance ? UIManager::instance->count : 0;
+    end.goalBalls = run_->arrivals();
+    end.ballCount = run_->ballsInPlay();
     end.time = world_.time().time;
     ends_.push_back(end);
     if (trace_) {
@@ -184,6 +179,10 @@ void GameSession::watchStageEnds() {
                                   {"balls", end.ballCount}});
     }
   });
+}
+
+bool GameSession::payoutPending() const {
+  return run_->phase() == StagePhase::Cleared || run_->phase() == StagePhase::PayingOut;
 }
 
 bool GameSession::traceWritten() {

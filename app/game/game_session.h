@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "model/stage_run.h"
 #include "platform/audio/sound.h"
 #include "platform/core/trace.h"
 #include "platform/core/world.h"
@@ -19,7 +20,6 @@
 #include "platform/sdk/haptics.h"
 #include "platform/storage/key_value_store.h"
 #include "services/publisher_runtime.h"
-#include "ui/stage_end_report.h"
 
 namespace cupfall {
 
@@ -53,7 +53,7 @@ struct StageEnd {
   int stage = 0;  // shown stage number
   bool cleared = false;
   int goalBalls = 0;  // balls counted into the goal cup
-  int ballCount = 0;  // the HUD's ball count at the end
+  int ballCount = 0;  // balls in play at the end
   double time = 0;    // game seconds
 };
 
@@ -73,6 +73,10 @@ class GameSession {
   void step(float seconds = 1.0f / 60.0f);
   /// Stage ends seen so far, oldest first.
   const std::vector<StageEnd>& stageEnds() const { return ends_; }
+  /// The stage model of this session's world.
+  const StageRun& stage() const { return *run_; }
+  /// True while a cleared stage has yet to pay out and reach the next stage and its save.
+  bool payoutPending() const;
   /// Writes the store on a clean exit.
   void shutdown();
   /// False when the trace file could not be opened or a write to it failed (a full disk);
@@ -92,17 +96,15 @@ class GameSession {
   void watchStageEnds();
 
   SessionOptions options_;
-  StageEndReport stageReport_;  // lent to the world, so it outlives every scene in it
   cf::World world_;
+  StageRun* run_ = nullptr;  // a service of the world, so it outlives every scene in it
   std::unique_ptr<cf::KeyValueStore> store_;
   std::ofstream traceFile_;
   std::unique_ptr<cf::Trace> trace_;
   std::unique_ptr<cf::Haptics> haptics_;
   cf::Input* input_ = nullptr;
   std::vector<StageEnd> ends_;
-  cf::Subscription attemptStarted_;
-  cf::Subscription attemptEnded_;
-  bool attemptOver_ = false;
+  cf::Subscription ended_;
   bool shutDown_ = false;
 };
 

@@ -29,6 +29,7 @@
 #include "balls/ball_pool.h"
 #include "course/calc_brick.h"
 #include "course/goal_check.h"
+#include "model/stage_facts.h"
 #include "platform/core/scene_object.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/rigid_body.h"
@@ -48,6 +49,13 @@ int activeBalls() {
   for (int i = 1; i < cup.childCount(); ++i)
     n += cup.child(i)->activeSelf() ? 1 : 0;
   return n;
+}
+
+/// Brings the balls in play to `count`, as poured balls are: none of them is destroyed enough to
+/// end the attempt.
+void pourIntoPlay(GameSession& session, int count) {
+  int delta = count - session.stage().ballsInPlay();
+  if (delta != 0) stageFactsOf(session.world())->ballsSpawned(delta);
 }
 
 std::unique_ptr<GameSession> pouredStage(cf::SolverKind solver = cf::SolverKind::Ball) {
@@ -73,7 +81,7 @@ std::unique_ptr<GameSession> pouredStage(cf::SolverKind solver = cf::SolverKind:
   float x = brick->object().position().x;
   float half = brick->object().getComponent<cf::BoxCollider>()->size().x * 0.5f - 0.6f;
   float y = brick->object().position().y + 3.5f;  // below any deflector
-  UIManager::instance->SetNewBallCount(kPoured);
+  pourIntoPlay(*session, kPoured);
   for (int poured = 0; poured < kPoured;) {
     for (int k = 0; k < kPerFrame && poured < kPoured; ++k, ++poured) {
       BallState* ball = BallPoolingManager::instance->GetBall();
@@ -109,8 +117,8 @@ void BM_OverCountStage(benchmark::State& state) {
   state.counters["balls_at_start"] = peakAtStart;
   state.counters["peak_balls"] = peak;
   state.counters["over_count"] = brick->isOverCnt ? 1 : 0;
-  state.counters["goal_balls"] = GoalCheck::instance->currentCnt;
-  state.counters["ball_count"] = UIManager::instance->GetBallCount();
+  state.counters["goal_balls"] = session->stage().arrivals();
+  state.counters["ball_count"] = session->stage().ballsInPlay();
 }
 // 20 s of play at 60 frames a second.
 BENCHMARK(BM_OverCountStage)->Iterations(1200)->Unit(benchmark::kMillisecond);
@@ -145,7 +153,7 @@ void BM_HeldBalls(benchmark::State& state) {
   const auto solver = state.range(1) ? cf::SolverKind::Ode : cf::SolverKind::Ball;
   auto session = pouredStage(solver);
   GoalCheck::instance->targetCnt = 1 << 30;  // the stage never clears
-  UIManager::instance->SetNewBallCount(1 << 30);
+  pourIntoPlay(*session, 1 << 30);
   CalcBrick& brick =
       *StageManager::instance->stageList[2]->BrickRow()->child(0)->getComponent<CalcBrick>();
   std::uint32_t spawned = 0;
@@ -178,7 +186,7 @@ void BM_HeldBalls(benchmark::State& state) {
   r.median = ms[ms.size() / 2];
   r.p95 = ms[std::min(ms.size() - 1, static_cast<std::size_t>(std::ceil(0.95 * ms.size())) - 1)];
   r.balls = balls / static_cast<int>(ms.size());
-  r.goal = GoalCheck::instance->currentCnt;
+  r.goal = session->stage().arrivals();
   state.counters["median_ms"] = r.median;
   state.counters["p95_ms"] = r.p95;
   state.counters["balls_in_play"] = r.balls;

@@ -92,7 +92,7 @@ TEST_F(BallColours, ASwitchRepaintsTheSharedMaterialsAndAResetPaintsColourZeroAt
   EXPECT_EQ(rgba(c.trailMat, cf::kColorProperty), c.trailCol[1]);
 
   c.StartBall();
-  GameEventManager::instance->resetStage.raise();
+  retry();
   EXPECT_TRUE(c.GetBallColor());
   EXPECT_FALSE(c.isStart);
   EXPECT_EQ(rgba(c.mainMat, cf::kColorProperty), ball0);

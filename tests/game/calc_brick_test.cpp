@@ -42,7 +42,7 @@ class Bricks : public GameFixture {
   void colour(CalcBrick& brick, bool passes) {
     brick.isDefault = passes == BallController::instance->GetBallColor();
   }
-  int count() const { return UIManager::instance->GetBallCount(); }
+  int count() const { return run().ballsInPlay(); }
   int freeBalls() const { return static_cast<int>(BallPoolingManager::instance->myBall.size()); }
   std::string label(CalcBrick& brick) const { return brick.myText->text; }
   void expectWhite(CalcBrick& brick) const {
@@ -123,7 +123,7 @@ TEST_F(Bricks, AWrongColourDestroysTheBallFlashesTheLabelAndRevealsAHiddenValue)
   b.isRandom = true;
   b.RandomBrickSetting();
   colour(b, false);
-  UIManager::instance->SetNewBallCount(5);
+  setBallsInPlay(5);
   BallState* doomed = ball(0);
   int free = freeBalls();
   b.OnTriggerEnter(*doomed->myCol);
@@ -152,7 +152,7 @@ TEST_F(Bricks, ABallDestroyedInsideABrickIsNotMultipliedByItsExit) {
   CalcBrick& b = *brick(0);
   b.calcValue = 4;
   colour(b, false);
-  UIManager::instance->SetNewBallCount(10);
+  setBallsInPlay(10);
   BallState* doomed = ball(0, b.object().position() + cf::Vec3{0, 1.5f, 0}, {0, -6, 0});
   int active = activeBalls();
   for (int i = 0; i < 30 && doomed->object().activeSelf(); ++i)
@@ -170,7 +170,7 @@ TEST_F(Bricks, DestructionFailsTheStageExactlyWhenTheCountReachesZero) {
     SetUp();
     CalcBrick& b = *brick(0);
     colour(b, false);
-    UIManager::instance->SetNewBallCount(start);
+    setBallsInPlay(start);
     b.OnTriggerEnter(*ball(0)->myCol);
     EXPECT_EQ(count(), start - 1);
     EXPECT_EQ(GameFixture::count("fail_screen"), start == 1 ? 1 : 0) << "from " << start;
@@ -188,7 +188,7 @@ TEST_F(Bricks, OverCountModeStartsFromThreeHundredAtTheFirstPassingBall) {
     ASSERT_TRUE(b.isLast) << "marked by the layout";
     b.calcValue = 3;
     colour(b, true);
-    UIManager::instance->SetNewBallCount(c.count);
+    setBallsInPlay(c.count);
     b.OnTriggerEnter(*ball(2)->myCol);
     EXPECT_EQ(b.isOverCnt, c.overCount) << c.count;
     EXPECT_EQ(b.isLast, c.overCount) << c.count;
@@ -200,7 +200,7 @@ TEST_F(Bricks, OverCountModeStartsFromThreeHundredAtTheFirstPassingBall) {
       EXPECT_FALSE(b.isRoutineRunning("OverBallStartCheck"));
     } else {
       // The decision is taken once: a later ball at a higher count leaves the mode off.
-      UIManager::instance->SetNewBallCount(500);
+      setBallsInPlay(500);
       b.OnTriggerEnter(*ball(2)->myCol);
       EXPECT_FALSE(b.isOverCnt);
       EXPECT_EQ(count(), 500);
@@ -222,7 +222,7 @@ TEST_F(Bricks, OverCountModeSpawnsForTwentyLeavingBallsAndReleasesTheTallyLater)
     crowd.push_back(c);
   }
   frames(1);
-  UIManager::instance->SetNewBallCount(300);
+  setBallsInPlay(300);
   const int passing = 25;
   for (int i = 0; i < passing; ++i) {
     BallState* p = ball(2);
@@ -263,7 +263,12 @@ TEST_F(Bricks, OverCountModeSpawnsForTwentyLeavingBallsAndReleasesTheTallyLater)
   EXPECT_FALSE(b.isRoutineRunning("OverBallStartCheck"));
 
   // A clear ends the mode for the next stage.
-  GameEventManager::instance->clearStage.raise();
+  int arrived = run().arrivals();
+  setBallsInPlay(arrived + kClearMinimum);
+  for (int i = 0; i < kClearMinimum; ++i)
+    arrive();
+  seconds(2.05);
+  ASSERT_EQ(run().phase(), StagePhase::Cleared);
   EXPECT_FALSE(b.isOverCnt);
   EXPECT_FALSE(b.isLast);
   EXPECT_EQ(b.fakeCnt, 0);
@@ -344,7 +349,7 @@ TEST_F(Bricks, ConesShowExactlyWhileABrickDestroysBalls) {
   seconds(0.15);
   check("after a second switch");
   colours.ChangeColor();
-  GameEventManager::instance->resetStage.raise();
+  retry();
   seconds(0.15);
   check("after a reset");
 }

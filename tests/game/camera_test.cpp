@@ -41,7 +41,7 @@ class Camera : public GameFixture {
     frames(1);
     return brain().blendDuration();
   }
-  void retry() { GameEventManager::instance->OnFailStage(nullptr); }
+  void retry() { flow().Retry(nullptr); }
   /// The camera trigger of section `i` of the laid-out course.
   CamChange& trigger(int i) {
     cf::SceneObject* row =

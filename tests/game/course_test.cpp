@@ -107,7 +107,7 @@ TEST_F(Course, PastItsPatternsASectionDrawsAndNeverRepeatsOne) {
   course.write("upper/03-new.json", kNewPattern);
   startOn(course.stages(), 7);
   for (int retry = 0; retry < 6; ++retry) {
-    GameEventManager::instance->OnFailStage(nullptr);
+    flow().Retry(nullptr);
     seconds(2.5);  // a retry is taken once the last one has run its course
   }
   // The upper section's pattern at every layout, from the trace: three patterns, the last

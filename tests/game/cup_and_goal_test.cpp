@@ -33,7 +33,7 @@ TEST_F(LaunchCup, AfterAResetTheCupWaitsFifthOfASecond) {
   frames(1);
   release();
   seconds(1);
-  GameEventManager::instance->OnFailStage(nullptr);
+  flow().Retry(nullptr);
   seconds(0.15);
   press();
   frames(1);
@@ -102,17 +102,17 @@ TEST_F(LaunchCup, TheCupIsTakenHoldOfOncePerAttempt) {
 TEST_F(LaunchCup, ResetSweepsEveryBallBackAndFillsANewSet) {
   start(1);
   frames(1);
-  GameEventManager::instance->OnFailStage(nullptr);
+  flow().Retry(nullptr);
   frames(1);
   int inPlay = activeBalls();
-  EXPECT_EQ(inPlay, UIManager::instance->GetBallCount());
+  EXPECT_EQ(inPlay, run().ballsInPlay());
   EXPECT_EQ(static_cast<int>(BallPoolingManager::instance->myBall.size()), 4000 - inPlay);
 }
 
 TEST_F(LaunchCup, BallsSweptBackBeforeTheReleaseReturnToThePoolFree) {
   start(1);
   frames(1);  // the cup holds its set still until it turns
-  GameEventManager::instance->OnFailStage(nullptr);
+  flow().Retry(nullptr);
   frames(1);
   int held = 0;
   for (BallState* ball : BallPoolingManager::instance->myBall) {
@@ -134,7 +134,7 @@ TEST_F(GoalCup, FortyNineOfFortyNineFailsFiftyOfFiftyClears) {
   for (int balls : {49, 50}) {
     start(1);
     frames(1);
-    UIManager::instance->SetNewBallCount(balls);
+    setBallsInPlay(balls);
     arriveMany(balls);
     EXPECT_TRUE(GoalCheck::instance->isClear);
     seconds(2.1);
@@ -146,13 +146,13 @@ TEST_F(GoalCup, FortyNineOfFortyNineFailsFiftyOfFiftyClears) {
 TEST_F(GoalCup, EachArrivalSinksTheCupAndCountsABallOnce) {
   start(1);
   frames(1);
-  UIManager::instance->SetNewBallCount(1000);
+  setBallsInPlay(1000);
   float y0 = GoalCheck::instance->object().position().y;
   BallState* first = arrive();
   GoalCheck::instance->OnTriggerEnter(*first->myCol);  // bounced out and back in
   arriveMany(119);
-  EXPECT_EQ(GoalCheck::instance->currentCnt, 120);
-  EXPECT_EQ(UIManager::instance->fillCnt, 120);
+  EXPECT_EQ(run().arrivals(), 120);
+  EXPECT_EQ(run().arrivals(), 120);
   EXPECT_NEAR(GoalCheck::instance->object().position().y, y0 - 6, 1e-3f);
 }
 
@@ -161,7 +161,7 @@ TEST_F(GoalCup, TargetDropsTheCupRaisesGravityAndTheCheckEndsTheStage) {
   frames(1);
   auto* physics = world().system<cf::PhysicsWorld>();
   cf::Vec3 g = physics->gravity();
-  UIManager::instance->SetNewBallCount(400);
+  setBallsInPlay(400);
   float y0 = GoalCheck::instance->object().position().y;
   arriveMany(150);
   EXPECT_NEAR(physics->gravity().y, g.y * 1.8f, 1e-3f);
@@ -170,15 +170,15 @@ TEST_F(GoalCup, TargetDropsTheCupRaisesGravityAndTheCheckEndsTheStage) {
   EXPECT_EQ(count("goal_target"), 1);
   // Nothing falls in the box above the cup: the first check clears with the arrivals.
   EXPECT_TRUE(GoalCheck::instance->isClear);
-  EXPECT_EQ(UIManager::instance->GetBallCount(), 150);
+  EXPECT_EQ(run().ballsInPlay(), 150);
   arrive();  // ignored after the clear
-  EXPECT_EQ(GoalCheck::instance->currentCnt, 150);
+  EXPECT_EQ(run().arrivals(), 150);
 }
 
 TEST_F(GoalCup, ABusyCupAtTheTargetSwitchesToTheLongStepUntilTheClear) {
   start(1);
   frames(1);
-  UIManager::instance->SetNewBallCount(800);
+  setBallsInPlay(800);
   arriveMany(150);
   // Keep a ball falling in the box above the cup so the check waits.
   BallState* faller = BallPoolingManager::instance->GetBall();
@@ -199,7 +199,7 @@ TEST_F(GoalCup, ABusyCupAtTheTargetSwitchesToTheLongStepUntilTheClear) {
 TEST_F(GoalCup, FourHundredFiftyBallsPouredFromTheChuteRestInTheCupAndTheCheckClears) {
   start(1);
   frames(1);
-  UIManager::instance->SetNewBallCount(1000);  // more than arrive: only the check can clear
+  setBallsInPlay(1000);  // more than arrive: only the check can clear
   GoalCheck& cup = *GoalCheck::instance;
   const cf::Vec3 chuteExit = cup.object().position() + cf::Vec3{0, 7.3f, 0};
   const float slots[] = {-1.6f, -0.8f, 0, 0.8f, 1.6f};
@@ -221,9 +221,9 @@ TEST_F(GoalCup, FourHundredFiftyBallsPouredFromTheChuteRestInTheCupAndTheCheckCl
   ASSERT_TRUE(cup.isClear) << "the check never cleared";
   const std::string clear = events("clear_action").back();
   EXPECT_NE(clear.find("\"cause\":\"check\""), std::string::npos) << clear;
-  EXPECT_EQ(cup.currentCnt, 450);
-  EXPECT_EQ(UIManager::instance->GetBallCount(), 450);
-  EXPECT_EQ(UIManager::instance->coinCnt, 4) << "coins at 50, 150, 300 and 400";
+  EXPECT_EQ(run().arrivals(), 450);
+  EXPECT_EQ(run().ballsInPlay(), 450);
+  EXPECT_EQ(run().coins(), 4) << "coins at 50, 150, 300 and 400";
   // Every counted ball lies in the cup (the bucket is 22 wide, its floor 30 below the origin).
   const cf::SceneObject& parent = *BallPoolingManager::instance->GetBallParent();
   int inCup = 0;
@@ -248,7 +248,7 @@ TEST_F(GoalCup, TheStallWatchWaitsForBallsComingLowerAndEndsAStageOfJitteringBal
   press();
   frames(1);
   release();
-  UIManager::instance->SetNewBallCount(1000);  // the stage's own balls never complete it
+  setBallsInPlay(1000);  // the stage's own balls never complete it
   BallState* slow = BallPoolingManager::instance->GetBall();
   slow->object().setActive(true);
   slow->myRb->setKinematic(true);
@@ -262,7 +262,7 @@ TEST_F(GoalCup, TheStallWatchWaitsForBallsComingLowerAndEndsAStageOfJitteringBal
   EXPECT_EQ(count("stall"), 0) << "a ball coming lower is in flight";
   EXPECT_TRUE(session->stageEnds().empty());
   // Now it jitters by 0.1 at 0.4 units a second, also faster than any cut-off.
-  const int balls = UIManager::instance->GetBallCount();
+  const int balls = run().ballsInPlay();
   int f = 0;
   for (; f < 60 * 10 && session->stageEnds().empty(); ++f) {
     slow->object().setPosition(at + cf::Vec3{0, (f / 15) % 2 ? 0.1f : 0.0f, 0});
@@ -271,7 +271,7 @@ TEST_F(GoalCup, TheStallWatchWaitsForBallsComingLowerAndEndsAStageOfJitteringBal
   ASSERT_EQ(count("stall"), 1) << "jittering balls never end the stage";
   EXPECT_LT(f, 60 * 6);
   const std::string stall = events("stall")[0];
-  int arrivals = GoalCheck::instance->currentCnt;
+  int arrivals = run().arrivals();
   EXPECT_NE(stall.find("\"lost\":" + std::to_string(balls - arrivals)), std::string::npos) << stall;
   EXPECT_NE(stall.find("off course: 1"), std::string::npos) << stall;
   EXPECT_NE(events("clear_action").back().find("\"cause\":\"stall\""), std::string::npos);
@@ -295,7 +295,7 @@ TEST_F(GoalCup, BallsQueuedForReleaseHoldTheStallWatchUntilTheirReleaseIsBlocked
     BallPoolingManager::instance->ReturnBall(b);
     b->object().setActive(false);
   }
-  UIManager::instance->SetNewBallCount(1000);
+  setBallsInPlay(1000);
   auto held = [](cf::Vec3 at) {
     BallState* b = BallPoolingManager::instance->GetBall();
     b->object().setPosition(at);

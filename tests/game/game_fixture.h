@@ -18,7 +18,7 @@
 #include "platform/physics/sphere_collider.h"
 #include "platform/ui/rect.h"
 #include "platform/ui/widgets.h"
-#include "stage/game_event_manager.h"
+#include "stage/stage_flow.h"
 #include "stage/stage_manager.h"
 #include "ui/ui_manager.h"
 
@@ -49,6 +49,42 @@ class GameFixture : public ::testing::Test {
   }
 
   cf::World& world() { return session->world(); }
+  /// The stage model of the session.
+  const StageRun& run() const { return session->stage(); }
+  /// The stage flow of the scene.
+  cupfall::StageFlow& flow() {
+    return *world().find("Stage Flow")->getComponent<cupfall::StageFlow>();
+  }
+  /// Brings the balls in play to `n`, as balls poured into play would (no fail on the way).
+  void setBallsInPlay(int n) {
+    int delta = n - run().ballsInPlay();
+    if (delta != 0) stageFactsOf(world())->ballsSpawned(delta);
+  }
+  /// Presses RETRY through the pointer once the fail screen shows it.
+  void retry() { flow().Retry(nullptr); }
+  /// Clears the stage the way the goal cup does (50 balls in play, all of them arriving) and
+  /// waits for the clear screen's NEXT.
+  void clearToNext() {
+    setBallsInPlay(run().arrivals() + kClearMinimum);
+    for (int i = 0; i < kClearMinimum; ++i) {
+      // In the cup, where an arriving ball is: it falls through nothing on the course.
+      BallState* ball = arrive();
+      ball->object().setPosition(GoalCheck::instance->object().position() + cf::Vec3{0, 2, 0});
+    }
+    cf::SceneObject* next = world().find("Next Btn");
+    for (int i = 0; i < 600 && !(next->activeInHierarchy() && next->localScale().x > 0.99f); ++i)
+      frames(1);
+  }
+  /// Taps NEXT and runs through the payout to the next stage.
+  void pressNext() {
+    tapOn(*world().find("Next Btn"));
+    for (int i = 0; i < 600 && run().phase() == StagePhase::PayingOut; ++i)
+      frames(1);
+  }
+  void clearAndAdvance() {
+    clearToNext();
+    pressNext();
+  }
   void frames(int n) {
     for (int i = 0; i < n; ++i)
       session->step(kFrame);

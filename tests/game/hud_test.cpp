@@ -18,29 +18,31 @@ class Hud : public GameFixture {
   UIManager* ui = nullptr;
 };
 
-TEST_F(Hud, CountReachingExactlyZeroFailsAndOnlyThat) {
+TEST_F(Hud, TheLastBallDestroyedFailsAndOnlyThat) {
   struct Case {
     int start;
-    int add;
+    int spawned;
+    int destroyed;
     bool fails;
   };
-  const Case cases[] = {{0, 5, false}, {5, -5, true}, {0, 0, true}, {2, -3, false}};
+  const Case cases[] = {{1, 5, 0, false}, {5, 0, 5, true}, {5, 0, 4, false}, {3, 2, 5, true}};
   for (const Case& c : cases) {
     SetUp();
-    ui->SetNewBallCount(c.start);
-    ui->SetBallCount(c.add);
-    EXPECT_EQ(ui->GetBallCount(), c.start + c.add);
+    setBallsInPlay(c.start);
+    StageFacts& facts = *stageFactsOf(world());
+    if (c.spawned) facts.ballsSpawned(c.spawned);
+    for (int i = 0; i < c.destroyed; ++i)
+      facts.ballDestroyed();
+    EXPECT_EQ(run().ballsInPlay(), c.start + c.spawned - c.destroyed);
+    EXPECT_EQ(run().phase() == StagePhase::Failed, c.fails);
     seconds(1.1);
-    EXPECT_EQ(retryShown(), c.fails) << c.start << " + " << c.add;
+    EXPECT_EQ(retryShown(), c.fails) << c.start << " + " << c.spawned << " - " << c.destroyed;
   }
-  SetUp();
-  ui->SetNewBallCount(0);  // a replacement never fails
-  seconds(1.1);
-  EXPECT_FALSE(retryShown());
 }
 
 TEST_F(Hud, TheRetryButtonShowsOneSecondAfterTheFail) {
-  ui->OnRetryBtn();
+  setBallsInPlay(1);
+  stageFactsOf(world())->ballDestroyed();
   seconds(0.95);
   EXPECT_FALSE(retryShown());
   seconds(0.1);
@@ -108,10 +110,11 @@ TEST_F(Hud, FillBarRatesAndCounterText) {
       {212, 49 / 150.0f + 150 / 300.0f + 13 / 450.0f},
       {277, 1.0f},
   };
+  setBallsInPlay(1000);
   int done = 0;
   for (const Point& p : points) {
     while (done < p.balls) {
-      ui->AddFillCount();
+      arrive();
       ++done;
     }
     EXPECT_NEAR(ui->countFill->fillAmount(), std::min(p.fill, 1.0f), 2e-4f) << p.balls;
@@ -120,30 +123,34 @@ TEST_F(Hud, FillBarRatesAndCounterText) {
 }
 
 TEST_F(Hud, CoinsAreEarnedAtTheGoalThresholds) {
-  ui->GoalUIOn();
+  setBallsInPlay(1000);
   std::vector<int> earnedAt;
   for (int n = 1; n <= 460; ++n) {
-    int before = ui->coinCnt;
-    ui->AddFillCount();
-    if (ui->coinCnt != before) earnedAt.push_back(n);
+    int before = run().coins();
+    arrive();
+    if (run().coins() != before) earnedAt.push_back(n);
   }
   EXPECT_EQ(earnedAt, (std::vector<int>{50, 150, 300, 400}));
   EXPECT_EQ(ui->effectCoinText->text, "4");
 }
 
 TEST_F(Hud, ResetReturnsTheScreensAndCountsToTheStart) {
-  ui->GoalUIOn();
+  setBallsInPlay(100);
   for (int i = 0; i < 60; ++i)
-    ui->AddFillCount();
-  ui->OnRetryBtn();
+    arrive();
+  ASSERT_EQ(run().coins(), 1);
+  // The balls still in play are destroyed before they arrive.
+  while (run().ballsInPlay() > 0)
+    stageFactsOf(world())->ballDestroyed();
   seconds(1.1);
-  GameEventManager::instance->OnFailStage(&ui->retryBtn->object());
+  flow().Retry(&ui->retryBtn->object());
   frames(1);
   EXPECT_FALSE(retryShown());
   EXPECT_FALSE(ui->blackBG->activeSelf());
   EXPECT_FALSE(ui->countFill->object().activeSelf());
   EXPECT_EQ(ui->countFillText->text, "0 / 50");
-  EXPECT_EQ(ui->coinCnt, 0);
+  EXPECT_EQ(run().coins(), 0);
+  EXPECT_EQ(run().arrivals(), 0);
   EXPECT_EQ(ui->stageText->text, "STAGE 2");
   EXPECT_TRUE(ui->settingBtn->activeSelf());
 }
@@ -166,20 +173,24 @@ TEST_F(Hud, SavedSoundOffShowsTheOffToggleAndAPressTurnsItBackOn) {
 }
 
 TEST_F(Hud, ClearScreenLeadsThroughNextToThePayoutAndTheNextStage) {
-  GameEventManager::instance->raise(GameEventManager::instance->clearStage, "clearStage");
+  setBallsInPlay(100);
+  for (int i = 0; i < 100; ++i)
+    arrive();
+  ASSERT_EQ(run().coins(), 1);
+  seconds(2.05);  // the clear action waits 2 s for the balls to settle
+  ASSERT_EQ(run().phase(), StagePhase::Cleared);
   EXPECT_TRUE(ui->endingSet->activeSelf());
   seconds(1.4);
   EXPECT_FALSE(ui->nextBtn->object().activeSelf());
   seconds(0.2);
   EXPECT_TRUE(ui->nextBtn->object().activeSelf());
-  ui->coinCnt = 2;
-  ui->OnNextBtn();  // stage 2: no interstitial, the payout starts at once
+  tapOn(ui->nextBtn->object());  // stage 2: no interstitial, the payout starts at once
   EXPECT_FALSE(ui->nextBtn->object().activeSelf());
   seconds(2.45);
   EXPECT_EQ(StageManager::instance->stageLevel, 1);
   seconds(0.1);
   EXPECT_EQ(StageManager::instance->stageLevel, 2);
-  EXPECT_EQ(session->store().getInt("CoinCount", 0), 2);
+  EXPECT_EQ(session->store().getInt("CoinCount", 0), 1);
 }
 
 }  // namespace

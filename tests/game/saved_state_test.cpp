@@ -31,7 +31,9 @@ SessionOptions onDisk(const std::filesystem::path& dir) {
   return o;
 }
 
-TEST(SavedState, NextStageSaveSurvivesAKillAtOnce) {
+using SavedStateKill = GameFixture;
+
+TEST_F(SavedStateKill, NextStageSaveSurvivesAKillAtOnce) {
   auto dir = freshDir("kill");
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
@@ -40,12 +42,13 @@ TEST(SavedState, NextStageSaveSurvivesAKillAtOnce) {
     o.beforeLoad = [](cf::KeyValueStore& s) {
       s.setInt("BallStageLevel", 6);
       s.setInt("ClearZero", 111);
+      s.setInt("CoinCount", 40);
     };
-    GameSession session(o);
-    session.step();
-    UIManager::instance->totalCoinCnt = 41;
-    session.store().setInt("CoinCount", 41);
-    GameEventManager::instance->OnNextStage();
+    auto in = std::make_unique<cf::ScriptedInput>(o.screen);
+    input = in.get();
+    session = std::make_unique<GameSession>(o, std::move(in));
+    session->step();
+    clearAndAdvance();            // one coin at 50 arrivals
     ::kill(::getpid(), SIGKILL);  // no clean exit, no destructor
     ::_exit(1);
   }

@@ -35,7 +35,7 @@ class Sound : public GameFixture {
     audio().OnNextCupSound();
     audio().OnRandkingSound();
   }
-  void retry() { GameEventManager::instance->OnFailStage(nullptr); }
+  void retry() { flow().Retry(nullptr); }
 };
 
 TEST_F(Sound, SavedSwitchesReadZeroOrMissingAsOnAndAnythingElseAsOff) {

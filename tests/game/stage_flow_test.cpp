@@ -51,11 +51,12 @@ TEST_F(StageFlow, FromStage20TheCountIsDrawnAndFrom21ThePatternsToo) {
   start(21);
   frames(1);
   std::set<int> counts;
-  for (int retry = 0; retry < 12; ++retry) {
+  for (int attempt = 0; attempt < 12; ++attempt) {
     std::vector<int> before;
     for (StageListController* s : StageManager::instance->stageList)
       before.push_back(s->currentLevel);
-    GameEventManager::instance->resetStage.raise();
+    retry();
+    seconds(2.05);  // the next retry is taken once this one's pause is over
     counts.insert(activeSections());
     for (int i = 0; i < activeSections(); ++i) {
       int p = StageManager::instance->stageList[i]->currentLevel;
@@ -100,11 +101,11 @@ TEST_F(StageFlow, EveryStartHasItsBallsInTheCupAndCounted) {
   start(3);
   for (int attempt = 0; attempt < 6; ++attempt) {
     frames(1);
-    int n = UIManager::instance->GetBallCount();
+    int n = run().ballsInPlay();
     EXPECT_GE(n, 5);
     EXPECT_LE(n, 8);
     EXPECT_EQ(activeBalls(), n) << "the HUD's reset must run before the cup's refill";
-    GameEventManager::instance->OnFailStage(nullptr);
+    flow().Retry(nullptr);
     seconds(2.1);
   }
 }
@@ -116,16 +117,16 @@ TEST_F(StageFlow, RetryKeepsStageAndPhysicsAndIgnoresASecondPress) {
   physics->setGravity({0, -30, 0});
   world().setFixedDeltaTime(0.03f);
   int resets = count("notification");
-  GameEventManager::instance->OnFailStage(nullptr);
+  flow().Retry(nullptr);
   seconds(1);
-  GameEventManager::instance->OnFailStage(nullptr);  // within 2 s: ignored
+  flow().Retry(nullptr);  // within 2 s: ignored
   seconds(1.2);
   EXPECT_EQ(count("notification") - resets, 1);
   EXPECT_EQ(StageManager::instance->stageLevel, 4);
   EXPECT_EQ(physics->gravity(), (cf::Vec3{0, -30, 0}));
   EXPECT_FLOAT_EQ(world().time().fixedDeltaTime, 0.03f);
   EXPECT_FLOAT_EQ(world().timeScale(), 1);
-  GameEventManager::instance->OnFailStage(nullptr);  // 2 s later: a new retry
+  flow().Retry(nullptr);  // 2 s later: a new retry
   frames(1);
   EXPECT_EQ(count("notification") - resets, 2);
 }
@@ -135,7 +136,7 @@ TEST_F(StageFlow, RetryHidesTheButtonThatWasPressed) {
   frames(1);
   cf::SceneObject& button = UIManager::instance->retryBtn->object();
   button.setActive(true);
-  GameEventManager::instance->OnFailStage(&button);
+  flow().Retry(&button);
   EXPECT_FALSE(button.activeSelf());
 }
 
@@ -143,13 +144,20 @@ TEST_F(StageFlow, NextStageReportsAdvancesRestoresPhysicsAndSaves) {
   start(4);
   frames(2);
   auto* physics = world().system<cf::PhysicsWorld>();
+  clearToNext();
   physics->setGravity({0, -50, 0});
   world().setFixedDeltaTime(0.03f);
-  session->trace();
-  std::size_t before = session->trace()->lines().size();
-  GameEventManager::instance->OnNextStage();
-  std::vector<std::string> after(session->trace()->lines().begin() + before,
-                                 session->trace()->lines().end());
+  session->trace()->event("next_pressed");
+  pressNext();
+  std::vector<std::string> after;
+  bool pressed = false;
+  for (const std::string& line : session->trace()->lines()) {
+    pressed = pressed || line.find("next_pressed") != std::string::npos;
+    bool sequence = line.find("Clear") != std::string::npos ||
+                    line.find("resetStage") != std::string::npos ||
+                    line.find("\"event\":\"save\"") != std::string::npos;
+    if (pressed && sequence) after.push_back(line);
+  }
   ASSERT_GE(after.size(), 3u);
   // The clear report carries the shown number of the stage just cleared, before the reset.
   EXPECT_NE(after[0].find("\"Clear\",\"Stage\":\"Stage 5\""), std::string::npos) << after[0];
@@ -166,7 +174,7 @@ TEST_F(StageFlow, ReviewIsRequestedOnceAfterTheStageShownAsTen) {
   for (int level : {8, 9, 10}) {
     start(level);
     frames(1);
-    GameEventManager::instance->OnNextStage();
+    clearAndAdvance();
     EXPECT_EQ(world().service<Vantora::CustomReviewManager>()->requests, level == 9 ? 1 : 0)
         << level;
   }

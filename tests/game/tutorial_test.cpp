@@ -138,12 +138,12 @@ TEST_F(Tutorial, AResetAtTheFirstStageReArmsTheVolumesAndALaterStageSwitchesThem
   ASSERT_FALSE(armed(first));
   ASSERT_FALSE(armed(second));
 
-  GameEventManager::instance->OnFailStage(nullptr);  // retry at stage 0
+  flow().Retry(nullptr);  // retry at stage 0
   frames(1);
   EXPECT_TRUE(armed(first));
   EXPECT_TRUE(armed(second));
 
-  GameEventManager::instance->OnNextStage();  // on to stage 1
+  clearAndAdvance();  // on to stage 1
   frames(1);
   EXPECT_FALSE(first.object().activeSelf());
   EXPECT_FALSE(second.object().activeSelf());
@@ -162,7 +162,7 @@ TEST_F(Tutorial, ARetryAfterTheGoalHidTheUpperPatternsStillReArmsTheLesson) {
   // The first arrival in the goal hides every pattern but the last section's.
   StageManager::instance->OffOtherStageList();
   ASSERT_FALSE(hint->activeInHierarchy());
-  GameEventManager::instance->OnFailStage(nullptr);
+  flow().Retry(nullptr);
   frames(1);
   EXPECT_TRUE(armed(volume)) << "without the lesson no tap turns the colour on stage 0";
 }
@@ -190,9 +190,9 @@ TEST_F(Tutorial, TheDragHintIsUpAtEveryStageStartUntilTheFirstTouch) {
     release();
     seconds(0.5);
     if (attempt == 0) {
-      GameEventManager::instance->OnFailStage(nullptr);
+      flow().Retry(nullptr);
     } else {
-      GameEventManager::instance->OnNextStage();
+      clearAndAdvance();
     }
     frames(1);
   }

@@ -1,0 +1,38 @@
+#pragma once
+// What the course elements tell the stage flow, as facts: they report what happened to balls
+// and never decide how the stage goes on, so they need to know nothing above the model. The
+// stage flow implements it and lends it to its world.
+
+namespace cf {
+class World;
+}
+
+namespace cupfall {
+
+class StageFacts {
+ public:
+  virtual ~StageFacts() = default;
+  /// `count` balls were put into play (the launch cup's set, a brick's gain).
+  virtual void ballsSpawned(int count) = 0;
+  /// A ball of the other colour was destroyed by a brick.
+  virtual void ballDestroyed() = 0;
+  /// A catcher took a ball back out of play.
+  virtual void ballCaught() = 0;
+  /// A ball was counted into the goal cup, once per ball.
+  virtual void ballArrived() = 0;
+  /// The player took hold of the launch cup.
+  virtual void cupHeld() = 0;
+  /// The launch cup turned and let its balls go.
+  virtual void cupReleased() = 0;
+  /// The goal cup reached its target of arrivals.
+  virtual void goalTargetReached() = 0;
+  /// The goal cup expects no more balls: every ball in play arrived ("all_arrived"), none is
+  /// falling after its target ("check"), or nothing has moved for a while ("stall"). The balls
+  /// in play that did not arrive are lost.
+  virtual void goalSettled(const char* cause) = 0;
+};
+
+/// The world's stage flow as facts, or nullptr in a world without one.
+StageFacts* stageFactsOf(const cf::World& world);
+
+}  // namespace cupfall

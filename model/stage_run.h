@@ -1,0 +1,96 @@
+#pragma once
+// The state of one stage attempt, at the bottom of the game: the phase, the balls in play, the
+// arrivals, the score and the coins. The stage flow is its one writer; the HUD, sound,
+// haptics, camera, tutorial and the session observe it through its signals. It is a service of
+// the world, so it outlives a reloaded scene and a session may read it at any time.
+
+#include "platform/core/signal.h"
+
+namespace cf {
+class World;
+}
+
+namespace cupfall {
+
+class StageFlow;
+
+/// Where an attempt stands.
+enum class StagePhase {
+  Ready,      ///< laid out, the launch cup filled, waiting for the player
+  Pouring,    ///< the cup has let its balls go
+  Settling,   ///< enough balls arrived: the goal cup's last balls settle before the clear
+  Failed,     ///< too few balls arrived, or none is left in play
+  Cleared,    ///< the clear screen is up
+  PayingOut,  ///< the coins of the clear are being paid; the next stage follows
+};
+
+/// Fewer arrivals than this fail the stage.
+inline constexpr int kClearMinimum = 50;
+/// From this many arrivals a clear throws the balls out of the goal cup, with a heavy impact.
+inline constexpr int kBurstArrivals = 300;
+
+/// The phase's name, as the trace and messages write it.
+const char* phaseName(StagePhase phase);
+
+class StageRun {
+ public:
+  StagePhase phase() const { return phase_; }
+  /// Zero-based, as saved; the player and the analytics see it plus one.
+  int stageNumber() const { return stageNumber_; }
+  /// Balls the course elements consider in play: the ball count.
+  int ballsInPlay() const { return ballsInPlay_; }
+  /// Balls counted into the goal cup this attempt.
+  int arrivals() const { return arrivals_; }
+  /// Balls in play that never arrived, dropped from the count when the goal cup settled.
+  int lostBalls() const { return lostBalls_; }
+  /// Balls a catcher took back out of play this attempt.
+  int caughtBalls() const { return caughtBalls_; }
+  /// The score of the last clear: the ball count when it cleared.
+  int score() const { return score_; }
+  /// Coins earned this attempt (at 50, 150, 300 and every further hundred arrivals).
+  int coins() const { return coins_; }
+  /// The coin total, with every payout made so far.
+  int coinTotal() const { return coinTotal_; }
+  /// True from the attempt's end (a fail or a clear) until the next attempt starts.
+  bool over() const { return over_; }
+
+  /// An attempt starts again (a retry, or the next stage): raised after the counts are back at
+  /// zero, before the layout; the first attempt is set up by the components' own start.
+  cf::Signal<> restarted;
+  /// The flow put the attempt in a phase. A stalled stage whose last ball was destroyed is
+  /// failed a second time, so Failed may be entered twice in one attempt.
+  cf::Signal<StagePhase> entered;
+  /// The player took hold of the launch cup.
+  cf::Signal<> cupTaken;
+  /// A ball arrived in the goal cup; the new arrival count.
+  cf::Signal<int> arrived;
+  /// A coin was earned; the coins of this attempt.
+  cf::Signal<int> coinEarned;
+  /// The goal cup reached its target of arrivals.
+  cf::Signal<> goalFilled;
+  /// Once per attempt, after every observer of its end phase: true for a clear.
+  cf::Signal<bool> ended;
+  /// The score of a clear, given after its end: the ranking board takes it.
+  cf::Signal<int> scored;
+  /// A beat of the payout (0, 1, 2): the coin counter flashes. The stage advances after the
+  /// last beat.
+  cf::Signal<int> payoutBeat;
+
+ private:
+  friend class StageFlow;
+  StagePhase phase_ = StagePhase::Ready;
+  int stageNumber_ = 0;
+  int ballsInPlay_ = 0;
+  int arrivals_ = 0;
+  int lostBalls_ = 0;
+  int caughtBalls_ = 0;
+  int score_ = 0;
+  int coins_ = 0;
+  int coinTotal_ = 0;
+  bool over_ = false;
+};
+
+/// The world's stage model, made on first use (a world without a session, a bare test).
+StageRun& stageRunOf(cf::World& world);
+
+}  // namespace cupfall

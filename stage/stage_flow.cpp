@@ -1,0 +1,249 @@
+#include "stage/stage_flow.h"
+
+#include "platform/core/scene_object.h"
+#include "platform/core/trace.h"
+#include "platform/core/world.h"
+#include "platform/physics/physics_world.h"
+#include "platform/storage/key_value_store.h"
+#include "services/ads_manager.h"
+#include "services/custom_review_manager.h"
+#include "services/events_manager.h"
+#include "services/time_interstitial_shower.h"
+#include "stage/saved_keys.h"
+#include "stage/saved_state.h"
+#include "stage/stage_manager.h"
+
+namespace cupfall {
+
+namespace {
+void traceNotification(cf::World& world, const char* name) {
+  cf::trace(world, "notification", {{"name", std::string(name)}});
+}
+}  // namespace
+
+// ---------------------------------------------------------------- start-up
+
+void StageFlow::OnCreate() {
+  run_ = &stageRunOf(world());
+  // A reloaded scene starts a new attempt on the model its world kept.
+  resetCounts();
+  world().provide<StageFacts>(this);
+  if (auto* store = world().service<cf::KeyValueStore>())
+    run_->coinTotal_ = store->getInt(keys::kCoinCount, 0);
+  // Course elements enabled while the scene loads read the stage number already.
+  run_->stageNumber_ = layout ? layout->ReadStageNumber() : 0;
+  if (auto* ads = world().service<cf::AdMediationSdk>()) {
+    interstitialDisplayed_ = ads->interstitialDisplayed.subscribe(
+        [this](const std::string&, const cf::AdInfo&) { onInterstitialShown(); });
+    interstitialHidden_ = ads->interstitialHidden.subscribe(
+        [this](const std::string&, const cf::AdInfo&) { onInterstitialClosed(); });
+    // An interstitial that fails to open is never reported hidden: resume the game here.
+    interstitialDisplayFailed_ = ads->interstitialDisplayFailed.subscribe(
+        [this](const std::string&, const cf::AdError&, const cf::AdInfo&) {
+          onInterstitialClosed();
+        });
+  }
+}
+
+void StageFlow::OnStart() {
+  run_->phase_ = StagePhase::Ready;
+}
+
+void StageFlow::OnDestroy() {
+  if (world().service<StageFacts>() == this) world().provide<StageFacts>(nullptr);
+}
+
+// ---------------------------------------------------------------- balls in play
+
+void StageFlow::addBalls(int delta) {
+  run_->ballsInPlay_ += delta;
+  // An addition that leaves no ball in play ends the attempt.
+  if (run_->ballsInPlay_ == 0) fail();
+}
+
+void StageFlow::ballsSpawned(int count) {
+  addBalls(count);
+}
+
+void StageFlow::ballDestroyed() {
+  addBalls(-1);
+}
+
+void StageFlow::ballCaught() {
+  run_->caughtBalls_ += 1;
+}
+
+void StageFlow::cupHeld() {
+  run_->cupTaken.raise();
+}
+
+void StageFlow::cupReleased() {
+  enter(StagePhase::Pouring);
+}
+
+// ---------------------------------------------------------------- the goal cup
+
+void StageFlow::ballArrived() {
+  int arrivals = ++run_->arrivals_;
+  // From the first arrival on, only the last section's pattern stays in view.
+  if (arrivals == 1 && layout) layout->OffOtherStageList();
+  run_->arrived.raise(arrivals);
+  earnCoinAt(arrivals);
+}
+
+void StageFlow::earnCoinAt(int arrivals) {
+  bool earns = arrivals == 50 || arrivals == 150 || arrivals == 300 ||
+               (arrivals > 300 && arrivals % 100 == 0);
+  if (!earns) return;
+  run_->coins_ += 1;
+  run_->coinEarned.raise(run_->coins_);
+}
+
+void StageFlow::goalTargetReached() {
+  run_->goalFilled.raise();
+}
+
+void StageFlow::goalSettled(const char* cause) {
+  world().setFixedDeltaTime(0.02f);
+  // The balls still counted in play that never arrived are lost.
+  run_->lostBalls_ = run_->ballsInPlay_ - run_->arrivals_;
+  run_->ballsInPlay_ = run_->arrivals_;
+  cf::trace(world(), "clear_action",
+            {{"arrivals", run_->arrivals_},
+             {"balls", run_->ballsInPlay_},
+             {"cause", std::string(cause)}});
+  if (run_->arrivals_ < kClearMinimum) {
+    fail();
+    return;
+  }
+  enter(StagePhase::Settling);
+  startRoutine(ClearDelay(), "ClearDelay");
+}
+
+cf::Routine StageFlow::ClearDelay() {
+  co_await clearWait;
+  clear();
+}
+
+// ---------------------------------------------------------------- ends of an attempt
+
+void StageFlow::enter(StagePhase phase) {
+  run_->phase_ = phase;
+  run_->entered.raise(phase);
+}
+
+void StageFlow::end(bool cleared) {
+  if (run_->over_) return;
+  run_->over_ = true;
+  run_->ended.raise(cleared);
+}
+
+void StageFlow::fail() {
+  enter(StagePhase::Failed);
+  end(false);
+}
+
+void StageFlow::clear() {
+  traceNotification(world(), "clearStage");
+  run_->score_ = run_->ballsInPlay_;
+  enter(StagePhase::Cleared);
+  end(true);
+  run_->scored.raise(run_->score_);
+}
+
+// ---------------------------------------------------------------- retry
+
+void StageFlow::Retry(cf::SceneObject* button) {
+  if (isReset) return;
+  if (button) button->setActive(false);
+  isReset = true;
+  startRoutine(RetryDelay(), "RetryDelay");
+}
+
+cf::Routine StageFlow::RetryDelay() {
+  restart();
+  co_await wait;
+  isReset = false;
+}
+
+void StageFlow::resetCounts() {
+  run_->phase_ = StagePhase::Ready;
+  run_->ballsInPlay_ = 0;
+  run_->arrivals_ = 0;
+  run_->lostBalls_ = 0;
+  run_->caughtBalls_ = 0;
+  run_->coins_ = 0;
+  run_->over_ = false;
+}
+
+void StageFlow::restart() {
+  traceNotification(world(), "resetStage");
+  resetCounts();
+  if (layout) run_->stageNumber_ = layout->stageLevel;
+  run_->restarted.raise();
+}
+
+// ---------------------------------------------------------------- next and payout
+
+void StageFlow::Next() {
+  // A scene without the publisher layer has no ads: the payout comes at once.
+  auto* ads = world().service<Vantora::AdsManager>();
+  auto* pacing = world().service<Vantora::TimeInterstitialShower>();
+  bool ready = ads && ads->IsInterstitialReady();
+  if (ready && run_->stageNumber_ >= 2 && pacing && pacing->CheckTimeAndShowInterstitial("IS")) {
+    return;  // the payout follows when the interstitial closes
+  }
+  payOut();
+}
+
+void StageFlow::onInterstitialShown() {
+  world().setTimeScale(0);
+}
+
+void StageFlow::onInterstitialClosed() {
+  world().setTimeScale(1);
+  // The clear screen waits for the interstitial it asked for; any interstitial that closes
+  // ends with the payout and the next stage.
+  payOut();
+}
+
+void StageFlow::payOut() {
+  int coins = run_->coins_;
+  if (coins > 0) {
+    int& total = run_->coinTotal_;
+    total = total > kMaxCoinCount - coins ? kMaxCoinCount : total + coins;
+    cf::trace(world(), "coins_paid", {{"coins", coins}, {"total", total}});
+  }
+  enter(StagePhase::PayingOut);
+  startRoutine(Payout(), "Payout");
+}
+
+cf::Routine StageFlow::Payout() {
+  for (std::size_t beat = 0; beat + 1 < payoutBeats.size(); ++beat) {
+    co_await payoutBeats[beat];
+    run_->payoutBeat.raise(static_cast<int>(beat));
+  }
+  co_await payoutBeats.back();
+  if (auto* store = world().service<cf::KeyValueStore>())
+    store->setInt(keys::kCoinCount, run_->coinTotal_);
+  nextStage();
+}
+
+void StageFlow::nextStage() {
+  // The clear carries the shown number of the stage just cleared, before it advances.
+  int shownNumber = run_->stageNumber_ + 1;
+  if (auto* events = world().service<Vantora::EventsManager>()) events->ClearStage(shownNumber);
+  // The layout reads the stored number when it lays out, so it must advance first.
+  if (layout) layout->UpStageLevel();
+  // Undo what a cleared stage changed in the physics.
+  if (auto* physics = world().system<cf::PhysicsWorld>()) physics->setGravity({0, -19.62f, 0});
+  world().setFixedDeltaTime(0.02f);
+  restart();
+  // One of the two explicit saves: the new stage number, coins and ranking.
+  if (auto* store = world().service<cf::KeyValueStore>()) store->save();
+  // Once, after the stage shown as 10.
+  auto* review = world().service<Vantora::CustomReviewManager>();
+  if (run_->stageNumber_ == 10 && review) review->StoreReview();
+}
+
+}  // namespace cupfall

@@ -1,0 +1,84 @@
+#pragma once
+// The stage flow: the one writer of the stage model. Course elements report facts to it (balls
+// spawned, destroyed, caught, arrived; the launch cup held and released; the goal cup settled);
+// it decides how the stage goes on: the fail when no ball is left or too few arrived, the clear
+// 2 s after the clear action, the payout after the clear screen's next press, and the two
+// transitions between stages, the retry and the next stage. It also stands game time still
+// while an interstitial covers the screen.
+
+#include <array>
+#include <string>
+
+#include "model/held_subscription.h"
+#include "model/stage_facts.h"
+#include "model/stage_run.h"
+#include "platform/core/component.h"
+#include "platform/core/routine.h"
+#include "platform/sdk/ad_mediation.h"
+
+namespace cupfall {
+
+class StageManager;
+
+class StageFlow : public cf::ComponentOf<StageFlow>, public StageFacts {
+ public:
+  StageManager* layout = nullptr;  ///< the stage layout: stage number and course (scene, required)
+  cf::Wait wait{2.0f};             ///< the pause at the end of the retry routine
+  cf::Wait clearWait{2.0f};        ///< from the clear action to the clear screen
+  /// The payout's beats: the coin counter flashes after each of the first three, the coin total
+  /// is saved and the next stage laid out after the last.
+  std::array<cf::Wait, 4> payoutBeats{cf::Wait{0.4f}, cf::Wait{0.3f}, cf::Wait{0.2f},
+                                      cf::Wait{1.6f}};
+  bool isReset = false;  ///< a retry is in progress; further presses are ignored
+
+  /// Created before every other game component, so that the model and the facts exist for
+  /// their OnCreate; started first, so the model holds the stage number before anyone reads it.
+  int executionOrder() const override { return -1000; }
+  void OnCreate() override;
+  void OnStart() override;
+  void OnDestroy() override;
+
+  // --- facts from the course elements ---
+  void ballsSpawned(int count) override;
+  void ballDestroyed() override;
+  void ballCaught() override;
+  void ballArrived() override;
+  void cupHeld() override;
+  void cupReleased() override;
+  void goalSettled(const char* cause) override;
+  void goalTargetReached() override;
+
+  // --- the player's choices ---
+  /// The retry button's press, with the button's own object (hidden at once).
+  void Retry(cf::SceneObject* button);
+  /// The clear screen's next press: an interstitial from the third stage on when the pacing
+  /// allows, then the payout (when the interstitial closes).
+  void Next();
+
+  const StageRun& run() const { return *run_; }
+
+ private:
+  void addBalls(int delta);
+  void enter(StagePhase phase);
+  void fail();
+  void end(bool cleared);
+  void earnCoinAt(int arrivals);
+  void clear();
+  void payOut();
+  void nextStage();
+  void restart();
+  void resetCounts();
+  void onInterstitialShown();
+  void onInterstitialClosed();
+  cf::Routine RetryDelay();
+  cf::Routine ClearDelay();
+  cf::Routine Payout();
+
+  StageRun* run_ = nullptr;
+  /// The ad SDK outlives the scene: its interstitial notifications end with the flow.
+  HeldSubscription interstitialDisplayed_;
+  HeldSubscription interstitialHidden_;
+  HeldSubscription interstitialDisplayFailed_;  // an interstitial that fails to open resumes
+};
+
+}  // namespace cupfall
