@@ -1,6 +1,5 @@
 #include "balls/ball_controller.h"
 
-#include "balls/color_event_manager.h"
 #include "model/stage_run.h"
 #include "platform/core/trace.h"
 #include "platform/core/world.h"
@@ -49,15 +48,13 @@ void BallController::ColorChangeTutorialEnd() {
 }
 
 void BallController::SwitchColor() {
-  // 2. The bricks flip their cones before the colours change.
-  if (ColorEventManager::instance) ColorEventManager::instance->ChangeColor.raise();
-  // 3.
+  // The bricks flip their cones before the colours change.
+  switched.raise();
   isTouch = false;
   startRoutine(TouchDelay(), "TouchDelay");
-  // 4.
   std::size_t k = isDefaultColor ? 1 : 0;
   isDefaultColor = !isDefaultColor;
-  // 5. Blendable, so a switch during a running tween adds to it instead of jumping.
+  // Blendable, so a switch during a running tween adds to it instead of jumping.
   auto blend = [this](const cf::MaterialRef& m, std::string_view property, cf::Rgba8 to) {
     if (!m) return;
     cf::tweenMaterialColor(world(), m, std::string(property), colorOf(to), kTweenSeconds)
@@ -66,7 +63,6 @@ void BallController::SwitchColor() {
   blend(mainMat, cf::kColorProperty, mainColSet[k]);
   blend(mainMat, cf::kEmissionColorProperty, emColSet[k]);
   blend(trailMat, cf::kColorProperty, trailCol[k]);
-  // 6.
   setColor(nextCupEffectMat, cf::kTintColorProperty, nextCupColors[k]);
   cf::trace(world(), "colour_switch", {{"colour", static_cast<int>(k)}});
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The two ball colours and the colour taps. A tap while the taps are on switches every ball
-// (their shared materials) to the other colour and tells the bricks through ColorEventManager;
+// The colour switch: the two ball colours and the colour taps. A tap while the taps are on
+// switches every ball (their shared materials) to the other colour and tells the bricks first;
 // after each switch a short cooldown keeps a second tap in the same moment from undoing it.
 
 #include <array>
@@ -8,13 +8,12 @@
 #include "model/held_subscription.h"
 #include "platform/core/component.h"
 #include "platform/core/routine.h"
-#include "platform/core/single_instance.h"
+#include "platform/core/signal.h"
 #include "platform/render/material.h"
 
 namespace cupfall {
 
-class BallController : public cf::ComponentOf<BallController>,
-                       public cf::SingleInstance<BallController> {
+class BallController : public cf::ComponentOf<BallController> {
  public:
   cf::MaterialRef mainMat;                   // shared by all balls
   std::array<cf::MaterialRef, 2> colSet;     // templates of colour 0 and colour 1
@@ -31,7 +30,14 @@ class BallController : public cf::ComponentOf<BallController>,
 
   static constexpr float kTweenSeconds = 0.1f;
 
-  void OnCreate() override { claimInstance(); }
+  /// Raised at every switch, before the colours change: the bricks flip their cones on it.
+  /// A copy of the component starts without handlers.
+  struct SwitchSignal : cf::Signal<> {
+    SwitchSignal() = default;
+    SwitchSignal(const SwitchSignal&) {}
+  };
+  SwitchSignal switched;
+
   void OnStart() override;
   void OnUpdate() override;
   void OnDisable() override { ResetBallController(); }

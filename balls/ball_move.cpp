@@ -10,12 +10,10 @@
 #include "platform/input/input.h"
 #include "platform/input/touch_drag.h"
 #include "platform/physics/rigid_body.h"
-#include "presentation/camera_manager.h"
 
 namespace cupfall {
 
 void BallMove::OnCreate() {
-  claimInstance();
   lean = object().getComponent<cf::SidewaysDrag>();
   multiSet = object().getComponent<cf::FingerGesture>();
 }
@@ -37,8 +35,7 @@ void BallMove::StartBallSet() {
   myBall.assign(static_cast<std::size_t>(n), nullptr);
   BallState* first = nullptr;
   for (int i = 0; i < n; ++i) {
-    BallState* ball =
-        BallPoolingManager::instance ? BallPoolingManager::instance->GetBall() : nullptr;
+    BallState* ball = pool ? pool->GetBall() : nullptr;
     if (!ball) continue;  // the pool always holds far more than a set
     if (!first) first = ball;
     // The ball's own lookups run at its first activation, so ask the object for the body.
@@ -48,8 +45,8 @@ void BallMove::StartBallSet() {
     ball->object().setLocalPosition(startBallPos[static_cast<std::size_t>(i)]);
     ball->object().setActive(true);
   }
-  if (CameraManager::instance && first) CameraManager::instance->SetFollowBody(&first->object());
-  if (StageFacts* facts = stageFactsOf(world())) facts->ballsSpawned(n);
+  if (StageFacts* facts = stageFactsOf(world()))
+    facts->cupFilled(n, first ? &first->object() : nullptr);
   cf::trace(world(), "cup_filled", {{"balls", n}});
 }
 
@@ -100,7 +97,7 @@ void BallMove::ResetBall() {
     cf::SceneObject* child = cup.child(i);
     if (!child->activeSelf()) continue;
     if (BallState* ball = child->getComponent<BallState>()) {
-      if (BallPoolingManager::instance) BallPoolingManager::instance->ReturnBall(ball);
+      if (pool) pool->ReturnBall(ball);
       child->setActive(false);
     }
   }

@@ -9,7 +9,6 @@
 #include "platform/core/component.h"
 #include "platform/core/math.h"
 #include "platform/core/routine.h"
-#include "platform/core/single_instance.h"
 
 namespace cf {
 class RigidBody;
@@ -19,8 +18,11 @@ class FingerGesture;
 
 namespace cupfall {
 
-class BallMove : public cf::ComponentOf<BallMove>, public cf::SingleInstance<BallMove> {
+class BallPoolingManager;
+
+class BallMove : public cf::ComponentOf<BallMove> {
  public:
+  BallPoolingManager* pool = nullptr;  // where the cup takes its balls (scene, required)
   bool isMove = true;                  // false exactly while the player holds the cup
   bool isFirstTouch = false;           // the cup waits to be taken hold of
   std::vector<cf::RigidBody*> myBall;  // the current set, in placing order

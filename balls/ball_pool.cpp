@@ -61,7 +61,6 @@ void BallPoolingManager::OnCreate() {
   // Global settings, made here once.
   world().setTargetFrameRate(60);
   cf::RenderScene::of(world()).settings.fog.enabled = true;
-  claimInstance();
   // The template is inactive, so the copies start inactive.
   if (!playerBall) return;
   for (int i = 0; i < poolSize; ++i) {
@@ -89,8 +88,8 @@ void BallCatcher::OnTriggerEnter(cf::Collider& other) {
   cf::SceneObject& o = other.object();
   if (!isLast && o.layer() != kMergeLayer) return;
   BallState* ball = o.getComponent<BallState>();
-  if (!ball || !BallPoolingManager::instance) return;
-  BallPoolingManager::instance->ReturnBall(ball);
+  if (!ball || !pool) return;
+  pool->ReturnBall(ball);
   o.setActive(false);
   if (StageFacts* facts = stageFactsOf(world())) facts->ballCaught();
 }

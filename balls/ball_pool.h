@@ -6,8 +6,6 @@
 
 #include "platform/core/component.h"
 #include "platform/core/routine.h"
-#include "platform/core/single_instance.h"
-#include "stage/game_layers.h"
 
 namespace cf {
 class SphereCollider;
@@ -19,6 +17,8 @@ class Collider;
 namespace cupfall {
 
 /// Physics layers and tags that mark balls.
+inline constexpr int kBallLayer = 13;   // the normal ball layer
+inline constexpr int kMergeLayer = 10;  // balls under the launch cup while a relay cup collects
 inline constexpr const char* kBallTag = "Ball";
 
 class BallState : public cf::ComponentOf<BallState> {
@@ -50,8 +50,7 @@ class BallState : public cf::ComponentOf<BallState> {
   cf::Routine Grow();
 };
 
-class BallPoolingManager : public cf::ComponentOf<BallPoolingManager>,
-                           public cf::SingleInstance<BallPoolingManager> {
+class BallPoolingManager : public cf::ComponentOf<BallPoolingManager> {
  public:
   std::deque<BallState*> myBall;          // free balls, first in first out
   BallState* playerBall = nullptr;        // the template (inactive)
@@ -69,6 +68,7 @@ class BallPoolingManager : public cf::ComponentOf<BallPoolingManager>,
 /// A trigger volume that takes back balls leaving the play area.
 class BallCatcher : public cf::ComponentOf<BallCatcher> {
  public:
+  BallPoolingManager* pool = nullptr;  // where the balls go back (scene, required)
   bool isLast = true;  // true: takes back every ball; false: only balls on the merge layer
   void OnTriggerEnter(cf::Collider& other) override;
 };

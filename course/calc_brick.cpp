@@ -4,7 +4,6 @@
 
 #include "balls/ball_controller.h"
 #include "balls/ball_pool.h"
-#include "balls/color_event_manager.h"
 #include "model/stage_facts.h"
 #include "model/stage_run.h"
 #include "platform/core/scene_object.h"
@@ -14,15 +13,8 @@
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/text_label.h"
-#include "ui/audio_manager.h"
 
 namespace cupfall {
-
-namespace {
-bool ballColor() {
-  return BallController::instance ? BallController::instance->GetBallColor() : true;
-}
-}  // namespace
 
 int CalcBrick::ballCount() {
   return stageRunOf(world()).ballsInPlay();
@@ -39,8 +31,7 @@ void CalcBrick::OnCreate() {
 // ---------------------------------------------------------------- enabling and disabling
 
 void CalcBrick::OnEnable() {
-  if (ColorEventManager::instance)
-    ColorEventManager::instance->ChangeColor.subscribe([this] { ChangeMyColor(); }, this);
+  if (colours) switched_ = colours->switched.subscribe([this] { ChangeMyColor(); });
   StageRun& run = stageRunOf(world());
   restarted_ = run.restarted.subscribe([this] { DefaultConeSetting(); });
   entered_ = run.entered.subscribe([this](StagePhase phase) {
@@ -63,7 +54,7 @@ void CalcBrick::OnDisable() {
   // A hidden brick hides a fresh value after every layout.
   if (calcValue >= 5) isRandom = true;
   if (stageRunOf(world()).stageNumber() > kFixedValueStages && !isRot) calcValue = 0;
-  if (ColorEventManager::instance) ColorEventManager::instance->ChangeColor.unsubscribeAll(this);
+  switched_.reset();
   restarted_.reset();
   entered_.reset();
 }
@@ -137,7 +128,8 @@ void CalcBrick::OnTriggerEnter(cf::Collider& other) {
     setLabel("X" + std::to_string(calcValue));
   }
   // The ball's colour lets it pass; otherwise it is destroyed.
-  if (isDefault == ballColor()) {
+  bool ballColour = colours ? colours->GetBallColor() : true;
+  if (isDefault == ballColour) {
     PassBall();
   } else {
     DestroyBall(*ball);
@@ -177,7 +169,7 @@ void CalcBrick::DestroyBall(BallState& ball) {
                       .setLoops(2, cf::LoopType::Yoyo)
                       .onComplete([this] { colorTwTemp = {}; });
   }
-  if (BallPoolingManager::instance) BallPoolingManager::instance->ReturnBall(&ball);
+  if (pool) pool->ReturnBall(&ball);
   ball.object().setActive(false);
   if (StageFacts* facts = stageFactsOf(world())) facts->ballDestroyed();
 }
@@ -209,15 +201,14 @@ void CalcBrick::OnTriggerExit(cf::Collider& other) {
     SpawnBall(at + spawnPos[static_cast<std::size_t>(i)], velocity);
   if (soundCnt < soundCap) {
     soundCnt += 1;
-    if (AudioManager::instance) AudioManager::instance->OnBallSound(0);
+    if (StageFacts* facts = stageFactsOf(world())) facts->ballMultiplied();
   }
   // The full gain, also when the pool ran short.
   addBalls(calcValue - 1);
 }
 
 bool CalcBrick::SpawnBall(cf::Vec3 at, cf::Vec3 velocity) {
-  BallState* ball =
-      BallPoolingManager::instance ? BallPoolingManager::instance->GetBall() : nullptr;
+  BallState* ball = pool ? pool->GetBall() : nullptr;
   if (!ball) return false;
   ball->SetCalcLevel(calcLevel + 1);
   ball->object().setPosition(at);
@@ -253,8 +244,7 @@ cf::Routine CalcBrick::OverBallStartCheck() {
   delayBallCnt *= calcValue - 1;
   while (delayBallCnt >= 1) {
     for (int i = 0; i < kReleaseSlots && delayBallCnt >= 1; ++i) {
-      BallState* ball =
-          BallPoolingManager::instance ? BallPoolingManager::instance->GetBall() : nullptr;
+      BallState* ball = pool ? pool->GetBall() : nullptr;
       if (ball) {
         ball->SetCalcLevel(calcLevel + 1);
         ball->object().setPosition(spawnBase + spawnPos[static_cast<std::size_t>(i)] * 2.0f);

@@ -35,7 +35,6 @@ int GoalCheck::ballCount() const {
 }
 
 void GoalCheck::OnCreate() {
-  claimInstance();
   cf::SceneObject& cup = object();
   if (cup.childCount() > 0) clearEffectSet = cup.child(cup.childCount() - 1);
 }
@@ -148,8 +147,7 @@ int GoalCheck::BallsQueued() const {
 }
 
 cf::Routine GoalCheck::StallWatchLoop() {
-  const cf::SceneObject* balls =
-      BallPoolingManager::instance ? BallPoolingManager::instance->GetBallParent() : nullptr;
+  const cf::SceneObject* balls = pool ? pool->GetBallParent() : nullptr;
   while (!isClear) {
     co_await stallWait;
     if (isClear) co_return;

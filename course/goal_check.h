@@ -11,12 +11,14 @@
 #include "platform/core/component.h"
 #include "platform/core/math.h"
 #include "platform/core/routine.h"
-#include "platform/core/single_instance.h"
 
 namespace cupfall {
 
-class GoalCheck : public cf::ComponentOf<GoalCheck>, public cf::SingleInstance<GoalCheck> {
+class BallPoolingManager;
+
+class GoalCheck : public cf::ComponentOf<GoalCheck> {
  public:
+  BallPoolingManager* pool = nullptr;  // whose balls the stall watch looks at (scene, required)
   std::vector<StageListController*> sections;  // the course sections, top to bottom (scene)
   bool isClear = false;
   cf::SceneObject* clearEffectSet = nullptr;  // the cup's last child, found when created

@@ -4,16 +4,22 @@
 // stage flow implements it and lends it to its world.
 
 namespace cf {
+class SceneObject;
 class World;
-}
+}  // namespace cf
 
 namespace cupfall {
 
 class StageFacts {
  public:
   virtual ~StageFacts() = default;
-  /// `count` balls were put into play (the launch cup's set, a brick's gain).
+  /// The launch cup took a new set of `count` balls; `lead` is the first of them.
+  virtual void cupFilled(int count, cf::SceneObject* lead) = 0;
+  /// `count` balls were put into play by a brick.
   virtual void ballsSpawned(int count) = 0;
+  /// A ball left a brick multiplied; a brick reports it for the first 21 balls of a stage (31
+  /// once it holds balls back), so that a flood does not drown the sound.
+  virtual void ballMultiplied() = 0;
   /// A ball of the other colour was destroyed by a brick.
   virtual void ballDestroyed() = 0;
   /// A catcher took a ball back out of play.

@@ -7,8 +7,9 @@
 #include "platform/core/signal.h"
 
 namespace cf {
+class SceneObject;
 class World;
-}
+}  // namespace cf
 
 namespace cupfall {
 
@@ -60,8 +61,12 @@ class StageRun {
   /// The flow put the attempt in a phase. A stalled stage whose last ball was destroyed is
   /// failed a second time, so Failed may be entered twice in one attempt.
   cf::Signal<StagePhase> entered;
+  /// The launch cup holds a new set of balls; `lead` is the first of them (the camera's).
+  cf::Signal<cf::SceneObject*> cupFilled;
   /// The player took hold of the launch cup.
   cf::Signal<> cupTaken;
+  /// A ball left a brick multiplied, while the brick still sounds.
+  cf::Signal<> multiplied;
   /// A ball arrived in the goal cup; the new arrival count.
   cf::Signal<int> arrived;
   /// A coin was earned; the coins of this attempt.

@@ -9,14 +9,6 @@
 
 namespace cupfall {
 
-void CamChange::OnStart() {
-  if (!CameraManager::instance) return;
-  cf::SceneObject& rig = CameraManager::instance->object();
-  for (int i = 0; i < 3 && i + 1 < rig.childCount(); ++i) {
-    mainCam[static_cast<std::size_t>(i)] = rig.child(i + 1)->getComponent<cf::VirtualCamera>();
-  }
-}
-
 void CamChange::OnEnable() {
   if (!restarted_.active())
     restarted_ = stageRunOf(world()).restarted.subscribe([this] { ResetCamChange(); });
@@ -36,9 +28,9 @@ void CamChange::OnTriggerEnter(cf::Collider& other) {
   if (!other.object().hasTag("Ball")) return;
   // Fires once until the next reset.
   if (auto* box = object().getComponent<cf::BoxCollider>()) box->setEnabled(false);
-  CameraManager* director = CameraManager::instance;
   if (!director) return;
-  if (isLast && !(mainCam[2] && mainCam[2]->isActive())) director->GoalCam();
+  cf::VirtualCamera* goal = director->cams[2];
+  if (isLast && !(goal && goal->isActive())) director->GoalCam();
   director->SetFollowBody(&other.object());
 }
 

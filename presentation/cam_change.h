@@ -2,8 +2,6 @@
 // A course section's camera trigger: hands the view to the first ball that reaches it, once per
 // stage. The trigger of the last section also makes the goal camera live.
 
-#include <array>
-
 #include "model/held_subscription.h"
 #include "platform/core/component.h"
 
@@ -13,12 +11,13 @@ class VirtualCamera;
 
 namespace cupfall {
 
+class CameraManager;
+
 class CamChange : public cf::ComponentOf<CamChange> {
  public:
-  std::array<cf::VirtualCamera*, 3> mainCam{};  // the director's cameras, taken at first start
-  bool isLast = false;                          // set by the layout; cleared at every reset
+  CameraManager* director = nullptr;  // the camera director it hands the view to (scene, required)
+  bool isLast = false;                // set by the layout; cleared at every reset
 
-  void OnStart() override;
   void OnEnable() override;
   void OnDisable() override;
   void OnTriggerEnter(cf::Collider& other) override;

@@ -13,15 +13,12 @@ void activate(cf::VirtualCamera* cam, bool on) {
 }  // namespace
 
 void CameraManager::OnCreate() {
-  claimInstance();
-  cf::SceneObject& rig = object();
-  if (rig.childCount() > 0) brain = rig.child(0)->getComponent<cf::CameraBrain>();
-  for (int i = 0; i < 3 && i + 1 < rig.childCount(); ++i) {
-    cams[static_cast<std::size_t>(i)] = rig.child(i + 1)->getComponent<cf::VirtualCamera>();
-  }
   for (std::size_t i = 0; i < camStartPos.size(); ++i) {
     if (cams[i]) camStartPos[i] = cams[i]->object().position();
   }
+  // A new set in the launch cup, the first at the cup's start: the view turns to its first ball.
+  cupFilled_ = stageRunOf(world()).cupFilled.subscribe(
+      [this](cf::SceneObject* lead) { SetFollowBody(lead); });
 }
 
 void CameraManager::OnStart() {

@@ -1,8 +1,8 @@
 #pragma once
 // The camera director: which virtual camera the view follows while the balls fall.
 //
-// The director's object holds the rig: child 0 is the real camera with the brain, children 1
-// to 3 are the virtual cameras. Cameras 0 and 1 follow, taking turns, so that every change of
+// The scene names the rig: the real camera with the brain and the three virtual cameras.
+// Cameras 0 and 1 follow, taking turns, so that every change of
 // target is a blend from one to the other; camera 2 watches the goal and, by its higher
 // priority, is live whenever it is active. The brain's default blend time is the lever: a cut
 // after a reset, a quicker blend for the hand-over after a relay cup pours, 1.5 s otherwise.
@@ -13,7 +13,6 @@
 #include "platform/core/component.h"
 #include "platform/core/math.h"
 #include "platform/core/routine.h"
-#include "platform/core/single_instance.h"
 
 namespace cf {
 class CameraBrain;
@@ -22,11 +21,10 @@ class VirtualCamera;
 
 namespace cupfall {
 
-class CameraManager : public cf::ComponentOf<CameraManager>,
-                      public cf::SingleInstance<CameraManager> {
+class CameraManager : public cf::ComponentOf<CameraManager> {
  public:
-  cf::CameraBrain* brain = nullptr;          // found on child 0 when created
-  std::array<cf::VirtualCamera*, 3> cams{};  // follow 0, follow 1, goal; children 1 to 3
+  cf::CameraBrain* brain = nullptr;          // the real camera's brain (scene, required)
+  std::array<cf::VirtualCamera*, 3> cams{};  // follow 0, follow 1, goal (scene, required)
   cf::Wait wait{0.3f};                       // the cut after a reset lasts this long
   cf::Wait nextWait{0.6f};                   // the quick blend outlasts a hand-over by this
   cf::Wait goalWait{2.0f};                   // goal camera live until the follow cameras park
@@ -59,6 +57,7 @@ class CameraManager : public cf::ComponentOf<CameraManager>,
  private:
   void setBlend(float seconds);
   HeldSubscription restarted_;
+  HeldSubscription cupFilled_;
 };
 
 }  // namespace cupfall

@@ -1,6 +1,5 @@
 #include "presentation/lead_ball_follow.h"
 
-#include "balls/ball_move.h"
 #include "balls/ball_pool.h"
 #include "platform/camera/virtual_camera.h"
 #include "platform/core/scene_object.h"
@@ -28,9 +27,9 @@ cf::SceneObject* lowestBall(cf::SceneObject& parent) {
 }  // namespace
 
 void LeadBallFollow::OnUpdate() {
-  CameraManager* director = CameraManager::instance;
-  BallMove* cup = BallMove::instance;
-  if (!director || !cup) return;
+  auto* director = object().getComponent<CameraManager>();
+  cf::SceneObject* balls = pool ? pool->GetBallParent() : nullptr;
+  if (!director || !balls) return;
   cf::VirtualCamera* live = nullptr;
   for (int i = 0; i < 2; ++i) {
     cf::VirtualCamera* cam = director->cams[static_cast<std::size_t>(i)];
@@ -38,7 +37,7 @@ void LeadBallFollow::OnUpdate() {
   }
   // Only a camera that follows a ball: a relay cup, or a parked camera, keeps its target.
   if (!live || !live->follow || !live->follow->getComponent<BallState>()) return;
-  cf::SceneObject* lowest = lowestBall(cup->object());
+  cf::SceneObject* lowest = lowestBall(*balls);
   if (lowest && lowest->position().y < live->follow->position().y - overtake) live->follow = lowest;
 }
 

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <limits>
 
-#include "balls/ball_move.h"
 #include "balls/ball_pool.h"
 #include "model/stage_run.h"
 #include "platform/camera/virtual_camera.h"
@@ -29,11 +28,10 @@ bool inView(const cf::CameraPose& view, cf::Vec3 point, float lensShiftY) {
   return std::fabs(screenY) <= 1;
 }
 
-bool inDirectorView(cf::Vec3 point) {
-  CameraManager* director = CameraManager::instance;
-  if (!director || !director->brain) return false;
-  auto* camera = director->brain->object().getComponent<cf::Camera>();
-  return inView(director->brain->pose(), point, camera ? camera->lensShift.y : 0.0f);
+bool inDirectorView(const CameraManager& director, cf::Vec3 point) {
+  if (!director.brain) return false;
+  auto* camera = director.brain->object().getComponent<cf::Camera>();
+  return inView(director.brain->pose(), point, camera ? camera->lensShift.y : 0.0f);
 }
 
 void RowViewWatch::OnStart() {
@@ -47,7 +45,7 @@ void RowViewWatch::startAttempt() {
 }
 
 bool RowViewWatch::onScreen(float rowY, float rowZ) const {
-  CameraManager* director = CameraManager::instance;
+  auto* director = object().getComponent<CameraManager>();
   if (!director || !director->brain) return false;
   const cf::CameraPose& view = director->brain->pose();
   return inView(view, {0, rowY - rowHalfHeight, rowZ}) &&
@@ -57,12 +55,12 @@ bool RowViewWatch::onScreen(float rowY, float rowZ) const {
 void RowViewWatch::OnUpdate() {
   // Only runs that keep a trace want the figure.
   if (!world().service<cf::Trace>()) return;
-  StageManager* stage = StageManager::instance;
-  BallMove* cup = BallMove::instance;
-  if (!stage || !cup) return;
+  StageManager* stage = layout;
+  cf::SceneObject* balls = pool ? pool->GetBallParent() : nullptr;
+  if (!stage || !balls) return;
   // The lowest ball in play.
   float lowest = std::numeric_limits<float>::max();
-  cf::SceneObject& parent = cup->object();
+  cf::SceneObject& parent = *balls;
   for (int i = 0; i < parent.childCount(); ++i) {
     cf::SceneObject* o = parent.child(i);
     if (!o->activeSelf()) continue;

@@ -22,12 +22,18 @@ namespace cupfall {
 /// of it, with the picture moved by `lensShiftY` (the camera's lens shift, in halves of the
 /// view's height). The course is narrower than the view, so only heights decide.
 bool inView(const cf::CameraPose& view, cf::Vec3 point, float lensShiftY = 0);
+class BallPoolingManager;
+class CameraManager;
+class StageManager;
+
 /// The same for what the camera director shows this frame; false before it has shown anything.
-bool inDirectorView(cf::Vec3 point);
+bool inDirectorView(const CameraManager& director, cf::Vec3 point);
 
 class RowViewWatch : public cf::ComponentOf<RowViewWatch> {
  public:
-  float rowHalfHeight = 0.6f;  // a brick row is on screen when both its edges are
+  BallPoolingManager* pool = nullptr;  // whose balls it watches (scene, required)
+  StageManager* layout = nullptr;      // the laid-out course (scene, required)
+  float rowHalfHeight = 0.6f;          // a brick row is on screen when both its edges are
 
   void OnStart() override;
   void OnUpdate() override;

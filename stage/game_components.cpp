@@ -5,13 +5,11 @@
 #include "balls/ball_controller.h"
 #include "balls/ball_move.h"
 #include "balls/ball_pool.h"
-#include "balls/color_event_manager.h"
 #include "course/calc_brick.h"
 #include "course/course_element_fields.h"
 #include "course/goal_check.h"
 #include "platform/audio/sound.h"
 #include "platform/camera/virtual_camera.h"
-#include "platform/core/easing.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/input/touch_drag.h"
@@ -32,18 +30,17 @@
 #include "presentation/camera_manager.h"
 #include "presentation/lead_ball_follow.h"
 #include "presentation/row_view_watch.h"
+#include "registry/game_parts.h"
 #include "services/ads_manager.h"
 #include "services/custom_review_manager.h"
 #include "services/events_manager.h"
 #include "services/publisher_components.h"
 #include "stage/stage_flow.h"
 #include "stage/stage_manager.h"
-#include "stage/tuning.h"
 #include "ui/audio_manager.h"
 #include "ui/button_action.h"
 #include "ui/other_tweens.h"
 #include "ui/ranking_manager.h"
-#include "ui/reward_components.h"
 #include "ui/tutorial_manager.h"
 #include "ui/ui_manager.h"
 
@@ -283,8 +280,14 @@ void registerGame(cf::ComponentRegistry& r) {
         }
       });
   r.add<BallState>("BallState");
-  r.add<BallCatcher>("BallCatcher").field("isLast", &BallCatcher::isLast);
-  r.add<BallMove>("BallMove").field("startPos", &BallMove::startPos);
+  r.add<BallCatcher>("BallCatcher")
+      .field("pool", &BallCatcher::pool)
+      .field("isLast", &BallCatcher::isLast)
+      .validate([](BallCatcher& c, LoadContext& ctx) { require(c.pool, "pool", ctx); });
+  r.add<BallMove>("BallMove")
+      .field("pool", &BallMove::pool)
+      .field("startPos", &BallMove::startPos)
+      .validate([](BallMove& m, LoadContext& ctx) { require(m.pool, "pool", ctx); });
   r.add<BallController>("BallController")
       .custom("mainMat", [](BallController& b, const DataValue& v,
                             LoadContext& ctx) { b.mainMat = materialByName(v, ctx); })
@@ -306,9 +309,18 @@ void registerGame(cf::ComponentRegistry& r) {
       .custom("nextCupColors", [](BallController& b, const DataValue& v, LoadContext& ctx) {
         b.nextCupColors = colorPair(v, ctx);
       });
-  r.add<ColorEventManager>("ColorEventManager");
-  r.add<GoalCheck>("GoalCheck").field("sections", &GoalCheck::sections);
+  r.add<GoalCheck>("GoalCheck")
+      .field("pool", &GoalCheck::pool)
+      .field("sections", &GoalCheck::sections)
+      .field("clearEffectSet", &GoalCheck::clearEffectSet)
+      .validate([](GoalCheck& g, LoadContext& ctx) { require(g.pool, "pool", ctx); });
   r.add<CalcBrick>("CalcBrick")
+      .field("pool", &CalcBrick::pool)
+      .field("colours", &CalcBrick::colours)
+      .validate([](CalcBrick& b, LoadContext& ctx) {
+        require(b.pool, "pool", ctx);
+        require(b.colours, "colours", ctx);
+      })
       .field("calcValue", &CalcBrick::calcValue)
       .field("isDefault", &CalcBrick::isDefault)
       .field("isRandom", &CalcBrick::isRandom)
@@ -317,23 +329,44 @@ void registerGame(cf::ComponentRegistry& r) {
   registerCountWall(r);
   registerMovingObstacle(r);
   registerWindZone(r);
-  r.add<CamChange>("CamChange");
-  r.add<LeadBallFollow>("LeadBallFollow").field("overtake", &LeadBallFollow::overtake);
-  r.add<RowViewWatch>("RowViewWatch").field("rowHalfHeight", &RowViewWatch::rowHalfHeight);
-  r.add<CameraManager>("CameraManager").validate([](CameraManager& c, LoadContext& ctx) {
-    cf::SceneObject& rig = c.object();
-    bool ok = rig.childCount() >= 4 && rig.child(0)->getComponent<cf::CameraBrain>();
-    for (int i = 1; ok && i < 4; ++i)
-      ok = rig.child(i)->getComponent<cf::VirtualCamera>() != nullptr;
-    if (!ok) {
-      ctx.fail(
-          "the camera rig needs the brain's camera as child 0 and the follow, follow "
-          "and goal virtual cameras as children 1 to 3");
-    }
-  });
+  r.add<CamChange>("CamChange")
+      .field("director", &CamChange::director)
+      .validate([](CamChange& c, LoadContext& ctx) { require(c.director, "director", ctx); });
+  r.add<LeadBallFollow>("LeadBallFollow")
+      .field("pool", &LeadBallFollow::pool)
+      .field("overtake", &LeadBallFollow::overtake)
+      .validate([](LeadBallFollow& l, LoadContext& ctx) {
+        require(l.pool, "pool", ctx);
+        require(l.object().getComponent<CameraManager>(), "the camera director beside it", ctx);
+      });
+  r.add<RowViewWatch>("RowViewWatch")
+      .field("pool", &RowViewWatch::pool)
+      .field("layout", &RowViewWatch::layout)
+      .field("rowHalfHeight", &RowViewWatch::rowHalfHeight)
+      .validate([](RowViewWatch& w, LoadContext& ctx) {
+        require(w.pool, "pool", ctx);
+        require(w.layout, "layout", ctx);
+        require(w.object().getComponent<CameraManager>(), "the camera director beside it", ctx);
+      });
+  r.add<CameraManager>("CameraManager")
+      .field("brain", &CameraManager::brain)
+      .field("cams", &CameraManager::cams)
+      .validate([](CameraManager& c, LoadContext& ctx) {
+        require(c.brain, "brain", ctx);
+        for (cf::VirtualCamera* cam : c.cams)
+          require(cam, "cams", ctx);
+      });
   r.add<UIManager>("UIManager")
       .field("flow", &UIManager::flow)
-      .validate([](UIManager& ui, LoadContext& ctx) { require(ui.flow, "flow", ctx); })
+      .field("sound", &UIManager::sound)
+      .field("haptics", &UIManager::haptics)
+      .field("ranking", &UIManager::ranking)
+      .field("rewardGauge", &UIManager::rewardGauge)
+      .validate([](UIManager& ui, LoadContext& ctx) {
+        require(ui.flow, "flow", ctx);
+        require(ui.sound, "sound", ctx);
+        require(ui.haptics, "haptics", ctx);
+      })
       .field("blackBG", &UIManager::blackBG)
       .field("settingBtn", &UIManager::settingBtn)
       .field("reStartBtn", &UIManager::reStartBtn)
@@ -368,9 +401,14 @@ void registerGame(cf::ComponentRegistry& r) {
       .field("rankingSound", &AudioManager::rankingSound);
   r.add<HapticManager>("HapticManager");
   r.add<TutorialManager>("TutorialManager")
+      .field("colours", &TutorialManager::colours)
+      .validate([](TutorialManager& t, LoadContext& ctx) { require(t.colours, "colours", ctx); })
       .field("firstTutoSet", &TutorialManager::firstTutoSet)
       .field("colorTutoSet", &TutorialManager::colorTutoSet);
-  r.add<TutorialCaller>("TutorialCaller").field("isSecond", &TutorialCaller::isSecond);
+  r.add<TutorialCaller>("TutorialCaller")
+      .field("tutorial", &TutorialCaller::tutorial)
+      .field("isSecond", &TutorialCaller::isSecond)
+      .validate([](TutorialCaller& t, LoadContext& ctx) { require(t.tutorial, "tutorial", ctx); });
   using Kind = OtherTweens::Type;
   r.add<OtherTweens>("OtherTweens")
       .enumField<Kind>("myType", &OtherTweens::myType,
@@ -381,17 +419,50 @@ void registerGame(cf::ComponentRegistry& r) {
                         {"WindArea", Kind::WindArea},
                         {"NextCupGuide", Kind::NextCupGuide}})
       .field("duration", &OtherTweens::duration)
-      .enumField<cf::Ease>("ease", &OtherTweens::ease, cf::easeNames());
-  r.add<RankingManager>("RankingManager");
+      .enumField<cf::Ease>("ease", &OtherTweens::ease,
+                           {{"linear", cf::Ease::Linear},
+                            {"inExpo", cf::Ease::InExpo},
+                            {"inQuart", cf::Ease::InQuart},
+                            {"outSine", cf::Ease::OutSine},
+                            {"outQuart", cf::Ease::OutQuart},
+                            {"outElastic", cf::Ease::OutElastic},
+                            {"outBounce", cf::Ease::OutBounce},
+                            {"inOutQuad", cf::Ease::InOutQuad}});
+  r.add<RankingManager>("RankingManager")
+      .field("hud", &RankingManager::hud)
+      .validate([](RankingManager& r, LoadContext& ctx) { require(r.hud, "hud", ctx); });
   r.add<RVManager>("RVManager");
   r.add<ButtonAction>("ButtonAction")
+      .field("hud", &ButtonAction::hud)
       .field("action", &ButtonAction::action)
       .validate([](ButtonAction& b, LoadContext& ctx) {
+        require(b.hud, "hud", ctx);
         const auto& known = ButtonAction::knownActions();
         if (std::find(known.begin(), known.end(), b.action) == known.end()) {
           ctx.field = "action";
           ctx.fail("unknown action \"" + b.action + "\"");
         }
+      });
+  r.add<GameParts>("GameParts")
+      .field("flow", &GameParts::flow)
+      .field("layout", &GameParts::layout)
+      .field("cup", &GameParts::cup)
+      .field("pool", &GameParts::pool)
+      .field("colours", &GameParts::colours)
+      .field("goal", &GameParts::goal)
+      .field("director", &GameParts::director)
+      .field("hud", &GameParts::hud)
+      .field("tutorial", &GameParts::tutorial)
+      .validate([](GameParts& p, LoadContext& ctx) {
+        require(p.flow, "flow", ctx);
+        require(p.layout, "layout", ctx);
+        require(p.cup, "cup", ctx);
+        require(p.pool, "pool", ctx);
+        require(p.colours, "colours", ctx);
+        require(p.goal, "goal", ctx);
+        require(p.director, "director", ctx);
+        require(p.hud, "hud", ctx);
+        require(p.tutorial, "tutorial", ctx);
       });
   Vantora::registerPublisherComponents(r);
 }
@@ -400,14 +471,12 @@ void registerGame(cf::ComponentRegistry& r) {
 
 void registerGameComponents(cf::ComponentRegistry& registry) {
   registry.addSection("materials", readMaterials);
-  registry.addSection("tuning", loadTuningSection);
   registerPhysics(registry);
   registerRender(registry);
   registerUi(registry);
   registerAudio(registry);
   registerStage(registry);
   registerGame(registry);
-  registerRewardComponents(registry);
 }
 
 }  // namespace cupfall

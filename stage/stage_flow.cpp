@@ -61,6 +61,15 @@ void StageFlow::addBalls(int delta) {
   if (run_->ballsInPlay_ == 0) fail();
 }
 
+void StageFlow::cupFilled(int count, cf::SceneObject* lead) {
+  if (lead) run_->cupFilled.raise(lead);
+  addBalls(count);
+}
+
+void StageFlow::ballMultiplied() {
+  run_->multiplied.raise();
+}
+
 void StageFlow::ballsSpawned(int count) {
   addBalls(count);
 }

@@ -39,7 +39,9 @@ class StageFlow : public cf::ComponentOf<StageFlow>, public StageFacts {
   void OnDestroy() override;
 
   // --- facts from the course elements ---
+  void cupFilled(int count, cf::SceneObject* lead) override;
   void ballsSpawned(int count) override;
+  void ballMultiplied() override;
   void ballDestroyed() override;
   void ballCaught() override;
   void ballArrived() override;

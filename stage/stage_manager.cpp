@@ -27,7 +27,6 @@ cf::KeyValueStore& storeOf(const cf::Component& c) {
 // ---------------------------------------------------------------- StageManager
 
 void StageManager::OnCreate() {
-  claimInstance();
   stageLevel = ReadStageNumber();
 }
 

@@ -9,13 +9,12 @@
 #include "model/held_subscription.h"
 #include "platform/core/component.h"
 #include "platform/core/routine.h"
-#include "platform/core/single_instance.h"
 
 namespace cupfall {
 
 class GoalSet;
 
-class StageManager : public cf::ComponentOf<StageManager>, public cf::SingleInstance<StageManager> {
+class StageManager : public cf::ComponentOf<StageManager> {
  public:
   std::vector<StageListController*> stageList;  // the six course sections, top to bottom
   GoalSet* goal = nullptr;                      // the goal holder

@@ -64,7 +64,8 @@ def course_templates():
                                   "isTrigger": True},
                                  {"type": "TextLabel", "text": "X2", "fontSize": 25,
                                   "color": "#FFFFFF"},
-                                 {"type": "CalcBrick"}]},
+                                 {"type": "CalcBrick", "pool": "Ball Pool",
+                                  "colours": "Ball Colours"}]},
         "Brick Body": {"name": "Body", "position": [0, 0, 0.8], "scale": [1, BRICK_HEIGHT, 1.4],
                        "components": [{"type": "MeshRenderer", "mesh": "box",
                                        "material": "Brick 0"}]},
@@ -77,7 +78,8 @@ def course_templates():
         # The section's camera trigger, the last child of every brick row: far enough above
         # the row that the view reaches the bricks before the balls do.
         "Cam Trigger": {"name": "Cam Trigger", "position": [0, -2.4, 0], "scale": [13, 1, DEPTH],
-                        "components": trigger() + [{"type": "CamChange"}]},
+                        "components": trigger() + [{"type": "CamChange",
+                                                    "director": "Camera Director"}]},
         # A peg's diagonal is 1.27. Gaps of only two or three balls beside a peg let falling
         # balls arch across and stay, so patterns leave wide gaps around their pegs.
         "Peg": {"name": "Peg", "rotation": [0, 0, 45], "scale": [0.9, 0.9, DEPTH],
@@ -87,7 +89,8 @@ def course_templates():
         "Chute": {"name": "Chute", "scale": [0.6, 1, DEPTH], "components": solid("Rail")},
         # Where the first stage's colour lesson stops the balls for a tap.
         "Colour Lesson": {"name": "Colour Hint", "position": [0, 13, 0], "scale": [13, 1, DEPTH],
-                          "components": trigger() + [{"type": "TutorialCaller"}]},
+                          "components": trigger() + [{"type": "TutorialCaller",
+                                                      "tutorial": "HUD"}]},
         **count_wall_templates(),
         **obstacle_templates(),
         **wind_zone_templates(),
@@ -217,7 +220,7 @@ def launch_cup():
         "name": "Launch Cup",
         "position": [0, 13.5, BALL_Z],
         "components": [
-            {"type": "BallMove"},
+            {"type": "BallMove", "pool": "Ball Pool"},
             {"type": "FingerGesture", "ignoreStartedOverUi": True, "depth": 24, "scale": 1},
             {"type": "SidewaysDrag", "enabled": False, "axis": [1, 0, 0], "multiplier": 1,
              "damping": 12, "limit": 4.5, "maxStep": 1},
@@ -278,7 +281,8 @@ def goal_holder():
                             "size": [2 * GOAL_BUCKET_INNER_X, volume_height, DEPTH],
                             "center": [0, (GOAL_VOLUME_TOP + GOAL_FLOOR_TOP) / 2, 0],
                             "isTrigger": True},
-                           {"type": "GoalCheck"}],
+                           {"type": "GoalCheck", "pool": "Ball Pool",
+                            "clearEffectSet": "Goal Holder/Goal Cup/Clear Effect"}],
             "children": [
                 box("Goal Floor", [0, GOAL_FLOOR_TOP - 1, 0], [2 * outer_x, 2, DEPTH],
                     material="Goal"),
@@ -357,7 +361,7 @@ def button(name, anchor, pos, size, label, action, color="#FFB02E", active=False
     obj = {"name": name, "active": active,
            "components": [rect(anchor, pos, size),
                           image(color, cornerRadius=0.5 if not picture else 0.3, shadow=True),
-                          {"type": "UiButton"}, {"type": "ButtonAction", "action": action}],
+                          {"type": "UiButton"}, {"type": "ButtonAction", "hud": "HUD", "action": action}],
            "children": [face]}
     if scale is not None:
         obj["scale"] = scale
@@ -369,7 +373,7 @@ def toggle(name, pos, action):
     return {"name": name, "components": [rect([0.5, 0.5], pos, [160, 64]),
                                           image("#00000000", cornerRadius=0.5, shadow=True),
                                           {"type": "UiButton"},
-                                          {"type": "ButtonAction", "action": action}],
+                                          {"type": "ButtonAction", "hud": "HUD", "action": action}],
             "children": [
                 {"name": "State", "components": [
                     {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1],
@@ -466,7 +470,7 @@ def hud():
         # A tap on the dimming layer outside the settings panel closes the panel.
         {"name": "Black BG", "active": False,
          "components": [full, image("#000000A0", catchesPointer=True), {"type": "UiButton"},
-                        {"type": "ButtonAction", "action": "CloseSettingPanel"}]},
+                        {"type": "ButtonAction", "hud": "HUD", "action": "CloseSettingPanel"}]},
         {"name": "Setting Panel", "active": False,
          "components": [rect([0.5, 0.5], [0, 60], [420, 300]),
                         image("#1E2638", cornerRadius=0.12, shadow=True, catchesPointer=True)],
@@ -506,7 +510,8 @@ def hud():
         colour_hint(),  # last: above every button, which its dimming layer keeps from presses
     ]
     hud_fields = {
-        "type": "UIManager", "flow": "Stage Flow",
+        "type": "UIManager", "flow": "Stage Flow", "sound": "Audio", "haptics": "Audio",
+        "ranking": "Feedback", "rewardGauge": "Feedback",
         "blackBG": "HUD/Black BG", "settingBtn": "HUD/Setting Btn", "reStartBtn": "HUD/Restart Btn",
         "settingPanel": "HUD/Setting Panel",
         "settingBtns": ["HUD/Setting Panel/Sound Toggle", "HUD/Setting Panel/Haptic Toggle"],
@@ -524,7 +529,8 @@ def hud():
             # The whole 540 x 960 reference area stays on screen at any window shape.
             "components": [{"type": "UiCanvas", "referenceResolution": [540, 960],
                             "matchHeight": 0.5, "keepReferenceVisible": True}, hud_fields,
-                           {"type": "TutorialManager", "firstTutoSet": "HUD/First Tuto Set",
+                           {"type": "TutorialManager", "colours": "Ball Colours",
+                            "firstTutoSet": "HUD/First Tuto Set",
                             "colorTutoSet": "HUD/Color Tuto Set"}],
             "children": children}
 
@@ -551,8 +557,11 @@ def camera_rig():
                                 "followDamping": [0, 0.15, 0]}]}
     return {
         "name": "Camera Director",
-        "components": [{"type": "CameraManager"}, {"type": "LeadBallFollow"},
-                       {"type": "RowViewWatch"}],
+        "components": [{"type": "CameraManager", "brain": "Camera Director/Main Camera",
+                        "cams": ["Camera Director/Follow Cam 1", "Camera Director/Follow Cam 2",
+                                 "Camera Director/Goal Cam"]},
+                       {"type": "LeadBallFollow", "pool": "Ball Pool"},
+                       {"type": "RowViewWatch", "pool": "Ball Pool", "layout": "Course"}],
         "children": [
             {"name": "Main Camera", "position": CAMERA_START,
              # The theme's colours (top and bottom of the background gradient); the lens shift
@@ -599,19 +608,24 @@ def audio():
 def scene():
     objects = [
         {"name": "Stage Flow", "components": [{"type": "StageFlow", "layout": "Course"}]},
+        # What drives the game from outside (the bot, the tools, the tests) finds its parts here.
+        {"name": "Game Parts", "components": [{
+            "type": "GameParts", "flow": "Stage Flow", "layout": "Course", "cup": "Launch Cup",
+            "pool": "Ball Pool", "colours": "Ball Colours", "goal": "Goal Holder/Goal Cup",
+            "director": "Camera Director", "hud": "HUD", "tutorial": "HUD"}]},
         {"name": "Services", "components": [{"type": "EventsManager"},
                                             {"type": "CustomReviewManager"},
                                             {"type": "AdsManager", "pannelLoading": "HUD/Loading Panel"},
                                             {"type": "TimeInterstitialShower", "interval": 30}]},
         audio(),
-        {"name": "Feedback", "components": [{"type": "RankingManager"}, {"type": "RVManager"}]},
+        {"name": "Feedback", "components": [{"type": "RankingManager", "hud": "HUD"},
+                                            {"type": "RVManager"}]},
         {"name": "Ball Template", "children": [ball_template()]},
         launch_cup(),
         {"name": "Ball Pool", "components": [{"type": "BallPoolingManager",
                                               "playerBall": "Ball Template/Ball",
                                               "ballParent": "Launch Cup"}]},
         {"name": "Ball Colours", "components": [
-            {"type": "ColorEventManager"},
             {"type": "BallController", "mainMat": "Ball",
              "colSet": ["Ball Colour 0", "Ball Colour 1"], "trailMat": "Trail",
              "trailCol": ["#8FA0FFB0", "#FFB070B0"], "nextCupEffectMat": "Relay Effect",
@@ -622,7 +636,7 @@ def scene():
         scenery(),
         {"name": "Last Catcher", "position": [0, -420, BALL_Z], "scale": [400, 20, 60],
          "components": [{"type": "BoxCollider", "size": [1, 1, 1], "isTrigger": True},
-                        {"type": "BallCatcher", "isLast": True}]},
+                        {"type": "BallCatcher", "pool": "Ball Pool", "isLast": True}]},
         camera_rig(),
         hud(),
     ]

@@ -23,10 +23,10 @@ void addVolume(cf::SoundSource* source, float change) {
 }  // namespace
 
 void AudioManager::OnCreate() {
-  claimInstance();
   if (auto* store = storeOf(*this)) isOnSound = store->getInt(keys::kIsOnAudio, 0) == 0;
   StageRun& run = stageRunOf(world());
   restarted_ = run.restarted.subscribe([this] { ResetAudio(); });
+  multiplied_ = run.multiplied.subscribe([this] { OnBallSound(0); });
   // The goal's volume ramp starts with the first arrival; every arrival asks for its sound.
   arrived_ = run.arrived.subscribe([this](int arrivals) {
     if (arrivals == 1) OnStartVolumeDelay();
@@ -141,7 +141,6 @@ void AudioManager::ResetAudio() {
 // ---------------------------------------------------------------- HapticManager
 
 void HapticManager::OnCreate() {
-  claimInstance();
   if (auto* store = storeOf(*this)) isOnHaptic = store->getInt(keys::kIsOnHaptic, 0) == 0;
   StageRun& run = stageRunOf(world());
   arrived_ = run.arrived.subscribe([this](int) { GoalHaptic(); });

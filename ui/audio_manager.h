@@ -12,7 +12,6 @@
 #include "model/held_subscription.h"
 #include "platform/core/component.h"
 #include "platform/core/routine.h"
-#include "platform/core/single_instance.h"
 
 namespace cf {
 class SoundSource;
@@ -20,7 +19,7 @@ class SoundSource;
 
 namespace cupfall {
 
-class AudioManager : public cf::ComponentOf<AudioManager>, public cf::SingleInstance<AudioManager> {
+class AudioManager : public cf::ComponentOf<AudioManager> {
  public:
   cf::SoundSource* ballSound = nullptr;         // a ball leaves a calculation brick
   std::array<cf::SoundSource*, 2> goalSound{};  // a ball arrives; used alternately
@@ -63,12 +62,12 @@ class AudioManager : public cf::ComponentOf<AudioManager>, public cf::SingleInst
   void play(cf::SoundSource* source, const char* name);
   const cf::Wait& randomWait();
   HeldSubscription restarted_;
+  HeldSubscription multiplied_;
   HeldSubscription arrived_;
   HeldSubscription entered_;
 };
 
-class HapticManager : public cf::ComponentOf<HapticManager>,
-                      public cf::SingleInstance<HapticManager> {
+class HapticManager : public cf::ComponentOf<HapticManager> {
  public:
   bool isOnHaptic = true;      // the haptics switch
   bool isGoalGate = true;      // the arrival impact's gate is open

@@ -17,18 +17,17 @@ const std::vector<std::string>& ButtonAction::knownActions() {
 
 void ButtonAction::OnEnable() {
   if (auto* button = object().getComponent<cf::UiButton>()) {
-    token_ = button->onClick.subscribe([this] { Run(); }, this);
+    click_ = button->onClick.listen([this] { Run(); });
   }
 }
 
 void ButtonAction::OnDisable() {
-  if (auto* button = object().getComponent<cf::UiButton>()) button->onClick.unsubscribe(token_);
-  token_ = 0;
+  click_.reset();
 }
 
 void ButtonAction::Run() {
   cf::trace(world(), "button", {{"action", action}, {"object", object().name()}});
-  UIManager* ui = UIManager::instance;
+  UIManager* ui = hud;
   if (!ui) {
     return;
   } else if (action == "OnFailStage") {

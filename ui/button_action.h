@@ -6,13 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "model/held_subscription.h"
 #include "platform/core/component.h"
-#include "platform/core/notification.h"
 
 namespace cupfall {
 
+class UIManager;
+
 class ButtonAction : public cf::ComponentOf<ButtonAction> {
  public:
+  UIManager* hud = nullptr;  // whose operation the button runs (scene, required)
   std::string action;
 
   /// The operation names a scene may bind.
@@ -24,7 +27,7 @@ class ButtonAction : public cf::ComponentOf<ButtonAction> {
   void Run();
 
  private:
-  cf::Notification::Token token_ = 0;
+  HeldSubscription click_;
 };
 
 }  // namespace cupfall

@@ -10,11 +10,10 @@ namespace cupfall {
 void RankingManager::SetScore(int newScore) {
   lastScore = newScore;
   cf::trace(world(), "ranking_score", {{"score", newScore}});
-  if (UIManager::instance) UIManager::instance->NextDelay();
+  if (hud) hud->NextDelay();
 }
 
 void RVManager::OnCreate() {
-  claimInstance();
   restarted_ = stageRunOf(world()).restarted.subscribe([this] { ResetRV(); });
 }
 

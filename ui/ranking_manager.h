@@ -5,16 +5,16 @@
 
 #include "model/held_subscription.h"
 #include "platform/core/component.h"
-#include "platform/core/single_instance.h"
 
 namespace cupfall {
 
-class RankingManager : public cf::ComponentOf<RankingManager>,
-                       public cf::SingleInstance<RankingManager> {
+class UIManager;
+
+class RankingManager : public cf::ComponentOf<RankingManager> {
  public:
+  UIManager* hud = nullptr;  // opens the reward choice once the score shows (scene, required)
   int lastScore = 0;
 
-  void OnCreate() override { claimInstance(); }
   /// Takes the score of a clear (the ball count) and, when its display starts, opens the
   /// reward choice.
   void SetScore(int newScore);
@@ -22,7 +22,7 @@ class RankingManager : public cf::ComponentOf<RankingManager>,
 
 /// The rewarded-video multiplier gauge. Here it keeps its multiplier at 2 and shows nothing;
 /// the swinging arrow and the video arrive with the reward work.
-class RVManager : public cf::ComponentOf<RVManager>, public cf::SingleInstance<RVManager> {
+class RVManager : public cf::ComponentOf<RVManager> {
  public:
   int coinMulValue = 2;
   int gaugeNum = 0;

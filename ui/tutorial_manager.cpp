@@ -40,7 +40,7 @@ void TutorialManager::ResetTutorial() {
 }
 
 void TutorialManager::ColorChangeTutorial() {
-  if (BallController::instance) BallController::instance->StopBall();
+  if (colours) colours->StopBall();
   show(colorTutoSet, true);
   world().setTimeScale(0);
   freezing_ = true;
@@ -58,7 +58,7 @@ void TutorialManager::OnUpdate() {
   const cf::Input* input = world().system<cf::Input>();
   if (!input || !input->pointerDown() || !colorChangeTuto) return;
   colorChangeTuto = false;
-  if (BallController::instance) BallController::instance->ColorChangeTutorialEnd();
+  if (colours) colours->ColorChangeTutorialEnd();
   show(colorTutoSet, false);
   world().setTimeScale(1);
   freezing_ = false;
@@ -101,8 +101,9 @@ void TutorialCaller::OnTriggerEnter(cf::Collider& other) {
   if (!other.object().hasTag("Ball")) return;
   // Fires once until the next reset at stage 0.
   if (auto* box = object().getComponent<cf::BoxCollider>()) box->setEnabled(false);
-  if (isSecond && BallController::instance && BallController::instance->isDefaultColor) return;
-  if (TutorialManager::instance) TutorialManager::instance->ColorChangeTutorial();
+  if (!tutorial) return;
+  if (isSecond && tutorial->colours && tutorial->colours->isDefaultColor) return;
+  tutorial->ColorChangeTutorial();
 }
 
 }  // namespace cupfall

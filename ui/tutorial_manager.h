@@ -7,19 +7,19 @@
 #include "model/held_subscription.h"
 #include "platform/core/component.h"
 #include "platform/core/routine.h"
-#include "platform/core/single_instance.h"
 
 namespace cupfall {
 
-class TutorialManager : public cf::ComponentOf<TutorialManager>,
-                        public cf::SingleInstance<TutorialManager> {
+class BallController;
+
+class TutorialManager : public cf::ComponentOf<TutorialManager> {
  public:
+  BallController* colours = nullptr;        // the colour switch the lesson holds (scene, required)
   cf::SceneObject* firstTutoSet = nullptr;  // the drag hint group: hand and trail
   cf::SceneObject* colorTutoSet = nullptr;  // the colour hint group: hand and text
   bool colorChangeTuto = false;             // the colour hint takes the tap
   cf::WaitRealtime tapWait{1.0f};           // taps this early in the freeze are ignored
 
-  void OnCreate() override { claimInstance(); }
   void OnStart() override;
   /// Takes the tap that ends the colour hint.
   void OnUpdate() override;
@@ -48,6 +48,7 @@ class TutorialManager : public cf::ComponentOf<TutorialManager>,
 /// Armed by every reset at stage 0; from stage 1 on it switches itself off.
 class TutorialCaller : public cf::ComponentOf<TutorialCaller> {
  public:
+  TutorialManager* tutorial = nullptr;  // whose colour lesson it starts (scene, required)
   bool isSecond = false;  // the second volume asks only if the balls show the other colour
 
   /// From this stage number on, sections may show the first stage's pattern again at random.

@@ -33,7 +33,6 @@ void setText(cf::UiText* t, const std::string& s) {
 // ---------------------------------------------------------------- start-up
 
 void UIManager::OnCreate() {
-  claimInstance();
   run_ = &stageRunOf(world());
 }
 
@@ -52,8 +51,8 @@ void UIManager::observe(StageRun& run) {
   coinEarned_ = run.coinEarned.subscribe([this](int coins) { OnCoinEffect(coins); });
   // The ranking board takes the score and opens the reward choice; without one it opens now.
   scored_ = run.scored.subscribe([this](int score) {
-    if (RankingManager::instance) {
-      RankingManager::instance->SetScore(score);
+    if (ranking) {
+      ranking->SetScore(score);
     } else {
       NextDelay();
     }
@@ -85,12 +84,12 @@ void UIManager::FirstSetUI() {
   cf::KeyValueStore* store = world().service<cf::KeyValueStore>();
   if (!store) return;
   if (store->getInt(keys::kIsOnHaptic, 0) != 0) {
-    if (HapticManager::instance) HapticManager::instance->OffHaptic();
+    if (haptics) haptics->OffHaptic();
     isHaptic = false;
     SetToggle(1, false);
   }
   if (store->getInt(keys::kIsOnAudio, 0) != 0) {
-    if (AudioManager::instance) AudioManager::instance->OffAudio();
+    if (sound) sound->OffAudio();
     isAudio = false;
     SetToggle(0, false);
   }
@@ -124,9 +123,9 @@ void UIManager::CloseSettingPanel() {
 
 void UIManager::OnOffAudioBtn() {
   if (isAudio) {
-    if (AudioManager::instance) AudioManager::instance->OffAudio();
-  } else if (AudioManager::instance) {
-    AudioManager::instance->OnAudio();
+    if (sound) sound->OffAudio();
+  } else if (sound) {
+    sound->OnAudio();
   }
   isAudio = !isAudio;
   SetToggle(0, isAudio);
@@ -134,9 +133,9 @@ void UIManager::OnOffAudioBtn() {
 
 void UIManager::OnOffHapticBtn() {
   if (isHaptic) {
-    if (HapticManager::instance) HapticManager::instance->OffHaptic();
-  } else if (HapticManager::instance) {
-    HapticManager::instance->OnHaptic();
+    if (haptics) haptics->OffHaptic();
+  } else if (haptics) {
+    haptics->OnHaptic();
   }
   isHaptic = !isHaptic;
   SetToggle(1, isHaptic);
@@ -203,7 +202,7 @@ void UIManager::OnClearUI() {
 void UIManager::NextDelay() {
   show(cpUI, true);
   show(rvGetBtn, true);
-  if (RVManager::instance) RVManager::instance->RVMove();
+  if (rewardGauge) rewardGauge->RVMove();
   startRoutine(NextBtnDelay(), "NextBtnDelay");
 }
 
@@ -228,7 +227,7 @@ void UIManager::OnRetry(cf::SceneObject* button) {
 void UIManager::EndAction() {
   show(nextBtn, false);
   show(rvGetBtn, false);
-  if (RVManager::instance) RVManager::instance->ResetRV();
+  if (rewardGauge) rewardGauge->ResetRV();
 }
 
 // ---------------------------------------------------------------- coins

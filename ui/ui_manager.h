@@ -10,7 +10,6 @@
 #include "model/stage_run.h"
 #include "platform/core/component.h"
 #include "platform/core/routine.h"
-#include "platform/core/single_instance.h"
 #include "platform/core/tween.h"
 
 namespace cf {
@@ -21,12 +20,20 @@ class UiImage;
 
 namespace cupfall {
 
+class AudioManager;
+class HapticManager;
+class RankingManager;
+class RVManager;
 class StageFlow;
 
-class UIManager : public cf::ComponentOf<UIManager>, public cf::SingleInstance<UIManager> {
+class UIManager : public cf::ComponentOf<UIManager> {
  public:
   // --- scene references ---
   StageFlow* flow = nullptr;              // the stage flow: retry and next (required)
+  AudioManager* sound = nullptr;          // the sound switch's (required)
+  HapticManager* haptics = nullptr;       // the haptics switch's (required)
+  RankingManager* ranking = nullptr;      // takes a clear's score; none: the reward choice at once
+  RVManager* rewardGauge = nullptr;       // the rewarded-video gauge, when there is one
   cf::SceneObject* blackBG = nullptr;     // dimming layer behind panels and end screens
   cf::SceneObject* settingBtn = nullptr;  // visible from each reset until the first touch
   cf::SceneObject* reStartBtn = nullptr;  // hidden on every reset

@@ -16,6 +16,7 @@
 #include "platform/ui/rect.h"
 #include "presentation/camera_manager.h"
 #include "presentation/row_view_watch.h"
+#include "registry/game_parts.h"
 #include "stage/stage_manager.h"
 #include "ui/tutorial_manager.h"
 #include "ui/ui_manager.h"
@@ -28,20 +29,20 @@ bool visible(const cf::SceneObject* o) {
 }
 
 /// What the player sees: the camera's view this frame.
-bool seen(cf::Vec3 point) {
-  return inDirectorView(point);
+bool seen(const GameParts& parts, cf::Vec3 point) {
+  return inDirectorView(*parts.director, point);
 }
 
 /// The bricks of section `level`'s shown pattern while its row is on screen, or none.
-std::vector<CalcBrick*> rowOf(int level) {
+std::vector<CalcBrick*> rowOf(const GameParts& parts, int level) {
   std::vector<CalcBrick*> out;
-  StageManager* stage = StageManager::instance;
+  StageManager* stage = parts.layout;
   if (!stage || level < 0 || level >= static_cast<int>(stage->stageList.size())) return out;
   StageListController* section = stage->stageList[static_cast<std::size_t>(level)];
   if (!section || !section->object().activeInHierarchy()) return out;
   cf::SceneObject* row = section->BrickRow();
   if (!row || !row->activeInHierarchy() || row->childCount() == 0) return out;
-  if (!seen(row->child(0)->position())) return out;
+  if (!seen(parts, row->child(0)->position())) return out;
   for (int i = 0; i < row->childCount(); ++i) {
     if (auto* brick = row->child(i)->getComponent<CalcBrick>()) out.push_back(brick);
   }
@@ -96,7 +97,9 @@ void AutoplayInput::poll(const cf::World& world, std::vector<cf::PointerEvent>& 
     --cooldown_;
     return;
   }
-  UIManager* ui = UIManager::instance;
+  const GameParts* parts = GameParts::of(world);
+  if (!parts) return;
+  UIManager* ui = parts->hud;
   if (ui && ui->retryBtn && visible(&ui->retryBtn->object())) {
     pressButton(&ui->retryBtn->object(), out);
     phase_ = Phase::Idle;
@@ -109,8 +112,8 @@ void AutoplayInput::poll(const cf::World& world, std::vector<cf::PointerEvent>& 
     tapAt_ = -1;
     return;
   }
-  dragCup(world, out);
-  if (phase_ == Phase::Released) watchColours(world, out);
+  dragCup(*parts, out);
+  if (phase_ == Phase::Released) watchColours(world, *parts, out);
 }
 
 float AutoplayInput::reactionTime() {
@@ -123,12 +126,12 @@ void AutoplayInput::tap(std::vector<cf::PointerEvent>& out) {
   tapCooldown_ = kTapGapFrames;
 }
 
-float AutoplayInput::chooseSpot() {
-  std::vector<CalcBrick*> row = rowOf(0);
-  bool colour = BallController::instance ? BallController::instance->GetBallColor() : true;
+float AutoplayInput::chooseSpot(const GameParts& parts) {
+  std::vector<CalcBrick*> row = rowOf(parts, 0);
+  bool colour = parts.colours->GetBallColor();
   // On the first stage the taps stay off until the colour lesson, so only the first colour
   // counts there; later a tap can match any brick.
-  bool anyColour = StageManager::instance && StageManager::instance->GetStageLevel() != 0;
+  bool anyColour = parts.layout->GetStageLevel() != 0;
   CalcBrick* best = nullptr;
   for (CalcBrick* b : row) {
     if (!anyColour && b->isDefault != colour) continue;
@@ -141,13 +144,14 @@ float AutoplayInput::chooseSpot() {
   return std::clamp(x + random_.range(-slack, slack) * 0.5f, -4.3f, 4.3f);
 }
 
-void AutoplayInput::watchColours(const cf::World& world, std::vector<cf::PointerEvent>& out) {
+void AutoplayInput::watchColours(const cf::World& world, const GameParts& parts,
+                                 std::vector<cf::PointerEvent>& out) {
   if (tapCooldown_ > 0) {
     --tapCooldown_;
     return;
   }
   // The colour lesson stands the game still until a tap.
-  TutorialManager* tutorial = TutorialManager::instance;
+  TutorialManager* tutorial = parts.tutorial;
   if (world.timeScale() == 0) {
     if (tutorial && tutorial->colorTutoSet && tutorial->colorTutoSet->activeInHierarchy()) {
       tap(out);
@@ -165,24 +169,23 @@ void AutoplayInput::watchColours(const cf::World& world, std::vector<cf::Pointer
     }
     return;
   }
-  BallMove* cup = BallMove::instance;
-  BallController* colours = BallController::instance;
-  if (!cup || !colours || !colours->isStart) return;
+  BallMove* cup = parts.cup;
+  BallController* colours = parts.colours;
+  if (!colours->isStart) return;
   // The balls about to meet a row decide, each for the brick below it; balls already inside
   // a brick are safe whatever the colour. A clear majority is asked for, so a stream spread
   // over two bricks does not make the colour flicker.
   std::vector<std::vector<CalcBrick*>> rows;
-  int sections =
-      StageManager::instance ? static_cast<int>(StageManager::instance->stageList.size()) : 0;
+  int sections = static_cast<int>(parts.layout->stageList.size());
   for (int level = 0; level < sections; ++level)
-    rows.push_back(rowOf(level));
+    rows.push_back(rowOf(parts, level));
   int same = 0, other = 0;
   cf::SceneObject& parent = cup->object();
   for (int i = 1; i < parent.childCount(); ++i) {
     cf::SceneObject* o = parent.child(i);
     if (!o->activeSelf()) continue;
     auto* ball = o->getComponent<BallState>();
-    if (!ball || ball->GetIsGoal() || !seen(o->position())) continue;
+    if (!ball || ball->GetIsGoal() || !seen(parts, o->position())) continue;
     int level = ball->GetCalcLevel();
     if (level < 0 || level >= static_cast<int>(rows.size())) continue;
     const std::vector<CalcBrick*>& row = rows[static_cast<std::size_t>(level)];
@@ -201,13 +204,12 @@ void AutoplayInput::watchColours(const cf::World& world, std::vector<cf::Pointer
 }
 
 // Press below the cup, slide sideways until the cup stands over the chosen spot, let go.
-void AutoplayInput::dragCup(const cf::World&, std::vector<cf::PointerEvent>& out) {
-  BallMove* cup = BallMove::instance;
-  if (!cup) return;
+void AutoplayInput::dragCup(const GameParts& parts, std::vector<cf::PointerEvent>& out) {
+  BallMove* cup = parts.cup;
   switch (phase_) {
     case Phase::Idle:
       if (!cup->isFirstTouch) return;
-      targetX_ = chooseSpot();
+      targetX_ = chooseSpot(parts);
       pointer_ = {screen_.x * 0.5f, screen_.y * 0.45f};
       out.push_back({cf::PointerEvent::Kind::Down, pointer_});
       phase_ = Phase::Dragging;

@@ -11,6 +11,8 @@
 
 namespace cupfall {
 
+class GameParts;
+
 class AutoplayInput : public cf::InputSource {
  public:
   explicit AutoplayInput(std::uint64_t seed, cf::Vec2 screen = {540, 960});
@@ -20,11 +22,12 @@ class AutoplayInput : public cf::InputSource {
  private:
   enum class Phase { Idle, Dragging, Released };
   void pressButton(const cf::SceneObject* button, std::vector<cf::PointerEvent>& out);
-  void dragCup(const cf::World& world, std::vector<cf::PointerEvent>& out);
+  void dragCup(const GameParts& parts, std::vector<cf::PointerEvent>& out);
   /// Where to tip the cup: over the best brick of the top row the first colour can use.
-  float chooseSpot();
+  float chooseSpot(const GameParts& parts);
   /// Taps when the leading balls are about to meet bricks of the other colour.
-  void watchColours(const cf::World& world, std::vector<cf::PointerEvent>& out);
+  void watchColours(const cf::World& world, const GameParts& parts,
+                    std::vector<cf::PointerEvent>& out);
   void tap(std::vector<cf::PointerEvent>& out);
   /// Seconds between seeing a reason to tap and the tap: a person's reaction time.
   float reactionTime();

@@ -33,6 +33,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/rigid_body.h"
+#include "registry/game_parts.h"
 #include "stage/stage_manager.h"
 #include "ui/ui_manager.h"
 
@@ -43,8 +44,12 @@ constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kPoured = 400;
 constexpr int kPerFrame = 6;
 
-int activeBalls() {
-  cf::SceneObject& cup = BallMove::instance->object();
+GameParts& parts(GameSession& session) {
+  return *GameParts::of(session.world());
+}
+
+int activeBalls(GameSession& session) {
+  cf::SceneObject& cup = parts(session).cup->object();
   int n = 0;
   for (int i = 1; i < cup.childCount(); ++i)
     n += cup.child(i)->activeSelf() ? 1 : 0;
@@ -74,17 +79,17 @@ std::unique_ptr<GameSession> pouredStage(cf::SolverKind solver = cf::SolverKind:
 
   // Pour just above the last section's first brick, in its colour.
   int last = 2;
-  cf::SceneObject* row = StageManager::instance->stageList[last]->BrickRow();
+  cf::SceneObject* row = parts(*session).layout->stageList[last]->BrickRow();
   CalcBrick* brick = row->child(0)->getComponent<CalcBrick>();
-  if (brick->isDefault != BallController::instance->GetBallColor())
-    BallController::instance->ChangeColor();
+  if (brick->isDefault != parts(*session).colours->GetBallColor())
+    parts(*session).colours->ChangeColor();
   float x = brick->object().position().x;
   float half = brick->object().getComponent<cf::BoxCollider>()->size().x * 0.5f - 0.6f;
   float y = brick->object().position().y + 3.5f;  // below any deflector
   pourIntoPlay(*session, kPoured);
   for (int poured = 0; poured < kPoured;) {
     for (int k = 0; k < kPerFrame && poured < kPoured; ++k, ++poured) {
-      BallState* ball = BallPoolingManager::instance->GetBall();
+      BallState* ball = parts(*session).pool->GetBall();
       float t = static_cast<float>(k) / (kPerFrame - 1);
       ball->object().setPosition({x - half + 2 * half * t, y, -1.5f});
       ball->object().setActive(true);
@@ -99,10 +104,10 @@ std::unique_ptr<GameSession> pouredStage(cf::SolverKind solver = cf::SolverKind:
 void BM_OverCountStage(benchmark::State& state) {
   auto session = pouredStage();
   CalcBrick* brick =
-      StageManager::instance->stageList[2]->BrickRow()->child(0)->getComponent<CalcBrick>();
+      parts(*session).layout->stageList[2]->BrickRow()->child(0)->getComponent<CalcBrick>();
   double worst = 0;
   int peak = 0;
-  int peakAtStart = activeBalls();
+  int peakAtStart = activeBalls(*session);
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
     session->step(kFrame);
@@ -110,7 +115,7 @@ void BM_OverCountStage(benchmark::State& state) {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     worst = std::max(worst, ms);
     state.PauseTiming();
-    peak = std::max(peak, activeBalls());
+    peak = std::max(peak, activeBalls(*session));
     state.ResumeTiming();
   }
   state.counters["worst_ms"] = worst;
@@ -133,11 +138,12 @@ std::map<std::pair<int, int>, HeldResult>& heldResults() {
 }
 
 // Tops the balls in play up to `target`, at most `perFrame` a frame.
-void topUp(int target, int perFrame, CalcBrick& brick, std::uint32_t& spawned) {
+void topUp(GameSession& session, int target, int perFrame, CalcBrick& brick,
+           std::uint32_t& spawned) {
   const cf::Vec3 at = brick.object().position();
   const float half = brick.object().getComponent<cf::BoxCollider>()->size().x * 0.5f - 0.6f;
-  for (int k = 0, n = activeBalls(); k < perFrame && n < target; ++k, ++n) {
-    BallState* ball = BallPoolingManager::instance->GetBall();
+  for (int k = 0, n = activeBalls(session); k < perFrame && n < target; ++k, ++n) {
+    BallState* ball = parts(session).pool->GetBall();
     if (!ball) return;
     // Eight spouts across the brick, so that each pours where the last balls still are.
     const float t = static_cast<float>(spawned++ % 8) / 7.0f;
@@ -152,24 +158,24 @@ void BM_HeldBalls(benchmark::State& state) {
   const int target = static_cast<int>(state.range(0));
   const auto solver = state.range(1) ? cf::SolverKind::Ode : cf::SolverKind::Ball;
   auto session = pouredStage(solver);
-  GoalCheck::instance->targetCnt = 1 << 30;  // the stage never clears
+  parts(*session).goal->targetCnt = 1 << 30;  // the stage never clears
   pourIntoPlay(*session, 1 << 30);
   CalcBrick& brick =
-      *StageManager::instance->stageList[2]->BrickRow()->child(0)->getComponent<CalcBrick>();
+      *parts(*session).layout->stageList[2]->BrickRow()->child(0)->getComponent<CalcBrick>();
   std::uint32_t spawned = 0;
-  while (activeBalls() < target * 9 / 10) {
-    topUp(target, 60, brick, spawned);
+  while (activeBalls(*session) < target * 9 / 10) {
+    topUp(*session, target, 60, brick, spawned);
     session->step(kFrame);
   }
   for (int f = 0; f < 120; ++f) {
-    topUp(target, 60, brick, spawned);
+    topUp(*session, target, 60, brick, spawned);
     session->step(kFrame);
   }
   std::vector<double> ms;
   int balls = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    topUp(target, 60, brick, spawned);
+    topUp(*session, target, 60, brick, spawned);
     state.ResumeTiming();
     const auto t0 = std::chrono::steady_clock::now();
     session->step(kFrame);
@@ -178,7 +184,7 @@ void BM_HeldBalls(benchmark::State& state) {
     ms.push_back(t);
     state.SetIterationTime(t / 1000);
     state.PauseTiming();
-    balls += activeBalls();
+    balls += activeBalls(*session);
     state.ResumeTiming();
   }
   std::sort(ms.begin(), ms.end());

@@ -2,7 +2,6 @@
 // (on the first stage only after the colour lesson), and a reset paints colour 0 at once.
 
 #include "balls/ball_controller.h"
-#include "balls/color_event_manager.h"
 #include "game_fixture.h"
 
 namespace cupfall::testing {
@@ -10,7 +9,7 @@ namespace {
 
 class BallColours : public GameFixture {
  protected:
-  BallController& colours() { return *BallController::instance; }
+  BallController& colours() { return *parts().colours; }
   void tap() {
     press();
     frames(1);
@@ -39,8 +38,8 @@ TEST_F(BallColours, TapsCloserThanTheCooldownSwitchOnce) {
     frames(1);
     // The colour notification comes first, while the old colour still shows.
     std::vector<bool> seenAtRaise;
-    ColorEventManager::instance->ChangeColor.subscribe(
-        [&] { seenAtRaise.push_back(colours().isDefaultColor); });
+    cf::Subscription watch =
+        colours().switched.subscribe([&] { seenAtRaise.push_back(colours().isDefaultColor); });
     colours().StartBall();
     tap();
     frames(c.gapFrames - 1);

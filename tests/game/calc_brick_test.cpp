@@ -22,12 +22,12 @@ class Bricks : public GameFixture {
     seconds(1.2);
   }
   CalcBrick* brick(int section, int index = 0) {
-    cf::SceneObject* row = StageManager::instance->stageList[section]->BrickRow();
+    cf::SceneObject* row = parts().layout->stageList[section]->BrickRow();
     return row->child(index)->getComponent<CalcBrick>();
   }
   /// A free-falling ball of `level` far off the course.
   BallState* ball(int level, cf::Vec3 at = {100, 0, -1.5f}, cf::Vec3 velocity = {0, -4, 0}) {
-    BallState* b = BallPoolingManager::instance->GetBall();
+    BallState* b = parts().pool->GetBall();
     b->object().setPosition(at);
     b->object().setActive(true);
     b->SetCalcLevel(level);
@@ -40,10 +40,10 @@ class Bricks : public GameFixture {
   }
   /// The brick's colour matches the balls (or not).
   void colour(CalcBrick& brick, bool passes) {
-    brick.isDefault = passes == BallController::instance->GetBallColor();
+    brick.isDefault = passes == parts().colours->GetBallColor();
   }
   int count() const { return run().ballsInPlay(); }
-  int freeBalls() const { return static_cast<int>(BallPoolingManager::instance->myBall.size()); }
+  int freeBalls() const { return static_cast<int>(parts().pool->myBall.size()); }
   std::string label(CalcBrick& brick) const { return brick.myText->text; }
   void expectWhite(CalcBrick& brick) const {
     cf::Color c = brick.myText->color;
@@ -57,8 +57,7 @@ TEST_F(Bricks, ValueThreeTurnsOneBallIntoThreeAtHalfSpeedAndAddsTwo) {
   b.calcValue = 3;
   colour(b, true);
   BallState* first = ball(0, {100, 20, -1.5f}, {2, -6, 0});
-  BallState* next[2] = {BallPoolingManager::instance->myBall[0],
-                        BallPoolingManager::instance->myBall[1]};
+  BallState* next[2] = {parts().pool->myBall[0], parts().pool->myBall[1]};
   int before = count();
 
   b.OnTriggerEnter(*first->myCol);
@@ -241,7 +240,7 @@ TEST_F(Bricks, OverCountModeSpawnsForTwentyLeavingBallsAndReleasesTheTallyLater)
 
   // The crowd goes; the tally is multiplied once and leaves in batches of six.
   for (BallState* c : crowd) {
-    BallPoolingManager::instance->ReturnBall(c);
+    parts().pool->ReturnBall(c);
     c->object().setActive(false);
   }
   int counted = count(), free = freeBalls();
@@ -284,7 +283,7 @@ TEST_F(Bricks, FromStageTwentyOneOnlyBricksOfNarrowRowsDrawANewValue) {
        {Case{20, 3, false}, Case{20, 4, false}, Case{21, 3, true}, Case{21, 4, false}}) {
     start(c.stage);
     frames(1);
-    cf::SceneObject& section = StageManager::instance->stageList[0]->object();
+    cf::SceneObject& section = parts().layout->stageList[0]->object();
     for (int i = 2; i < section.childCount(); ++i)
       section.child(i)->setActive(false);
     cf::SceneObject& pattern = *section.child(c.pattern);
@@ -331,7 +330,7 @@ TEST_F(Bricks, ConesShowExactlyWhileABrickDestroysBalls) {
   CalcBrick& a = *brick(0, 0);
   CalcBrick& b = *brick(0, 1);
   ASSERT_NE(a.isDefault, b.isDefault) << "a row holds both colours";
-  BallController& colours = *BallController::instance;
+  BallController& colours = *parts().colours;
   auto check = [&](const char* when) {
     for (CalcBrick* x : {&a, &b}) {
       bool destroys = x->isDefault != colours.GetBallColor();

@@ -14,7 +14,7 @@ namespace {
 
 class Camera : public GameFixture {
  protected:
-  CameraManager& director() { return *CameraManager::instance; }
+  CameraManager& director() { return *parts().director; }
   cf::CameraBrain& brain() { return *director().brain; }
   cf::VirtualCamera& cam(int i) { return *director().cams[static_cast<std::size_t>(i)]; }
   /// Index of the camera the brain shows, -1 if none of the director's.
@@ -26,7 +26,7 @@ class Camera : public GameFixture {
   }
   /// A ball held still beside the course, away from every trigger.
   cf::SceneObject* newBall() {
-    BallState* ball = BallPoolingManager::instance->GetBall();
+    BallState* ball = parts().pool->GetBall();
     ball->object().setPosition({30, -30, -1.5f});
     ball->object().setActive(true);
     hold(ball->object(), true);
@@ -44,8 +44,7 @@ class Camera : public GameFixture {
   void retry() { flow().Retry(nullptr); }
   /// The camera trigger of section `i` of the laid-out course.
   CamChange& trigger(int i) {
-    cf::SceneObject* row =
-        StageManager::instance->stageList[static_cast<std::size_t>(i)]->BrickRow();
+    cf::SceneObject* row = parts().layout->stageList[static_cast<std::size_t>(i)]->BrickRow();
     return *row->child(row->childCount() - 1)->getComponent<CamChange>();
   }
   static bool open(CamChange& t) { return t.object().getComponent<cf::BoxCollider>()->enabled(); }
@@ -55,7 +54,7 @@ TEST_F(Camera, TheViewFollowsTheFirstBallDownAndEndsOnTheGoal) {
   start(1);
   seconds(1.1);
   // Every brick lets the balls pass, so that they reach the goal without colour taps.
-  for (StageListController* section : StageManager::instance->stageList) {
+  for (StageListController* section : parts().layout->stageList) {
     cf::SceneObject* row = section->BrickRow();
     for (int i = 0; row && i < row->childCount(); ++i) {
       if (auto* brick = row->child(i)->getComponent<CalcBrick>()) brick->isDefault = true;
@@ -64,7 +63,7 @@ TEST_F(Camera, TheViewFollowsTheFirstBallDownAndEndsOnTheGoal) {
   press();
   frames(1);
   release();
-  int sections = StageManager::instance->SectionCount(1);
+  int sections = parts().layout->SectionCount(1);
   for (int f = 0; f < 60 * 20 && live() != 2; ++f)
     frames(1);
   ASSERT_EQ(live(), 2) << "the last section's trigger makes the goal camera live";
@@ -135,7 +134,7 @@ TEST_F(Camera, AfterAPourTheQuickBlendLastsUntilSixTenthsAfterTheNextHandOver) {
 TEST_F(Camera, GoalCameraStaysLiveAndParksTheFollowCamerasTwoSecondsOn) {
   start(1);
   seconds(1.2);  // the layout marks the last section after 1 s
-  int last = StageManager::instance->SectionCount(1) - 1;
+  int last = parts().layout->SectionCount(1) - 1;
   ASSERT_TRUE(trigger(last).isLast);
   cf::SceneObject* ball = newBall();
   trigger(last).OnTriggerEnter(*ball->getComponent<cf::SphereCollider>());
@@ -162,7 +161,7 @@ TEST_F(Camera, GoalCameraStaysLiveAndParksTheFollowCamerasTwoSecondsOn) {
 TEST_F(Camera, ALastTriggerUnderALiveGoalCameraDoesNotRestartItsTwoSeconds) {
   start(1);
   seconds(1.2);
-  int last = StageManager::instance->SectionCount(1) - 1;
+  int last = parts().layout->SectionCount(1) - 1;
   director().GoalCam();
   seconds(1.5);
   cf::SceneObject* ball = newBall();

@@ -72,7 +72,7 @@ TEST_F(Course, APatternAddedByOneFileIsLaidOutAtItsStageNumber) {
   course.write("upper/03-new.json", kNewPattern);
   startOn(course.stages(), 2);
   frames(1);
-  StageListController& upper = *StageManager::instance->stageList.at(0);
+  StageListController& upper = *parts().layout->stageList.at(0);
   EXPECT_EQ(upper.PatternCount(), 3);
   EXPECT_EQ(upper.currentLevel, StageListController::kFixedParts + 2);
   cf::SceneObject* row = upper.BrickRow();
@@ -93,13 +93,13 @@ TEST_F(Course, TheStageTableDecidesSectionsAndGoalHeight) {
     "sectionPitch": 40, "brickRowY": -4, "fixedParts": ["Left Rail", "Right Rail"]})");
   startOn(course.stages(), 0);
   frames(1);
-  ASSERT_EQ(StageManager::instance->stageList.size(), 2u);
-  EXPECT_TRUE(StageManager::instance->stageList[1]->object().activeSelf());
-  EXPECT_FLOAT_EQ(StageManager::instance->goal->object().position().y, -65.0f);
+  ASSERT_EQ(parts().layout->stageList.size(), 2u);
+  EXPECT_TRUE(parts().layout->stageList[1]->object().activeSelf());
+  EXPECT_FLOAT_EQ(parts().layout->goal->object().position().y, -65.0f);
   startOn(course.stages(), 1);
   frames(1);
-  EXPECT_FALSE(StageManager::instance->stageList[1]->object().activeSelf());
-  EXPECT_FLOAT_EQ(StageManager::instance->goal->object().position().y, -25.0f);
+  EXPECT_FALSE(parts().layout->stageList[1]->object().activeSelf());
+  EXPECT_FLOAT_EQ(parts().layout->goal->object().position().y, -25.0f);
 }
 
 TEST_F(Course, PastItsPatternsASectionDrawsAndNeverRepeatsOne) {

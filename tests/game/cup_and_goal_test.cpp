@@ -18,12 +18,12 @@ TEST_F(LaunchCup, PressesBeforeTheStartDelayAreIgnored) {
   seconds(0.9);
   press();
   frames(1);
-  EXPECT_TRUE(BallMove::instance->isMove) << "not held during the first second";
+  EXPECT_TRUE(parts().cup->isMove) << "not held during the first second";
   release();
   seconds(0.3);
   press();
   frames(1);
-  EXPECT_FALSE(BallMove::instance->isMove) << "held once the second has passed";
+  EXPECT_FALSE(parts().cup->isMove) << "held once the second has passed";
 }
 
 TEST_F(LaunchCup, AfterAResetTheCupWaitsFifthOfASecond) {
@@ -37,12 +37,12 @@ TEST_F(LaunchCup, AfterAResetTheCupWaitsFifthOfASecond) {
   seconds(0.15);
   press();
   frames(1);
-  EXPECT_TRUE(BallMove::instance->isMove);
+  EXPECT_TRUE(parts().cup->isMove);
   release();
   seconds(0.1);
   press();
   frames(1);
-  EXPECT_FALSE(BallMove::instance->isMove);
+  EXPECT_FALSE(parts().cup->isMove);
 }
 
 TEST_F(LaunchCup, TurnDirectionFollowsTheSideAtRelease) {
@@ -55,10 +55,10 @@ TEST_F(LaunchCup, TurnDirectionFollowsTheSideAtRelease) {
     seconds(1.1);
     press();
     frames(1);
-    BallMove::instance->object().setPosition({c.x, 13.5f, -1.5f});
+    parts().cup->object().setPosition({c.x, 13.5f, -1.5f});
     release();
     frames(1);
-    EXPECT_FLOAT_EQ(BallMove::instance->rotDir, c.turn) << c.x;
+    EXPECT_FLOAT_EQ(parts().cup->rotDir, c.turn) << c.x;
   }
 }
 
@@ -69,17 +69,17 @@ TEST_F(LaunchCup, BallsStayHeldDuringTheTurnAndFallAfterIt) {
   frames(1);
   release();
   frames(1);
-  auto dynamicBalls = [] {
+  auto dynamicBalls = [this] {
     int n = 0;
-    for (cf::RigidBody* rb : BallMove::instance->myBall)
+    for (cf::RigidBody* rb : parts().cup->myBall)
       n += rb && !rb->isKinematic();
     return n;
   };
   seconds(0.35);
   EXPECT_EQ(dynamicBalls(), 0);
   seconds(0.1);
-  EXPECT_EQ(dynamicBalls(), static_cast<int>(BallMove::instance->myBall.size()));
-  EXPECT_NEAR(BallMove::instance->object().eulerAngles().z, 180, 0.5f);
+  EXPECT_EQ(dynamicBalls(), static_cast<int>(parts().cup->myBall.size()));
+  EXPECT_NEAR(parts().cup->object().eulerAngles().z, 180, 0.5f);
 }
 
 TEST_F(LaunchCup, TheCupIsTakenHoldOfOncePerAttempt) {
@@ -89,14 +89,14 @@ TEST_F(LaunchCup, TheCupIsTakenHoldOfOncePerAttempt) {
   frames(1);
   release();
   seconds(1);
-  cf::Vec3 where = BallMove::instance->object().position();
+  cf::Vec3 where = parts().cup->object().position();
   press();
   frames(1);
-  EXPECT_TRUE(BallMove::instance->isMove);
+  EXPECT_TRUE(parts().cup->isMove);
   move({400, 430});
   release({400, 430});
   seconds(0.5);
-  EXPECT_EQ(BallMove::instance->object().position(), where);
+  EXPECT_EQ(parts().cup->object().position(), where);
 }
 
 TEST_F(LaunchCup, ResetSweepsEveryBallBackAndFillsANewSet) {
@@ -106,7 +106,7 @@ TEST_F(LaunchCup, ResetSweepsEveryBallBackAndFillsANewSet) {
   frames(1);
   int inPlay = activeBalls();
   EXPECT_EQ(inPlay, run().ballsInPlay());
-  EXPECT_EQ(static_cast<int>(BallPoolingManager::instance->myBall.size()), 4000 - inPlay);
+  EXPECT_EQ(static_cast<int>(parts().pool->myBall.size()), 4000 - inPlay);
 }
 
 TEST_F(LaunchCup, BallsSweptBackBeforeTheReleaseReturnToThePoolFree) {
@@ -115,7 +115,7 @@ TEST_F(LaunchCup, BallsSweptBackBeforeTheReleaseReturnToThePoolFree) {
   flow().Retry(nullptr);
   frames(1);
   int held = 0;
-  for (BallState* ball : BallPoolingManager::instance->myBall) {
+  for (BallState* ball : parts().pool->myBall) {
     if (auto* body = ball->object().getComponent<cf::RigidBody>(); body && body->isKinematic())
       ++held;
   }
@@ -136,7 +136,7 @@ TEST_F(GoalCup, FortyNineOfFortyNineFailsFiftyOfFiftyClears) {
     frames(1);
     setBallsInPlay(balls);
     arriveMany(balls);
-    EXPECT_TRUE(GoalCheck::instance->isClear);
+    EXPECT_TRUE(parts().goal->isClear);
     seconds(2.1);
     EXPECT_EQ(count("fail_screen"), balls == 49 ? 1 : 0) << balls;
     EXPECT_EQ(count("clear_screen"), balls == 50 ? 1 : 0) << balls;
@@ -147,13 +147,13 @@ TEST_F(GoalCup, EachArrivalSinksTheCupAndCountsABallOnce) {
   start(1);
   frames(1);
   setBallsInPlay(1000);
-  float y0 = GoalCheck::instance->object().position().y;
+  float y0 = parts().goal->object().position().y;
   BallState* first = arrive();
-  GoalCheck::instance->OnTriggerEnter(*first->myCol);  // bounced out and back in
+  parts().goal->OnTriggerEnter(*first->myCol);  // bounced out and back in
   arriveMany(119);
   EXPECT_EQ(run().arrivals(), 120);
   EXPECT_EQ(run().arrivals(), 120);
-  EXPECT_NEAR(GoalCheck::instance->object().position().y, y0 - 6, 1e-3f);
+  EXPECT_NEAR(parts().goal->object().position().y, y0 - 6, 1e-3f);
 }
 
 TEST_F(GoalCup, TargetDropsTheCupRaisesGravityAndTheCheckEndsTheStage) {
@@ -162,14 +162,14 @@ TEST_F(GoalCup, TargetDropsTheCupRaisesGravityAndTheCheckEndsTheStage) {
   auto* physics = world().system<cf::PhysicsWorld>();
   cf::Vec3 g = physics->gravity();
   setBallsInPlay(400);
-  float y0 = GoalCheck::instance->object().position().y;
+  float y0 = parts().goal->object().position().y;
   arriveMany(150);
   EXPECT_NEAR(physics->gravity().y, g.y * 1.8f, 1e-3f);
   seconds(1.05);
-  EXPECT_NEAR(GoalCheck::instance->object().position().y, y0 - 149 * 0.05f - 5, 1e-3f);
+  EXPECT_NEAR(parts().goal->object().position().y, y0 - 149 * 0.05f - 5, 1e-3f);
   EXPECT_EQ(count("goal_target"), 1);
   // Nothing falls in the box above the cup: the first check clears with the arrivals.
-  EXPECT_TRUE(GoalCheck::instance->isClear);
+  EXPECT_TRUE(parts().goal->isClear);
   EXPECT_EQ(run().ballsInPlay(), 150);
   arrive();  // ignored after the clear
   EXPECT_EQ(run().arrivals(), 150);
@@ -181,15 +181,15 @@ TEST_F(GoalCup, ABusyCupAtTheTargetSwitchesToTheLongStepUntilTheClear) {
   setBallsInPlay(800);
   arriveMany(150);
   // Keep a ball falling in the box above the cup so the check waits.
-  BallState* faller = BallPoolingManager::instance->GetBall();
-  faller->object().setPosition(GoalCheck::instance->object().position() + cf::Vec3{0, 20, 0});
+  BallState* faller = parts().pool->GetBall();
+  faller->object().setPosition(parts().goal->object().position() + cf::Vec3{0, 20, 0});
   faller->object().setActive(true);
   faller->myRb->setKinematic(true);
   seconds(1.1);
   EXPECT_FLOAT_EQ(world().time().fixedDeltaTime, 0.03f);
   faller->object().setActive(false);
   seconds(0.4);
-  EXPECT_TRUE(GoalCheck::instance->isClear);
+  EXPECT_TRUE(parts().goal->isClear);
   EXPECT_FLOAT_EQ(world().time().fixedDeltaTime, 0.02f);
 }
 
@@ -200,14 +200,14 @@ TEST_F(GoalCup, FourHundredFiftyBallsPouredFromTheChuteRestInTheCupAndTheCheckCl
   start(1);
   frames(1);
   setBallsInPlay(1000);  // more than arrive: only the check can clear
-  GoalCheck& cup = *GoalCheck::instance;
+  GoalCheck& cup = *parts().goal;
   const cf::Vec3 chuteExit = cup.object().position() + cf::Vec3{0, 7.3f, 0};
   const float slots[] = {-1.6f, -0.8f, 0, 0.8f, 1.6f};
   int poured = 0;
   for (int f = 0; poured < 450; ++f) {
     if (f % 4 == 0) {
       for (float x : slots) {
-        BallState* b = BallPoolingManager::instance->GetBall();
+        BallState* b = parts().pool->GetBall();
         b->object().setPosition(chuteExit + cf::Vec3{x + 0.1f * static_cast<float>(f % 3), 0, 0});
         b->object().setActive(true);
         b->myRb->setVelocity({0, -8, 0});
@@ -225,7 +225,7 @@ TEST_F(GoalCup, FourHundredFiftyBallsPouredFromTheChuteRestInTheCupAndTheCheckCl
   EXPECT_EQ(run().ballsInPlay(), 450);
   EXPECT_EQ(run().coins(), 4) << "coins at 50, 150, 300 and 400";
   // Every counted ball lies in the cup (the bucket is 22 wide, its floor 30 below the origin).
-  const cf::SceneObject& parent = *BallPoolingManager::instance->GetBallParent();
+  const cf::SceneObject& parent = *parts().pool->GetBallParent();
   int inCup = 0;
   for (int i = 0; i < parent.childCount(); ++i) {
     const cf::SceneObject* o = parent.child(i);
@@ -249,7 +249,7 @@ TEST_F(GoalCup, TheStallWatchWaitsForBallsComingLowerAndEndsAStageOfJitteringBal
   frames(1);
   release();
   setBallsInPlay(1000);  // the stage's own balls never complete it
-  BallState* slow = BallPoolingManager::instance->GetBall();
+  BallState* slow = parts().pool->GetBall();
   slow->object().setActive(true);
   slow->myRb->setKinematic(true);
   cf::Vec3 at{30, -20, -1.5f};
@@ -288,24 +288,24 @@ TEST_F(GoalCup, BallsQueuedForReleaseHoldTheStallWatchUntilTheirReleaseIsBlocked
   release();
   seconds(0.6);
   // The launched balls leave play at once, as a catcher would take them.
-  cf::SceneObject& parent = *BallPoolingManager::instance->GetBallParent();
+  cf::SceneObject& parent = *parts().pool->GetBallParent();
   for (int i = 0; i < parent.childCount(); ++i) {
     auto* b = parent.child(i)->getComponent<BallState>();
     if (!b || !b->object().activeSelf()) continue;
-    BallPoolingManager::instance->ReturnBall(b);
+    parts().pool->ReturnBall(b);
     b->object().setActive(false);
   }
   setBallsInPlay(1000);
-  auto held = [](cf::Vec3 at) {
-    BallState* b = BallPoolingManager::instance->GetBall();
+  auto held = [this](cf::Vec3 at) {
+    BallState* b = parts().pool->GetBall();
     b->object().setPosition(at);
     b->object().setActive(true);
     b->myRb->setKinematic(true);
     return b;
   };
-  cf::SceneObject* row = StageManager::instance->stageList[2]->BrickRow();
+  cf::SceneObject* row = parts().layout->stageList[2]->BrickRow();
   CalcBrick& brick = *row->child(0)->getComponent<CalcBrick>();
-  brick.isDefault = BallController::instance->GetBallColor();
+  brick.isDefault = parts().colours->GetBallColor();
   // 21 balls jammed above the brick keep its release waiting.
   float y = brick.object().position().y + 10;
   for (int i = 0; i < 21; ++i)

@@ -18,6 +18,7 @@
 #include "platform/physics/sphere_collider.h"
 #include "platform/ui/rect.h"
 #include "platform/ui/widgets.h"
+#include "registry/game_parts.h"
 #include "stage/stage_flow.h"
 #include "stage/stage_manager.h"
 #include "ui/ui_manager.h"
@@ -29,7 +30,7 @@ class GameFixture : public ::testing::Test {
   /// Starts a session at `stageLevel`; `prepare` may set more saved state first.
   void start(int stageLevel = 0, std::function<void(cf::KeyValueStore&)> prepare = {},
              bool firstLaunch = false) {
-    session.reset();  // the old scene's single instances go first
+    session.reset();
     SessionOptions o;
     o.persistent = false;
     o.keepTrace = true;
@@ -49,12 +50,12 @@ class GameFixture : public ::testing::Test {
   }
 
   cf::World& world() { return session->world(); }
+  /// The game's parts in the session's scene.
+  GameParts& parts() const { return *GameParts::of(session->world()); }
   /// The stage model of the session.
   const StageRun& run() const { return session->stage(); }
   /// The stage flow of the scene.
-  cupfall::StageFlow& flow() {
-    return *world().find("Stage Flow")->getComponent<cupfall::StageFlow>();
-  }
+  cupfall::StageFlow& flow() { return *parts().flow; }
   /// Brings the balls in play to `n`, as balls poured into play would (no fail on the way).
   void setBallsInPlay(int n) {
     int delta = n - run().ballsInPlay();
@@ -69,7 +70,7 @@ class GameFixture : public ::testing::Test {
     for (int i = 0; i < kClearMinimum; ++i) {
       // In the cup, where an arriving ball is: it falls through nothing on the course.
       BallState* ball = arrive();
-      ball->object().setPosition(GoalCheck::instance->object().position() + cf::Vec3{0, 2, 0});
+      ball->object().setPosition(parts().goal->object().position() + cf::Vec3{0, 2, 0});
     }
     cf::SceneObject* next = world().find("Next Btn");
     for (int i = 0; i < 600 && !(next->activeInHierarchy() && next->localScale().x > 0.99f); ++i)
@@ -117,7 +118,7 @@ class GameFixture : public ::testing::Test {
 
   /// Balls now under the launch cup and active.
   int activeBalls() const {
-    cf::SceneObject& cup = BallMove::instance->object();
+    cf::SceneObject& cup = parts().cup->object();
     int n = 0;
     for (int i = 1; i < cup.childCount(); ++i)
       n += cup.child(i)->activeSelf() ? 1 : 0;
@@ -126,9 +127,9 @@ class GameFixture : public ::testing::Test {
 
   /// Counts a ball into the goal cup as its trigger would.
   BallState* arrive() {
-    BallState* ball = BallPoolingManager::instance->GetBall();
+    BallState* ball = parts().pool->GetBall();
     ball->object().setActive(true);
-    GoalCheck::instance->OnTriggerEnter(*ball->myCol);
+    parts().goal->OnTriggerEnter(*ball->myCol);
     return ball;
   }
 

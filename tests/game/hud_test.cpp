@@ -12,7 +12,7 @@ class Hud : public GameFixture {
   void SetUp() override {
     start(1);
     frames(1);
-    ui = UIManager::instance;
+    ui = parts().hud;
   }
   bool retryShown() const { return ui->retryBtn->object().activeSelf(); }
   UIManager* ui = nullptr;
@@ -158,12 +158,12 @@ TEST_F(Hud, ResetReturnsTheScreensAndCountsToTheStart) {
 TEST_F(Hud, SavedSoundOffShowsTheOffToggleAndAPressTurnsItBackOn) {
   start(1, [](cf::KeyValueStore& s) { s.setInt("IsOnAudio", 2); });
   frames(1);
-  ui = UIManager::instance;
+  ui = parts().hud;
   cf::SceneObject& toggle = ui->settingBtns[0]->object();
   auto* state = toggle.child(0)->getComponent<cf::UiImage>();
   float knobX = toggle.child(1)->localPosition().x;
   EXPECT_FALSE(ui->isAudio);
-  EXPECT_FALSE(AudioManager::instance->isOnSound);
+  EXPECT_FALSE(parts().hud->sound->isOnSound);
   EXPECT_EQ(state->picture, "ui/toggle-off");
   ui->OnOffAudioBtn();
   EXPECT_TRUE(ui->isAudio);
@@ -187,9 +187,9 @@ TEST_F(Hud, ClearScreenLeadsThroughNextToThePayoutAndTheNextStage) {
   tapOn(ui->nextBtn->object());  // stage 2: no interstitial, the payout starts at once
   EXPECT_FALSE(ui->nextBtn->object().activeSelf());
   seconds(2.45);
-  EXPECT_EQ(StageManager::instance->stageLevel, 1);
+  EXPECT_EQ(parts().layout->stageLevel, 1);
   seconds(0.1);
-  EXPECT_EQ(StageManager::instance->stageLevel, 2);
+  EXPECT_EQ(parts().layout->stageLevel, 2);
   EXPECT_EQ(session->store().getInt("CoinCount", 0), 1);
 }
 

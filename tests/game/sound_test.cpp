@@ -14,7 +14,7 @@ namespace {
 
 class Sound : public GameFixture {
  protected:
-  AudioManager& audio() { return *AudioManager::instance; }
+  AudioManager& audio() { return *parts().hud->sound; }
   cf::SoundSource& goal(int i) { return *audio().goalSound[static_cast<std::size_t>(i)]; }
   std::vector<cf::HapticImpact>& felt() {
     return static_cast<cf::NullHaptics&>(session->haptics()).played;
@@ -54,9 +54,9 @@ TEST_F(Sound, SavedSwitchesReadZeroOrMissingAsOnAndAnythingElseAsOff) {
     frames(1);
     std::string label = c.stored ? std::to_string(*c.stored) : "missing";
     EXPECT_EQ(audio().isOnSound, c.on) << label;
-    EXPECT_EQ(HapticManager::instance->isOnHaptic, c.on) << label;
+    EXPECT_EQ(parts().hud->haptics->isOnHaptic, c.on) << label;
     everySound();
-    HapticManager::instance->HapticPoint(1);
+    parts().hud->haptics->HapticPoint(1);
     int n = c.on ? 1 : 0;
     EXPECT_EQ(plays(), (std::vector<int>{n, n, 0, n, n, n})) << label << ": not even the gates";
     EXPECT_EQ(felt().size(), static_cast<std::size_t>(n)) << label;
@@ -66,13 +66,13 @@ TEST_F(Sound, SavedSwitchesReadZeroOrMissingAsOnAndAnythingElseAsOff) {
 TEST_F(Sound, SettingsTogglesSwitchAndSaveEachFeedback) {
   start(1);
   frames(1);
-  UIManager* ui = UIManager::instance;
+  UIManager* ui = parts().hud;
   ui->OnOffAudioBtn();
   ui->OnOffHapticBtn();
   EXPECT_EQ(session->store().getInt("IsOnAudio", -1), 1);
   EXPECT_EQ(session->store().getInt("IsOnHaptic", -1), 1);
   everySound();
-  HapticManager::instance->HapticPoint(2);
+  parts().hud->haptics->HapticPoint(2);
   EXPECT_EQ(plays(), (std::vector<int>{0, 0, 0, 0, 0, 0}));
   EXPECT_TRUE(felt().empty());
 
@@ -85,7 +85,7 @@ TEST_F(Sound, SettingsTogglesSwitchAndSaveEachFeedback) {
   EXPECT_EQ(session->store().getInt("IsOnAudio", -1), 0);
   EXPECT_EQ(session->store().getInt("IsOnHaptic", -1), 0);
   audio().OnClearSound();
-  HapticManager::instance->HapticPoint(2);
+  parts().hud->haptics->HapticPoint(2);
   EXPECT_EQ(audio().clearSound->playCount(), 1);
   EXPECT_EQ(felt(), (std::vector<cf::HapticImpact>{cf::HapticImpact::Heavy}));
 }
@@ -184,7 +184,7 @@ TEST_F(Sound, HapticPointPlaysTheThreeStrengthsAndNothingElse) {
        {Case{-1, std::nullopt}, Case{0, cf::HapticImpact::Light}, Case{1, cf::HapticImpact::Medium},
         Case{2, cf::HapticImpact::Heavy}, Case{3, std::nullopt}}) {
     felt().clear();
-    HapticManager::instance->HapticPoint(c.type);
+    parts().hud->haptics->HapticPoint(c.type);
     EXPECT_EQ(felt(),
               c.impact ? std::vector<cf::HapticImpact>{*c.impact} : std::vector<cf::HapticImpact>{})
         << c.type;

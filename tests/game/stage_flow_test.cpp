@@ -15,14 +15,15 @@
 namespace cupfall::testing {
 namespace {
 
-class StageFlow : public GameFixture {};
-
-int activeSections() {
-  int n = 0;
-  for (StageListController* s : StageManager::instance->stageList)
-    n += s->object().activeSelf();
-  return n;
-}
+class StageFlow : public GameFixture {
+ protected:
+  int activeSections() {
+    int n = 0;
+    for (StageListController* s : parts().layout->stageList)
+      n += s->object().activeSelf();
+    return n;
+  }
+};
 
 TEST_F(StageFlow, LayoutFollowsTheSectionTableAndPatternIndex) {
   const int table[20] = {3, 3, 4, 5, 6, 3, 5, 6, 3, 4, 6, 4, 6, 3, 5, 4, 5, 4, 6, 5};
@@ -33,9 +34,9 @@ TEST_F(StageFlow, LayoutFollowsTheSectionTableAndPatternIndex) {
     int n = table[level];
     EXPECT_EQ(activeSections(), n) << "stage number " << level;
     for (int i = 0; i < n; ++i) {
-      EXPECT_EQ(StageManager::instance->stageList[i]->currentLevel, level + 2) << level;
+      EXPECT_EQ(parts().layout->stageList[i]->currentLevel, level + 2) << level;
     }
-    EXPECT_FLOAT_EQ(StageManager::instance->goal->object().position().y, goalY[n - 3]) << level;
+    EXPECT_FLOAT_EQ(parts().layout->goal->object().position().y, goalY[n - 3]) << level;
   }
 }
 
@@ -45,7 +46,7 @@ TEST_F(StageFlow, FromStage20TheCountIsDrawnAndFrom21ThePatternsToo) {
   EXPECT_GE(activeSections(), 3);
   EXPECT_LE(activeSections(), 6);
   for (int i = 0; i < activeSections(); ++i) {
-    EXPECT_EQ(StageManager::instance->stageList[i]->currentLevel, 22);
+    EXPECT_EQ(parts().layout->stageList[i]->currentLevel, 22);
   }
 
   start(21);
@@ -53,13 +54,13 @@ TEST_F(StageFlow, FromStage20TheCountIsDrawnAndFrom21ThePatternsToo) {
   std::set<int> counts;
   for (int attempt = 0; attempt < 12; ++attempt) {
     std::vector<int> before;
-    for (StageListController* s : StageManager::instance->stageList)
+    for (StageListController* s : parts().layout->stageList)
       before.push_back(s->currentLevel);
     retry();
     seconds(2.05);  // the next retry is taken once this one's pause is over
     counts.insert(activeSections());
     for (int i = 0; i < activeSections(); ++i) {
-      int p = StageManager::instance->stageList[i]->currentLevel;
+      int p = parts().layout->stageList[i]->currentLevel;
       EXPECT_GE(p, 2);
       EXPECT_LE(p, 21);
       if (before[i] != 0) {
@@ -122,7 +123,7 @@ TEST_F(StageFlow, RetryKeepsStageAndPhysicsAndIgnoresASecondPress) {
   flow().Retry(nullptr);  // within 2 s: ignored
   seconds(1.2);
   EXPECT_EQ(count("notification") - resets, 1);
-  EXPECT_EQ(StageManager::instance->stageLevel, 4);
+  EXPECT_EQ(parts().layout->stageLevel, 4);
   EXPECT_EQ(physics->gravity(), (cf::Vec3{0, -30, 0}));
   EXPECT_FLOAT_EQ(world().time().fixedDeltaTime, 0.03f);
   EXPECT_FLOAT_EQ(world().timeScale(), 1);
@@ -134,7 +135,7 @@ TEST_F(StageFlow, RetryKeepsStageAndPhysicsAndIgnoresASecondPress) {
 TEST_F(StageFlow, RetryHidesTheButtonThatWasPressed) {
   start(0);
   frames(1);
-  cf::SceneObject& button = UIManager::instance->retryBtn->object();
+  cf::SceneObject& button = parts().hud->retryBtn->object();
   button.setActive(true);
   flow().Retry(&button);
   EXPECT_FALSE(button.activeSelf());
@@ -164,7 +165,7 @@ TEST_F(StageFlow, NextStageReportsAdvancesRestoresPhysicsAndSaves) {
   EXPECT_NE(after[1].find("resetStage"), std::string::npos) << after[1];
   EXPECT_NE(after.back().find("\"event\":\"save\""), std::string::npos);
   EXPECT_NE(after.back().find("BallStageLevel"), std::string::npos);
-  EXPECT_EQ(StageManager::instance->stageLevel, 5);
+  EXPECT_EQ(parts().layout->stageLevel, 5);
   EXPECT_EQ(session->store().getInt("BallStageLevel", 0), 5);
   EXPECT_EQ(physics->gravity(), (cf::Vec3{0, -19.62f, 0}));
   EXPECT_FLOAT_EQ(world().time().fixedDeltaTime, 0.02f);
@@ -187,10 +188,10 @@ TEST_F(StageFlow, InterstitialStandsTimeStillAndItsCloseResumesTheClearScreen) {
   ASSERT_TRUE(world().service<Vantora::AdsManager>()->IsInterstitialReady());
   ASSERT_TRUE(world().service<Vantora::AdsManager>()->ShowInterstitial("IS"));
   EXPECT_FLOAT_EQ(world().timeScale(), 0);
-  UIManager::instance->nextBtn->object().setActive(true);
+  parts().hud->nextBtn->object().setActive(true);
   ads->closeFullScreenAd();
   EXPECT_FLOAT_EQ(world().timeScale(), 1);
-  EXPECT_FALSE(UIManager::instance->nextBtn->object().activeSelf()) << "EndAction ran";
+  EXPECT_FALSE(parts().hud->nextBtn->object().activeSelf()) << "EndAction ran";
 }
 
 // The restart button reloads the scene while the ad SDK and the session live on: the SDK's
@@ -199,8 +200,8 @@ TEST_F(StageFlow, AfterTheRestartButtonReloadsTheSceneAdsReachTheNewHubAndStageE
   start(1);
   frames(1);
   // Hidden in play; a tester shows it.
-  UIManager::instance->reStartBtn->setActive(true);
-  tapOn(*UIManager::instance->reStartBtn);
+  parts().hud->reStartBtn->setActive(true);
+  tapOn(*parts().hud->reStartBtn);
   ASSERT_EQ(count("stage_layout"), 2) << "the scene was reloaded";
   seconds(5);  // the ad SDK starts and the interstitial loads
   auto* ads = world().service<cf::AdMediationSdk>();
@@ -235,10 +236,10 @@ TEST_F(StageFlow, AnInterstitialThatFailsToOpenDoesNotHoldTheNextStage) {
   ads->settings().displayFailureRate = 1;
   world().service<Vantora::TimeInterstitialShower>()->SetInterval(0);  // the pacing lets it through
   ASSERT_TRUE(world().service<Vantora::AdsManager>()->IsInterstitialReady());
-  UIManager::instance->nextBtn->object().setActive(true);
-  UIManager::instance->OnNextBtn();
+  parts().hud->nextBtn->object().setActive(true);
+  parts().hud->OnNextBtn();
   EXPECT_FLOAT_EQ(world().timeScale(), 1);
-  EXPECT_FALSE(UIManager::instance->nextBtn->object().activeSelf())
+  EXPECT_FALSE(parts().hud->nextBtn->object().activeSelf())
       << "the payout goes on without the hidden notification";
 }
 

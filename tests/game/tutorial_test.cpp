@@ -14,15 +14,17 @@ namespace {
 
 class Tutorial : public GameFixture {
  protected:
-  TutorialManager& tutorial() { return *TutorialManager::instance; }
-  BallController& colours() { return *BallController::instance; }
+  TutorialManager& tutorial() { return *parts().tutorial; }
+  BallController& colours() { return *parts().colours; }
 
   /// A colour-hint volume like the first stage's, beside the course.
   TutorialCaller& addVolume(bool second) {
     cf::SceneObject& o = world().create(second ? "Second Volume" : "First Volume");
     o.setActive(false);
     o.addComponent<cf::BoxCollider>().setTrigger(true);
-    o.addComponent<TutorialCaller>().isSecond = second;
+    auto& volume = o.addComponent<TutorialCaller>();
+    volume.isSecond = second;
+    volume.tutorial = parts().tutorial;
     o.setActive(true);
     return *o.getComponent<TutorialCaller>();
   }
@@ -30,7 +32,7 @@ class Tutorial : public GameFixture {
     return v.object().activeInHierarchy() && v.object().getComponent<cf::BoxCollider>()->enabled();
   }
   void ballEnters(TutorialCaller& v) {
-    BallState* ball = BallPoolingManager::instance->GetBall();
+    BallState* ball = parts().pool->GetBall();
     ball->object().setActive(true);
     v.OnTriggerEnter(*ball->myCol);
   }
@@ -101,7 +103,7 @@ TEST_F(Tutorial, ASceneReloadDuringTheFreezeLeavesTheNewSceneRunning) {
   ballEnters(volume);
   seconds(0.5);
   ASSERT_TRUE(frozen());
-  UIManager::instance->ReLoadSceneBtn();  // the developer's restart
+  parts().hud->ReLoadSceneBtn();  // the developer's restart
   frames(2);
   EXPECT_FALSE(frozen());
 }
@@ -160,7 +162,7 @@ TEST_F(Tutorial, ARetryAfterTheGoalHidTheUpperPatternsStillReArmsTheLesson) {
   tap();
   ASSERT_FALSE(armed(volume));
   // The first arrival in the goal hides every pattern but the last section's.
-  StageManager::instance->OffOtherStageList();
+  parts().layout->OffOtherStageList();
   ASSERT_FALSE(hint->activeInHierarchy());
   flow().Retry(nullptr);
   frames(1);
