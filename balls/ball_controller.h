@@ -5,10 +5,11 @@
 
 #include <array>
 
-#include "model/held_subscription.h"
 #include "platform/core/component.h"
+#include "platform/core/fresh_on_copy.h"
 #include "platform/core/routine.h"
 #include "platform/core/signal.h"
+#include "platform/core/subscription.h"
 #include "platform/render/material.h"
 
 namespace cupfall {
@@ -31,12 +32,7 @@ class BallController : public cf::ComponentOf<BallController> {
   static constexpr float kTweenSeconds = 0.1f;
 
   /// Raised at every switch, before the colours change: the bricks flip their cones on it.
-  /// A copy of the component starts without handlers.
-  struct SwitchSignal : cf::Signal<> {
-    SwitchSignal() = default;
-    SwitchSignal(const SwitchSignal&) {}
-  };
-  SwitchSignal switched;
+  cf::FreshOnCopy<cf::Signal<>> switched;
 
   void OnStart() override;
   void OnUpdate() override;
@@ -59,8 +55,8 @@ class BallController : public cf::ComponentOf<BallController> {
 
  private:
   void SwitchColor();
-  HeldSubscription restarted_;
-  HeldSubscription entered_;
+  cf::FreshOnCopy<cf::Subscription> restarted_;
+  cf::FreshOnCopy<cf::Subscription> entered_;
 };
 
 }  // namespace cupfall

@@ -5,10 +5,11 @@
 #include <array>
 #include <vector>
 
-#include "model/held_subscription.h"
 #include "platform/core/component.h"
+#include "platform/core/fresh_on_copy.h"
 #include "platform/core/math.h"
 #include "platform/core/routine.h"
+#include "platform/core/subscription.h"
 
 namespace cf {
 class RigidBody;
@@ -60,7 +61,7 @@ class BallMove : public cf::ComponentOf<BallMove> {
   void LetGo();
   void ReleaseBalls();
   void SetBallLayers(int layer);
-  HeldSubscription restarted_;
+  cf::FreshOnCopy<cf::Subscription> restarted_;
 };
 
 }  // namespace cupfall

@@ -7,10 +7,11 @@
 #include <array>
 #include <string>
 
-#include "model/held_subscription.h"
 #include "platform/core/component.h"
+#include "platform/core/fresh_on_copy.h"
 #include "platform/core/math.h"
 #include "platform/core/routine.h"
+#include "platform/core/subscription.h"
 #include "platform/core/tween.h"
 
 namespace cf {
@@ -109,9 +110,9 @@ class CalcBrick : public cf::ComponentOf<CalcBrick> {
   bool SpawnBall(cf::Vec3 at, cf::Vec3 velocity);
   int ballCount();
   void addBalls(int count);
-  HeldSubscription restarted_;
-  HeldSubscription entered_;
-  HeldSubscription switched_;
+  cf::FreshOnCopy<cf::Subscription> restarted_;
+  cf::FreshOnCopy<cf::Subscription> entered_;
+  cf::FreshOnCopy<cf::Subscription> switched_;
 };
 
 }  // namespace cupfall

@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "course/stage_facts.h"
+#include "model/stage_facts.h"
+#include "model/stage_run.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/physics/box_collider.h"
@@ -36,15 +37,12 @@ void CountWall::OnCreate() {
 void CountWall::OnEnable() {
   ListenForReset();
   // Late stages draw every wall's target, also a fixed one, for as long as the scene lasts.
-  const StageFacts* facts = world().service<StageFacts>();
-  if (facts && facts->stageNumber() > kFixedUpToStage) isFixed = false;
+  if (stageRunOf(world()).stageNumber() > kFixedUpToStage) isFixed = false;
   CountWallSetting();
 }
 
 void CountWall::ListenForReset() {
-  if (StageFacts* facts = world().service<StageFacts>()) {
-    reset_ = facts->subscribeReset([this] { ResetCountWall(); });
-  }
+  reset_ = stageRunOf(world()).restarted.subscribe([this] { ResetCountWall(); });
 }
 
 void CountWall::OnDisable() {
@@ -106,9 +104,11 @@ void CountWall::OnTriggerExit(cf::Collider& other) {
 cf::Routine CountWall::FailCheckLoop() {
   for (;;) {
     if (isCrash) co_return;
-    const StageFacts* facts = world().service<StageFacts>();
-    if (facts && currentWeight >= facts->ballsInPlay()) {
+    // Without a stage flow (a course tool pouring balls) no count of balls in play is kept.
+    bool flowed = stageFactsOf(world()) != nullptr;
+    if (flowed && currentWeight >= stageRunOf(world()).ballsInPlay()) {
       holdsEveryBall.raise();
+      if (StageFacts* facts = stageFactsOf(world())) facts->ballsHeld();
       co_return;
     }
     co_await failCheckWait_;
@@ -120,6 +120,7 @@ cf::Routine CountWall::CrashWall() {
   if (animator_) animator_->setEnabled(false);
   co_await crashDelay_;
   breaks.raise();
+  if (StageFacts* facts = stageFactsOf(world())) facts->wallBroke();
   for (Piece& piece : pieces_)
     BlowApart(piece);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // A course section: two fixed parts and the patterns, one of which the layout shows.
 
-#include "model/held_subscription.h"
 #include "platform/core/component.h"
+#include "platform/core/fresh_on_copy.h"
+#include "platform/core/subscription.h"
 
 namespace cupfall {
 
@@ -32,7 +33,7 @@ class StageListController : public cf::ComponentOf<StageListController> {
  private:
   int ChoosePattern();
   void PairBrickValues(cf::SceneObject& row);
-  HeldSubscription entered_;
+  cf::FreshOnCopy<cf::Subscription> entered_;
 };
 
 }  // namespace cupfall

@@ -7,10 +7,11 @@
 
 #include "course/course_section.h"
 #include "course/stall_watch.h"
-#include "model/held_subscription.h"
 #include "platform/core/component.h"
+#include "platform/core/fresh_on_copy.h"
 #include "platform/core/math.h"
 #include "platform/core/routine.h"
+#include "platform/core/subscription.h"
 
 namespace cupfall {
 
@@ -55,8 +56,8 @@ class GoalCheck : public cf::ComponentOf<GoalCheck> {
   int ballCount() const;
   /// Balls the bricks of the shown course are still to release.
   int BallsQueued() const;
-  HeldSubscription restarted_;
-  HeldSubscription entered_;
+  cf::FreshOnCopy<cf::Subscription> restarted_;
+  cf::FreshOnCopy<cf::Subscription> entered_;
 };
 
 }  // namespace cupfall

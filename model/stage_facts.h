@@ -30,6 +30,10 @@ class StageFacts {
   virtual void cupHeld() = 0;
   /// The launch cup turned and let its balls go.
   virtual void cupReleased() = 0;
+  /// A count wall holds every ball in play: none can go on.
+  virtual void ballsHeld() = 0;
+  /// A count wall broke and let its balls go.
+  virtual void wallBroke() = 0;
   /// The goal cup reached its target of arrivals.
   virtual void goalTargetReached() = 0;
   /// The goal cup expects no more balls: every ball in play arrived ("all_arrived"), none is

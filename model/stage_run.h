@@ -67,6 +67,8 @@ class StageRun {
   cf::Signal<> cupTaken;
   /// A ball left a brick multiplied, while the brick still sounds.
   cf::Signal<> multiplied;
+  /// A count wall broke and let its balls go.
+  cf::Signal<> wallBroke;
   /// A ball arrived in the goal cup; the new arrival count.
   cf::Signal<int> arrived;
   /// A coin was earned; the coins of this attempt.

@@ -2,8 +2,9 @@
 // A course section's camera trigger: hands the view to the first ball that reaches it, once per
 // stage. The trigger of the last section also makes the goal camera live.
 
-#include "model/held_subscription.h"
 #include "platform/core/component.h"
+#include "platform/core/fresh_on_copy.h"
+#include "platform/core/subscription.h"
 
 namespace cf {
 class VirtualCamera;
@@ -28,7 +29,7 @@ class CamChange : public cf::ComponentOf<CamChange> {
   void ResetCamChange();
 
  private:
-  HeldSubscription restarted_;
+  cf::FreshOnCopy<cf::Subscription> restarted_;
 };
 
 }  // namespace cupfall

@@ -9,10 +9,11 @@
 
 #include <array>
 
-#include "model/held_subscription.h"
 #include "platform/core/component.h"
+#include "platform/core/fresh_on_copy.h"
 #include "platform/core/math.h"
 #include "platform/core/routine.h"
+#include "platform/core/subscription.h"
 
 namespace cf {
 class CameraBrain;
@@ -56,8 +57,8 @@ class CameraManager : public cf::ComponentOf<CameraManager> {
 
  private:
   void setBlend(float seconds);
-  HeldSubscription restarted_;
-  HeldSubscription cupFilled_;
+  cf::FreshOnCopy<cf::Subscription> restarted_;
+  cf::FreshOnCopy<cf::Subscription> cupFilled_;
 };
 
 }  // namespace cupfall

@@ -8,9 +8,10 @@
 
 #include <vector>
 
-#include "model/held_subscription.h"
 #include "platform/core/component.h"
+#include "platform/core/fresh_on_copy.h"
 #include "platform/core/math.h"
+#include "platform/core/subscription.h"
 
 namespace cf {
 struct CameraPose;
@@ -48,7 +49,7 @@ class RowViewWatch : public cf::ComponentOf<RowViewWatch> {
 
   std::vector<Row> rows_;
   bool falling_ = false;  // balls have left the launch cup this attempt
-  HeldSubscription restarted_;
+  cf::FreshOnCopy<cf::Subscription> restarted_;
 };
 
 }  // namespace cupfall

@@ -108,6 +108,14 @@ void StageFlow::earnCoinAt(int arrivals) {
   run_->coinEarned.raise(run_->coins_);
 }
 
+void StageFlow::ballsHeld() {
+  fail();
+}
+
+void StageFlow::wallBroke() {
+  run_->wallBroke.raise();
+}
+
 void StageFlow::goalTargetReached() {
   run_->goalFilled.raise();
 }

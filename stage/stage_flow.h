@@ -9,11 +9,12 @@
 #include <array>
 #include <string>
 
-#include "model/held_subscription.h"
 #include "model/stage_facts.h"
 #include "model/stage_run.h"
 #include "platform/core/component.h"
+#include "platform/core/fresh_on_copy.h"
 #include "platform/core/routine.h"
+#include "platform/core/subscription.h"
 #include "platform/sdk/ad_mediation.h"
 
 namespace cupfall {
@@ -49,6 +50,8 @@ class StageFlow : public cf::ComponentOf<StageFlow>, public StageFacts {
   void cupReleased() override;
   void goalSettled(const char* cause) override;
   void goalTargetReached() override;
+  void ballsHeld() override;
+  void wallBroke() override;
 
   // --- the player's choices ---
   /// The retry button's press, with the button's own object (hidden at once).
@@ -78,9 +81,10 @@ class StageFlow : public cf::ComponentOf<StageFlow>, public StageFacts {
 
   StageRun* run_ = nullptr;
   /// The ad SDK outlives the scene: its interstitial notifications end with the flow.
-  HeldSubscription interstitialDisplayed_;
-  HeldSubscription interstitialHidden_;
-  HeldSubscription interstitialDisplayFailed_;  // an interstitial that fails to open resumes
+  cf::FreshOnCopy<cf::Subscription> interstitialDisplayed_;
+  cf::FreshOnCopy<cf::Subscription> interstitialHidden_;
+  cf::FreshOnCopy<cf::Subscription>
+      interstitialDisplayFailed_;  // an interstitial that fails to open resumes
 };
 
 }  // namespace cupfall

@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "course/course_section.h"
-#include "model/held_subscription.h"
 #include "platform/core/component.h"
+#include "platform/core/fresh_on_copy.h"
 #include "platform/core/routine.h"
+#include "platform/core/subscription.h"
 
 namespace cupfall {
 
@@ -46,7 +47,7 @@ class StageManager : public cf::ComponentOf<StageManager> {
   int SectionCount(int level);
 
  private:
-  HeldSubscription restarted_;
+  cf::FreshOnCopy<cf::Subscription> restarted_;
 };
 
 /// The goal holder: placed below the last active section.

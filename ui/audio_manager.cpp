@@ -27,6 +27,7 @@ void AudioManager::OnCreate() {
   StageRun& run = stageRunOf(world());
   restarted_ = run.restarted.subscribe([this] { ResetAudio(); });
   multiplied_ = run.multiplied.subscribe([this] { OnBallSound(0); });
+  wallBroke_ = run.wallBroke.subscribe([this] { OnNextCupSound(); });
   // The goal's volume ramp starts with the first arrival; every arrival asks for its sound.
   arrived_ = run.arrived.subscribe([this](int arrivals) {
     if (arrivals == 1) OnStartVolumeDelay();

@@ -9,9 +9,10 @@
 
 #include <array>
 
-#include "model/held_subscription.h"
 #include "platform/core/component.h"
+#include "platform/core/fresh_on_copy.h"
 #include "platform/core/routine.h"
+#include "platform/core/subscription.h"
 
 namespace cf {
 class SoundSource;
@@ -61,10 +62,11 @@ class AudioManager : public cf::ComponentOf<AudioManager> {
  private:
   void play(cf::SoundSource* source, const char* name);
   const cf::Wait& randomWait();
-  HeldSubscription restarted_;
-  HeldSubscription multiplied_;
-  HeldSubscription arrived_;
-  HeldSubscription entered_;
+  cf::FreshOnCopy<cf::Subscription> restarted_;
+  cf::FreshOnCopy<cf::Subscription> multiplied_;
+  cf::FreshOnCopy<cf::Subscription> wallBroke_;
+  cf::FreshOnCopy<cf::Subscription> arrived_;
+  cf::FreshOnCopy<cf::Subscription> entered_;
 };
 
 class HapticManager : public cf::ComponentOf<HapticManager> {
@@ -85,9 +87,9 @@ class HapticManager : public cf::ComponentOf<HapticManager> {
   cf::Routine GoalHapticDelay();
 
  private:
-  HeldSubscription arrived_;
-  HeldSubscription goalFilled_;
-  HeldSubscription entered_;
+  cf::FreshOnCopy<cf::Subscription> arrived_;
+  cf::FreshOnCopy<cf::Subscription> goalFilled_;
+  cf::FreshOnCopy<cf::Subscription> entered_;
 };
 
 }  // namespace cupfall

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "model/held_subscription.h"
 #include "platform/core/component.h"
+#include "platform/core/fresh_on_copy.h"
+#include "platform/core/subscription.h"
 
 namespace cupfall {
 
@@ -27,7 +28,7 @@ class ButtonAction : public cf::ComponentOf<ButtonAction> {
   void Run();
 
  private:
-  HeldSubscription click_;
+  cf::FreshOnCopy<cf::Subscription> click_;
 };
 
 }  // namespace cupfall

@@ -3,8 +3,9 @@
 // opened at once; the board, its rank-up animation and the saved ranking values arrive with
 // the ranking work.
 
-#include "model/held_subscription.h"
 #include "platform/core/component.h"
+#include "platform/core/fresh_on_copy.h"
+#include "platform/core/subscription.h"
 
 namespace cupfall {
 
@@ -33,7 +34,7 @@ class RVManager : public cf::ComponentOf<RVManager> {
   void ResetRV();
 
  private:
-  HeldSubscription restarted_;
+  cf::FreshOnCopy<cf::Subscription> restarted_;
 };
 
 }  // namespace cupfall

@@ -4,9 +4,10 @@
 // relay cup); the colour hint freezes the first stage where its two marked volumes stand and
 // waits for a tap, which changes the ball colour as a normal tap would.
 
-#include "model/held_subscription.h"
 #include "platform/core/component.h"
+#include "platform/core/fresh_on_copy.h"
 #include "platform/core/routine.h"
+#include "platform/core/subscription.h"
 
 namespace cupfall {
 
@@ -40,8 +41,8 @@ class TutorialManager : public cf::ComponentOf<TutorialManager> {
  private:
   static void show(cf::SceneObject* group, bool on);
   bool freezing_ = false;  // this manager stood game time still
-  HeldSubscription restarted_;
-  HeldSubscription cupTaken_;
+  cf::FreshOnCopy<cf::Subscription> restarted_;
+  cf::FreshOnCopy<cf::Subscription> cupTaken_;
 };
 
 /// A volume in the first stage's course that starts the colour hint when a ball enters it.
@@ -62,7 +63,7 @@ class TutorialCaller : public cf::ComponentOf<TutorialCaller> {
   void ResetTutorialCaller();
 
  private:
-  HeldSubscription restarted_;
+  cf::FreshOnCopy<cf::Subscription> restarted_;
 };
 
 }  // namespace cupfall

@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "model/held_subscription.h"
 #include "model/stage_run.h"
 #include "platform/core/component.h"
+#include "platform/core/fresh_on_copy.h"
 #include "platform/core/routine.h"
+#include "platform/core/subscription.h"
 #include "platform/core/tween.h"
 
 namespace cf {
@@ -112,13 +113,13 @@ class UIManager : public cf::ComponentOf<UIManager> {
   const StageRun& run() const { return *run_; }
 
   StageRun* run_ = nullptr;
-  HeldSubscription restarted_;
-  HeldSubscription entered_;
-  HeldSubscription cupTaken_;
-  HeldSubscription arrived_;
-  HeldSubscription coinEarned_;
-  HeldSubscription scored_;
-  HeldSubscription payoutBeat_;
+  cf::FreshOnCopy<cf::Subscription> restarted_;
+  cf::FreshOnCopy<cf::Subscription> entered_;
+  cf::FreshOnCopy<cf::Subscription> cupTaken_;
+  cf::FreshOnCopy<cf::Subscription> arrived_;
+  cf::FreshOnCopy<cf::Subscription> coinEarned_;
+  cf::FreshOnCopy<cf::Subscription> scored_;
+  cf::FreshOnCopy<cf::Subscription> payoutBeat_;
 };
 
 }  // namespace cupfall

@@ -15,14 +15,16 @@
 #include "app/game/game_session.h"
 #include "course/count_wall.h"
 #include "course/moving_obstacle.h"
-#include "course/stage_facts.h"
 #include "course/wind_zone.h"
+#include "model/stage_facts.h"
+#include "model/stage_run.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/signal.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/sphere_collider.h"
 #include "platform/render/animator.h"
 #include "platform/render/text_label.h"
+#include "stage/stage_flow.h"
 
 namespace cupfall::testing {
 namespace {
@@ -33,20 +35,6 @@ const fs::path kCourse = fs::path(CUPFALL_SOURCE_DIR) / "tests/game/data/course-
 const fs::path kScene = fs::path(CUPFALL_SOURCE_DIR) / "assets/scenes/game.json";
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kBallLayer = 13;
-
-/// The stage the elements stand in, as the test sets it.
-class StageStandIn : public StageFacts {
- public:
-  int number = 0;
-  int balls = 1000;
-  cf::Signal<> reset;
-
-  int stageNumber() const override { return number; }
-  int ballsInPlay() const override { return balls; }
-  cf::Subscription subscribeReset(std::function<void()> handler) override {
-    return reset.subscribe(std::move(handler));
-  }
-};
 
 class CourseElements : public ::testing::Test {
  protected:
@@ -63,9 +51,20 @@ class CourseElements : public ::testing::Test {
       s.setInt("ClearZero", 111);
     };
     session = std::make_unique<GameSession>(o);
-    stage.number = stageNumber;
-    session->world().provide<StageFacts>(&stage);
     frames(2);
+    setBallsInPlay(1000);
+  }
+
+  /// Brings the balls in play to `n`, as balls poured into play would.
+  void setBallsInPlay(int n) {
+    int delta = n - session->stage().ballsInPlay();
+    if (delta != 0) stageFactsOf(world())->ballsSpawned(delta);
+  }
+  /// A retry, as the fail screen's button starts it: the stage is laid out again.
+  void retry() {
+    auto* flow = world().find("Stage Flow")->getComponent<cupfall::StageFlow>();
+    flow->Retry(nullptr);
+    seconds(2.05f);  // the retry's pause
   }
 
   cf::World& world() { return session->world(); }
@@ -119,7 +118,6 @@ class CourseElements : public ::testing::Test {
     return true;
   }
 
-  StageStandIn stage;
   std::unique_ptr<GameSession> session;
 };
 
@@ -201,31 +199,31 @@ TEST_F(CourseElements, AWallDrawsTwentyOrThirtyFromMinus55DownAndTenOrFifteenAbo
 }
 
 TEST_F(CourseElements, FromStageNumber21AFixedWallDrawsAndKeepsDrawing) {
-  start(0);
+  start(20);
   CountWall& w = wall();
-  stage.number = 20;
   layOutAgain(w.object());
   EXPECT_EQ(w.targetWeight, 15);
-  stage.number = 21;
+  start(21);
+  CountWall& drawing = wall();
   std::set<int> drawn;
   for (int i = 0; i < 30; ++i) {
-    layOutAgain(w.object());
-    drawn.insert(w.targetWeight);
+    layOutAgain(drawing.object());
+    drawn.insert(drawing.targetWeight);
   }
   EXPECT_EQ(drawn, (std::set<int>{10, 15}));
-  // For as long as the scene lasts, whatever the stage.
-  stage.number = 0;
+  // For as long as the scene lasts: a retry lays the wall out again, drawing still.
+  retry();
   drawn.clear();
   for (int i = 0; i < 30; ++i) {
-    layOutAgain(w.object());
-    drawn.insert(w.targetWeight);
+    layOutAgain(drawing.object());
+    drawn.insert(drawing.targetWeight);
   }
   EXPECT_EQ(drawn, (std::set<int>{10, 15}));
 }
 
 TEST_F(CourseElements, TenBallsInPlayAllOnAWallOfFifteenFailTheStageOnce) {
   start(0);
-  stage.balls = 10;
+  setBallsInPlay(10);
   CountWall& w = wall();
   int fails = 0;
   cf::Subscription failed = w.holdsEveryBall.subscribe([&] { ++fails; });
@@ -247,7 +245,7 @@ TEST_F(CourseElements, ABrokenWallNeverFailsTheStage) {
   int fails = 0;
   cf::Subscription failed = w.holdsEveryBall.subscribe([&] { ++fails; });
   ASSERT_TRUE(dropOnto(w, 15));
-  stage.balls = 15;  // every ball in play lies in the volume, but the wall is broken
+  setBallsInPlay(15);  // every ball in play lies in the volume, but the wall is broken
   seconds(2);
   EXPECT_EQ(fails, 0);
 }
@@ -275,8 +273,8 @@ TEST_F(CourseElements, AWallResetMidCrashStandsWholeWhenLaidOutAgain) {
   start(0);
   CountWall& w = wall();
   ASSERT_TRUE(dropOnto(w, 15));
-  seconds(0.6f);  // blown apart, shrinking
-  stage.reset.raise();
+  seconds(0.6f);                          // blown apart, shrinking
+  stageRunOf(world()).restarted.raise();  // the reset, without laying out the course
   layOutAgain(w.object());
   seconds(1.5f);  // past the end of the crash's shrinking
   EXPECT_FALSE(w.isCrash);
