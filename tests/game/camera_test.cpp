@@ -41,7 +41,6 @@ class Camera : public GameFixture {
     frames(1);
     return brain().blendDuration();
   }
-  void retry() { flow().Retry(nullptr); }
   /// The camera trigger of section `i` of the laid-out course.
   CamChange& trigger(int i) {
     cf::SceneObject* row = parts().layout->stageList[static_cast<std::size_t>(i)]->BrickRow();

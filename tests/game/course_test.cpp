@@ -53,7 +53,6 @@ const char* const kNewPattern = R"({
 class Course : public GameFixture {
  protected:
   void startOn(const fs::path& stages, int stageLevel) {
-    session.reset();
     SessionOptions o;
     o.persistent = false;
     o.keepTrace = true;
@@ -63,7 +62,7 @@ class Course : public GameFixture {
       s.setInt("BallStageLevel", stageLevel);
       s.setInt("ClearZero", 111);
     };
-    session = std::make_unique<GameSession>(o);
+    drive(o);
   }
 };
 
@@ -106,8 +105,8 @@ TEST_F(Course, PastItsPatternsASectionDrawsAndNeverRepeatsOne) {
   CourseCopy course("drawn");
   course.write("upper/03-new.json", kNewPattern);
   startOn(course.stages(), 7);
-  for (int retry = 0; retry < 6; ++retry) {
-    flow().Retry(nullptr);
+  for (int attempt = 0; attempt < 6; ++attempt) {
+    retry();
     seconds(2.5);  // a retry is taken once the last one has run its course
   }
   // The upper section's pattern at every layout, from the trace: three patterns, the last

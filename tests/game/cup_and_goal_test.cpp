@@ -33,7 +33,7 @@ TEST_F(LaunchCup, AfterAResetTheCupWaitsFifthOfASecond) {
   frames(1);
   release();
   seconds(1);
-  flow().Retry(nullptr);
+  retry();
   seconds(0.15);
   press();
   frames(1);
@@ -102,7 +102,7 @@ TEST_F(LaunchCup, TheCupIsTakenHoldOfOncePerAttempt) {
 TEST_F(LaunchCup, ResetSweepsEveryBallBackAndFillsANewSet) {
   start(1);
   frames(1);
-  flow().Retry(nullptr);
+  retry();
   frames(1);
   int inPlay = activeBalls();
   EXPECT_EQ(inPlay, run().ballsInPlay());
@@ -112,7 +112,7 @@ TEST_F(LaunchCup, ResetSweepsEveryBallBackAndFillsANewSet) {
 TEST_F(LaunchCup, BallsSweptBackBeforeTheReleaseReturnToThePoolFree) {
   start(1);
   frames(1);  // the cup holds its set still until it turns
-  flow().Retry(nullptr);
+  retry();
   frames(1);
   int held = 0;
   for (BallState* ball : parts().pool->myBall) {
@@ -149,7 +149,12 @@ TEST_F(GoalCup, EachArrivalSinksTheCupAndCountsABallOnce) {
   setBallsInPlay(1000);
   float y0 = parts().goal->object().position().y;
   BallState* first = arrive();
-  parts().goal->OnTriggerEnter(*first->myCol);  // bounced out and back in
+  // Bounced out and back in: counted once.
+  cf::Vec3 in = first->object().position();
+  first->object().setPosition(in + cf::Vec3{0, 40, 0});
+  frames(1);
+  first->object().setPosition(in);
+  frames(1);
   arriveMany(119);
   EXPECT_EQ(run().arrivals(), 120);
   EXPECT_EQ(run().arrivals(), 120);
@@ -164,6 +169,7 @@ TEST_F(GoalCup, TargetDropsTheCupRaisesGravityAndTheCheckEndsTheStage) {
   setBallsInPlay(400);
   float y0 = parts().goal->object().position().y;
   arriveMany(150);
+  ASSERT_TRUE(driver->runUntil([&] { return run().arrivals() == 150; }, 1));
   EXPECT_NEAR(physics->gravity().y, g.y * 1.8f, 1e-3f);
   seconds(1.05);
   EXPECT_NEAR(parts().goal->object().position().y, y0 - 149 * 0.05f - 5, 1e-3f);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/game/game_driver.h"
 #include "app/game/game_session.h"
 #include "balls/ball_move.h"
 #include "balls/ball_pool.h"
@@ -30,7 +31,7 @@ class GameFixture : public ::testing::Test {
   /// Starts a session at `stageLevel`; `prepare` may set more saved state first.
   void start(int stageLevel = 0, std::function<void(cf::KeyValueStore&)> prepare = {},
              bool firstLaunch = false) {
-    session.reset();
+    driver.reset();
     SessionOptions o;
     o.persistent = false;
     o.keepTrace = true;
@@ -44,12 +45,19 @@ class GameFixture : public ::testing::Test {
       if (!firstLaunch) s.setInt("ClearZero", 111);
       if (prepare) prepare(s);
     };
-    auto in = std::make_unique<cf::ScriptedInput>(o.screen);
-    input = in.get();
-    session = std::make_unique<GameSession>(o, std::move(in));
+    drive(o);
+  }
+  /// Starts a session on `o` under the driver.
+  void drive(SessionOptions o) {
+    driver.reset();
+    driver = std::make_unique<GameDriver>(std::move(o));
+    session = &driver->session();
+    input = &driver->pointer();
   }
 
   cf::World& world() { return session->world(); }
+  void frames(int n) { driver->frames(n); }
+  void seconds(double s) { driver->seconds(s); }
   /// The game's parts in the session's scene.
   GameParts& parts() const { return *GameParts::of(session->world()); }
   /// The stage model of the session.
@@ -61,17 +69,14 @@ class GameFixture : public ::testing::Test {
     int delta = n - run().ballsInPlay();
     if (delta != 0) stageFactsOf(world())->ballsSpawned(delta);
   }
-  /// Presses RETRY through the pointer once the fail screen shows it.
-  void retry() { flow().Retry(nullptr); }
+  /// Fails the attempt unless it ended, and presses RETRY through the pointer once it shows.
+  void retry() { ASSERT_TRUE(driver->retry()) << "no retry button showed"; }
   /// Clears the stage the way the goal cup does (50 balls in play, all of them arriving) and
   /// waits for the clear screen's NEXT.
   void clearToNext() {
     setBallsInPlay(run().arrivals() + kClearMinimum);
-    for (int i = 0; i < kClearMinimum; ++i) {
-      // In the cup, where an arriving ball is: it falls through nothing on the course.
-      BallState* ball = arrive();
-      ball->object().setPosition(parts().goal->object().position() + cf::Vec3{0, 2, 0});
-    }
+    for (int i = 0; i < kClearMinimum; ++i)
+      arrive();
     cf::SceneObject* next = world().find("Next Btn");
     for (int i = 0; i < 600 && !(next->activeInHierarchy() && next->localScale().x > 0.99f); ++i)
       frames(1);
@@ -86,22 +91,10 @@ class GameFixture : public ::testing::Test {
     clearToNext();
     pressNext();
   }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i)
-      session->step(kFrame);
-  }
-  void seconds(double s) { frames(static_cast<int>(s * 60 + 0.5)); }
 
   /// Trace lines of one kind, in order.
-  std::vector<std::string> events(const std::string& kind) const {
-    std::vector<std::string> out;
-    std::string tag = "\"event\":\"" + kind + "\"";
-    for (const auto& line : session->trace()->lines()) {
-      if (line.find(tag) != std::string::npos) out.push_back(line);
-    }
-    return out;
-  }
-  int count(const std::string& kind) const { return static_cast<int>(events(kind).size()); }
+  std::vector<std::string> events(const std::string& kind) const { return driver->events(kind); }
+  int count(const std::string& kind) const { return driver->count(kind); }
 
   /// A press in the middle of the screen, away from every button.
   static constexpr cf::Vec2 kPlayPoint{270, 430};
@@ -109,12 +102,7 @@ class GameFixture : public ::testing::Test {
   void release(cf::Vec2 at = kPlayPoint) { input->push({cf::PointerEvent::Kind::Up, at}); }
   void move(cf::Vec2 at) { input->push({cf::PointerEvent::Kind::Move, at}); }
   /// A tap at the middle of a widget's screen rectangle, then two frames.
-  void tapOn(const cf::SceneObject& widget) {
-    cf::Vec2 at = widget.getComponent<cf::UiRect>()->screenRect().center();
-    press(at);
-    release(at);
-    frames(2);
-  }
+  void tapOn(const cf::SceneObject& widget) { driver->press(widget); }
 
   /// Balls now under the launch cup and active.
   int activeBalls() const {
@@ -125,17 +113,14 @@ class GameFixture : public ::testing::Test {
     return n;
   }
 
-  /// Counts a ball into the goal cup as its trigger would.
-  BallState* arrive() {
-    BallState* ball = parts().pool->GetBall();
-    ball->object().setActive(true);
-    parts().goal->OnTriggerEnter(*ball->myCol);
-    return ball;
-  }
+  /// A ball dropped into the goal cup's counting volume, counted by its trigger in the
+  /// physics step of the frame that follows.
+  BallState* arrive() { return driver->dropIntoGoal(); }
 
   static constexpr float kFrame = 1.0f / 60.0f;
   std::uint64_t seed = 7;
-  std::unique_ptr<GameSession> session;
+  std::unique_ptr<GameDriver> driver;
+  GameSession* session = nullptr;
   cf::ScriptedInput* input = nullptr;
 };
 

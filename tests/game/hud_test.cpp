@@ -111,6 +111,7 @@ TEST_F(Hud, FillBarRatesAndCounterText) {
       {277, 1.0f},
   };
   setBallsInPlay(1000);
+  driver->holdBallAboveGoal();  // past the target the stage goes on
   int done = 0;
   for (const Point& p : points) {
     while (done < p.balls) {
@@ -124,12 +125,12 @@ TEST_F(Hud, FillBarRatesAndCounterText) {
 
 TEST_F(Hud, CoinsAreEarnedAtTheGoalThresholds) {
   setBallsInPlay(1000);
+  driver->holdBallAboveGoal();  // past the target the stage goes on
   std::vector<int> earnedAt;
-  for (int n = 1; n <= 460; ++n) {
-    int before = run().coins();
+  cf::Subscription earned =
+      stageRunOf(world()).coinEarned.subscribe([&](int) { earnedAt.push_back(run().arrivals()); });
+  for (int n = 1; n <= 460; ++n)
     arrive();
-    if (run().coins() != before) earnedAt.push_back(n);
-  }
   EXPECT_EQ(earnedAt, (std::vector<int>{50, 150, 300, 400}));
   EXPECT_EQ(ui->effectCoinText->text, "4");
 }

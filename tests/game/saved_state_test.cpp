@@ -44,9 +44,7 @@ TEST_F(SavedStateKill, NextStageSaveSurvivesAKillAtOnce) {
       s.setInt("ClearZero", 111);
       s.setInt("CoinCount", 40);
     };
-    auto in = std::make_unique<cf::ScriptedInput>(o.screen);
-    input = in.get();
-    session = std::make_unique<GameSession>(o, std::move(in));
+    drive(o);
     session->step();
     clearAndAdvance();            // one coin at 50 arrivals
     ::kill(::getpid(), SIGKILL);  // no clean exit, no destructor

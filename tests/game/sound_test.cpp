@@ -35,7 +35,6 @@ class Sound : public GameFixture {
     audio().OnNextCupSound();
     audio().OnRandkingSound();
   }
-  void retry() { flow().Retry(nullptr); }
 };
 
 TEST_F(Sound, SavedSwitchesReadZeroOrMissingAsOnAndAnythingElseAsOff) {

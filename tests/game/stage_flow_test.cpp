@@ -106,7 +106,7 @@ TEST_F(StageFlow, EveryStartHasItsBallsInTheCupAndCounted) {
     EXPECT_GE(n, 5);
     EXPECT_LE(n, 8);
     EXPECT_EQ(activeBalls(), n) << "the HUD's reset must run before the cup's refill";
-    flow().Retry(nullptr);
+    retry();
     seconds(2.1);
   }
 }
@@ -117,19 +117,23 @@ TEST_F(StageFlow, RetryKeepsStageAndPhysicsAndIgnoresASecondPress) {
   auto* physics = world().system<cf::PhysicsWorld>();
   physics->setGravity({0, -30, 0});
   world().setFixedDeltaTime(0.03f);
-  int resets = count("notification");
-  flow().Retry(nullptr);
-  seconds(1);
-  flow().Retry(nullptr);  // within 2 s: ignored
-  seconds(1.2);
-  EXPECT_EQ(count("notification") - resets, 1);
+  auto resets = [&] { return count("notification"); };
+  int before = resets();
+  driver->destroyBallsInPlay();
+  cf::SceneObject& button = parts().hud->retryBtn->object();
+  ASSERT_TRUE(driver->runUntil([&] { return shown(button); }, 2));
+  driver->press(button);
+  driver->press(button);  // the button went with the first press: nothing
+  seconds(2.2);
+  EXPECT_EQ(resets() - before, 1);
   EXPECT_EQ(parts().layout->stageLevel, 4);
+  EXPECT_EQ(run().stageNumber(), 4);
   EXPECT_EQ(physics->gravity(), (cf::Vec3{0, -30, 0}));
   EXPECT_FLOAT_EQ(world().time().fixedDeltaTime, 0.03f);
   EXPECT_FLOAT_EQ(world().timeScale(), 1);
-  flow().Retry(nullptr);  // 2 s later: a new retry
+  retry();  // the next fail's retry is a new one
   frames(1);
-  EXPECT_EQ(count("notification") - resets, 2);
+  EXPECT_EQ(resets() - before, 2);
 }
 
 TEST_F(StageFlow, RetryHidesTheButtonThatWasPressed) {

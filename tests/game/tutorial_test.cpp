@@ -140,7 +140,7 @@ TEST_F(Tutorial, AResetAtTheFirstStageReArmsTheVolumesAndALaterStageSwitchesThem
   ASSERT_FALSE(armed(first));
   ASSERT_FALSE(armed(second));
 
-  flow().Retry(nullptr);  // retry at stage 0
+  retry();  // retry at stage 0
   frames(1);
   EXPECT_TRUE(armed(first));
   EXPECT_TRUE(armed(second));
@@ -164,7 +164,7 @@ TEST_F(Tutorial, ARetryAfterTheGoalHidTheUpperPatternsStillReArmsTheLesson) {
   // The first arrival in the goal hides every pattern but the last section's.
   parts().layout->OffOtherStageList();
   ASSERT_FALSE(hint->activeInHierarchy());
-  flow().Retry(nullptr);
+  retry();
   frames(1);
   EXPECT_TRUE(armed(volume)) << "without the lesson no tap turns the colour on stage 0";
 }
@@ -192,7 +192,7 @@ TEST_F(Tutorial, TheDragHintIsUpAtEveryStageStartUntilTheFirstTouch) {
     release();
     seconds(0.5);
     if (attempt == 0) {
-      flow().Retry(nullptr);
+      retry();
     } else {
       clearAndAdvance();
     }

@@ -1,0 +1,147 @@
+#include "app/game/game_driver.h"
+
+#include <cmath>
+
+#include "balls/ball_move.h"
+#include "balls/ball_pool.h"
+#include "course/goal_check.h"
+#include "model/stage_facts.h"
+#include "platform/core/scene_object.h"
+#include "platform/input/touch_drag.h"
+#include "platform/physics/box_collider.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/ui/rect.h"
+#include "registry/game_parts.h"
+#include "ui/ui_manager.h"
+
+namespace cupfall {
+
+bool shown(const cf::SceneObject& widget) {
+  return widget.activeInHierarchy() && widget.localScale().x > 0.99f;
+}
+
+GameDriver::GameDriver(SessionOptions options) : screen_(options.screen) {
+  options.keepTrace = true;
+  auto input = std::make_unique<cf::ScriptedInput>(options.screen);
+  input_ = input.get();
+  session_ = std::make_unique<GameSession>(std::move(options), std::move(input));
+}
+
+GameParts& GameDriver::parts() const {
+  return *GameParts::of(session_->world());
+}
+
+void GameDriver::frames(int n) {
+  for (int i = 0; i < n; ++i)
+    session_->step(kFrame);
+}
+
+void GameDriver::seconds(double s) {
+  frames(static_cast<int>(s * 60 + 0.5));
+}
+
+bool GameDriver::runUntil(const std::function<bool()>& done, double maxSeconds) {
+  for (int i = 0; i < static_cast<int>(maxSeconds * 60 + 0.5); ++i) {
+    if (done()) return true;
+    frames(1);
+  }
+  return done();
+}
+
+bool GameDriver::runUntilPhase(StagePhase phase, double maxSeconds) {
+  return runUntil([&] { return stage().phase() == phase; }, maxSeconds);
+}
+
+bool GameDriver::runUntilEvent(const std::string& kind, double maxSeconds) {
+  int before = count(kind);
+  return runUntil([&] { return count(kind) > before; }, maxSeconds);
+}
+
+bool GameDriver::tipCupAt(float x, double maxSeconds) {
+  BallMove& cup = *parts().cup;
+  if (!runUntil([&] { return cup.isFirstTouch; }, maxSeconds)) return false;
+  cf::Vec2 at = kPlayPoint;
+  input_->push({cf::PointerEvent::Kind::Down, at});
+  frames(1);
+  // Slide sideways until the cup stands over x, as a finger would.
+  float unitsPerPixel = cup.multiSet ? cup.multiSet->worldUnitsPerPixel(screen_.y) : 0.05f;
+  bool there = runUntil(
+      [&] {
+        float gap = x - cup.object().position().x;
+        if (std::fabs(gap) < 0.05f) return true;
+        at.x += std::fmax(std::fmin(gap / std::fmax(unitsPerPixel, 1e-4f), 12.0f), -12.0f);
+        input_->push({cf::PointerEvent::Kind::Move, at});
+        return false;
+      },
+      maxSeconds);
+  input_->push({cf::PointerEvent::Kind::Up, at});
+  frames(1);
+  return there;
+}
+
+void GameDriver::tap() {
+  input_->push({cf::PointerEvent::Kind::Down, kPlayPoint});
+  input_->push({cf::PointerEvent::Kind::Up, kPlayPoint});
+  frames(1);
+}
+
+void GameDriver::press(const cf::SceneObject& widget) {
+  cf::Vec2 at = widget.getComponent<cf::UiRect>()->screenRect().center();
+  input_->push({cf::PointerEvent::Kind::Down, at});
+  input_->push({cf::PointerEvent::Kind::Up, at});
+  frames(2);
+}
+
+bool GameDriver::pressWhenShown(const cf::SceneObject& widget, double maxSeconds) {
+  if (!runUntil([&] { return shown(widget); }, maxSeconds)) return false;
+  press(widget);
+  return true;
+}
+
+BallState* GameDriver::dropIntoGoal() {
+  BallState* ball = parts().pool->GetBall();
+  if (!ball) return nullptr;
+  GoalCheck& goal = *parts().goal;
+  auto* volume = goal.object().getComponent<cf::BoxCollider>();
+  cf::Vec3 centre = goal.object().position() + (volume ? volume->center() : cf::Vec3{});
+  // Across the volume, so that a ball never lands inside the last one.
+  float halfWidth = volume ? volume->size().x * 0.5f - 1 : 0;
+  float across = static_cast<float>(drops_++ % 7) / 3.0f - 1;
+  ball->object().setPosition(centre + cf::Vec3{across * halfWidth, 0, 0});
+  ball->object().setActive(true);
+  frames(1);
+  return ball;
+}
+
+BallState* GameDriver::holdBallAboveGoal() {
+  BallState* ball = parts().pool->GetBall();
+  if (!ball) return nullptr;
+  ball->object().setPosition(parts().goal->object().position() + cf::Vec3{0, 20, 0});
+  ball->object().setActive(true);
+  if (auto* body = ball->object().getComponent<cf::RigidBody>()) body->setKinematic(true);
+  return ball;
+}
+
+void GameDriver::destroyBallsInPlay() {
+  StageFacts* facts = stageFactsOf(world());
+  while (facts && stage().ballsInPlay() > 0 && !stage().over())
+    facts->ballDestroyed();
+}
+
+bool GameDriver::retry() {
+  // A session not yet stepped has no balls in play: the cup fills itself when it starts.
+  runUntil([&] { return stage().ballsInPlay() > 0 || stage().over(); }, 1);
+  if (!stage().over()) destroyBallsInPlay();
+  return pressWhenShown(parts().hud->retryBtn->object(), 3);
+}
+
+std::vector<std::string> GameDriver::events(const std::string& kind) const {
+  std::vector<std::string> out;
+  std::string tag = "\"event\":\"" + kind + "\"";
+  for (const auto& line : session_->trace()->lines()) {
+    if (line.find(tag) != std::string::npos) out.push_back(line);
+  }
+  return out;
+}
+
+}  // namespace cupfall

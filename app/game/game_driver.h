@@ -1,0 +1,81 @@
+#pragma once
+// Drives one game session the way a player does, for tests, benchmarks and tools: the pointer
+// tips the launch cup at an x, taps, presses buttons where they show; the frames run until an
+// event of the trace or a phase of the stage model. What it reads is the model and the trace.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/game/game_session.h"
+#include "model/stage_run.h"
+
+namespace cupfall {
+
+class BallState;
+class GameParts;
+
+class GameDriver {
+ public:
+  /// Seconds of one frame.
+  static constexpr float kFrame = 1.0f / 60.0f;
+  /// A screen point away from every button.
+  static constexpr cf::Vec2 kPlayPoint{270, 430};
+
+  /// A session on `options`, with a scripted pointer and the trace kept in memory.
+  explicit GameDriver(SessionOptions options);
+
+  GameSession& session() { return *session_; }
+  cf::World& world() { return session_->world(); }
+  /// The stage model.
+  const StageRun& stage() const { return session_->stage(); }
+  /// The game's parts in the loaded scene.
+  GameParts& parts() const;
+  cf::ScriptedInput& pointer() { return *input_; }
+
+  void frames(int n);
+  void seconds(double s);
+  /// Steps until `done` holds, at most `maxSeconds` of game time; true when it held.
+  bool runUntil(const std::function<bool()>& done, double maxSeconds);
+  /// Steps until the stage model enters `phase`.
+  bool runUntilPhase(StagePhase phase, double maxSeconds);
+  /// Steps until the trace holds one more event of `kind` than now.
+  bool runUntilEvent(const std::string& kind, double maxSeconds);
+
+  /// Waits for the launch cup to be ready, takes hold of it, drags it to world x `x` and lets
+  /// go; false when the cup never became ready or never reached `x`.
+  bool tipCupAt(float x, double maxSeconds = 5);
+  /// Down and up away from every button, then a frame.
+  void tap();
+  /// Down and up at the middle of a widget's screen rectangle, then two frames.
+  void press(const cf::SceneObject& widget);
+  /// Waits until the widget shows (active, full size), then presses it; false if it never did.
+  bool pressWhenShown(const cf::SceneObject& widget, double maxSeconds = 5);
+
+  /// A ball from the pool dropped into the goal cup's counting volume; the physics step that
+  /// follows counts it. Returns the ball.
+  BallState* dropIntoGoal();
+  /// A ball held still in the box above the goal cup, where the cup's check looks for balls
+  /// still falling: the stage does not end by the check while it stays. Returns the ball.
+  BallState* holdBallAboveGoal();
+  /// The balls still in play are destroyed, as by bricks of the other colour: the attempt fails.
+  void destroyBallsInPlay();
+  /// Fails the attempt (when it has not ended) and presses RETRY once it shows.
+  bool retry();
+
+  /// The trace lines of one kind, in order.
+  std::vector<std::string> events(const std::string& kind) const;
+  int count(const std::string& kind) const { return static_cast<int>(events(kind).size()); }
+
+ private:
+  std::unique_ptr<GameSession> session_;
+  cf::ScriptedInput* input_ = nullptr;
+  cf::Vec2 screen_;
+  int drops_ = 0;  // balls dropped into the goal cup so far
+};
+
+/// True while `widget` is on screen at its full size.
+bool shown(const cf::SceneObject& widget);
+
+}  // namespace cupfall
