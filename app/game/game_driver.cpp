@@ -20,9 +20,10 @@ bool shown(const cf::SceneObject& widget) {
   return widget.activeInHierarchy() && widget.localScale().x > 0.99f;
 }
 
-GameDriver::GameDriver(SessionOptions options) : screen_(options.screen) {
+GameDriver::GameDriver(SessionOptions options, cf::ScriptedInput::Clock clock)
+    : screen_(options.screen) {
   options.keepTrace = true;
-  auto input = std::make_unique<cf::ScriptedInput>(options.screen);
+  auto input = std::make_unique<cf::ScriptedInput>(options.screen, clock);
   input_ = input.get();
   session_ = std::make_unique<GameSession>(std::move(options), std::move(input));
 }

@@ -23,8 +23,11 @@ class GameDriver {
   /// A screen point away from every button.
   static constexpr cf::Vec2 kPlayPoint{270, 430};
 
-  /// A session on `options`, with a scripted pointer and the trace kept in memory.
-  explicit GameDriver(SessionOptions options);
+  /// A session on `options`, with a scripted pointer and the trace kept in memory. A script
+  /// timed in real seconds (`Clock::RealTime`) goes on while the colour lesson stands the game
+  /// still.
+  explicit GameDriver(SessionOptions options,
+                      cf::ScriptedInput::Clock clock = cf::ScriptedInput::Clock::GameTime);
 
   GameSession& session() { return *session_; }
   cf::World& world() { return session_->world(); }
