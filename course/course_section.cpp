@@ -6,18 +6,8 @@
 #include "model/stage_run.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
-#include "platform/storage/key_value_store.h"
-#include "presentation/cam_change.h"
-#include "stage/saved_keys.h"
 
 namespace cupfall {
-
-namespace {
-int storedStageNumber(const cf::Component& c) {
-  auto* store = c.world().service<cf::KeyValueStore>();
-  return store ? store->getInt(keys::kStageLevel, 0) : 0;
-}
-}  // namespace
 
 // ---------------------------------------------------------------- StageListController
 
@@ -32,7 +22,7 @@ int StageListController::PatternCount() const {
 }
 
 int StageListController::ChoosePattern() {
-  int stored = storedStageNumber(*this);
+  int stored = stageRunOf(world()).stageNumber();
   int patterns = PatternCount();
   if (stored < patterns) return stored + kFixedParts;
   // Past its patterns a section draws its own, never the same twice in a row.
@@ -82,9 +72,8 @@ void StageListController::LastBrick() {
   isLast = true;
   cf::SceneObject* row = BrickRow();
   if (!row || row->childCount() == 0) return;
-  int last = row->childCount() - 1;
-  if (auto* cam = row->child(last)->getComponent<CamChange>()) cam->SetLastCam();
-  for (int i = 0; i < last; ++i) {
+  markedLast.raise();
+  for (int i = 0; i < row->childCount(); ++i) {
     if (auto* brick = row->child(i)->getComponent<CalcBrick>()) brick->SetLastBrick();
   }
 }

@@ -3,6 +3,7 @@
 
 #include "platform/core/component.h"
 #include "platform/core/fresh_on_copy.h"
+#include "platform/core/signal.h"
 #include "platform/core/subscription.h"
 
 namespace cupfall {
@@ -14,6 +15,9 @@ class StageListController : public cf::ComponentOf<StageListController> {
   bool isLast = false;    // the last section of the current stage
   int drawLeavesOut = 1;  // past its patterns, the section draws among all but its last N
   int sectionIndex = 0;   // its place in the laid-out course (0 = top), set by the layout
+  /// Raised when the layout marks the section as the last of the stage: its camera trigger
+  /// makes the goal camera live.
+  cf::FreshOnCopy<cf::Signal<>> markedLast;
 
   /// Children before the first pattern: the parts the layout never switches.
   static constexpr int kFixedParts = 2;

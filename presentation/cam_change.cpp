@@ -1,5 +1,6 @@
 #include "presentation/cam_change.h"
 
+#include "course/course_section.h"
 #include "model/stage_run.h"
 #include "platform/camera/virtual_camera.h"
 #include "platform/core/scene_object.h"
@@ -12,10 +13,16 @@ namespace cupfall {
 void CamChange::OnEnable() {
   if (!restarted_.active())
     restarted_ = stageRunOf(world()).restarted.subscribe([this] { ResetCamChange(); });
+  // The section the trigger stands in tells when it is the stage's last.
+  for (cf::SceneObject* o = object().parent(); o && !markedLast_.active(); o = o->parent()) {
+    if (auto* section = o->getComponent<StageListController>())
+      markedLast_ = section->markedLast.subscribe([this] { SetLastCam(); });
+  }
 }
 
 void CamChange::OnDisable() {
   restarted_.reset();
+  markedLast_.reset();
   ResetCamChange();
 }
 

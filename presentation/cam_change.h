@@ -30,6 +30,7 @@ class CamChange : public cf::ComponentOf<CamChange> {
 
  private:
   cf::FreshOnCopy<cf::Subscription> restarted_;
+  cf::FreshOnCopy<cf::Subscription> markedLast_;
 };
 
 }  // namespace cupfall

@@ -9,7 +9,6 @@
 #include "platform/core/trace.h"
 #include "platform/core/world.h"
 #include "platform/storage/key_value_store.h"
-#include "presentation/cam_change.h"
 #include "services/events_manager.h"
 #include "stage/saved_keys.h"
 #include "stage/saved_state.h"

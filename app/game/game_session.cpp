@@ -4,7 +4,6 @@
 #include <string>
 #include <system_error>
 
-#include "balls/ball_pool.h"
 #include "platform/camera/virtual_camera.h"
 #include "platform/core/log.h"
 #include "platform/physics/physics_world.h"
@@ -14,10 +13,9 @@
 #include "platform/scene/scene_loader.h"
 #include "platform/sdk/ad_mediation.h"
 #include "platform/ui/canvas.h"
+#include "registry/game_components.h"
 #include "services/orvane.h"
 #include "stage/course_data.h"
-#include "stage/game_components.h"
-#include "stage/game_layers.h"
 #include "stage/saved_state.h"
 
 namespace cupfall {
@@ -46,7 +44,9 @@ cf::SolverKind pickSolver(const std::optional<cf::SolverKind>& chosen) {
 
 // The physics the game is tuned for: layers and which of them touch.
 void setUpPhysics(cf::PhysicsWorld& physics) {
-  nameGameLayers(physics);
+  physics.setLayerName(10, "Merge");
+  physics.setLayerName(13, "Ball");
+  physics.setGravity({0, -19.62f, 0});
 }
 }  // namespace
 
@@ -120,8 +120,6 @@ GameSession::GameSession(SessionOptions options, std::unique_ptr<cf::InputSource
   setUpPhysics(physics);
   cf::DevControls::of(world_).addReadout("physics",
                                          [&physics] { return std::string(physics.solverName()); });
-  cf::DevControls::of(world_).addDrawnCount(
-      "balls drawn", [](const cf::SceneObject& o) { return o.hasTag(kBallTag); });
   world_.addSystem<cf::CameraSystem>(world_);
   world_.addSystem<cf::TrailSystem>(world_);
   world_.addSystem<cf::SoundSystem>(world_,

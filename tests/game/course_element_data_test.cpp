@@ -11,8 +11,8 @@
 #include "platform/core/world.h"
 #include "platform/scene/data_value.h"
 #include "platform/scene/scene_loader.h"
+#include "registry/game_components.h"
 #include "stage/course_data.h"
-#include "stage/game_components.h"
 
 namespace cupfall::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "stage/game_components.h"
+#include "registry/game_components.h"
 
 #include <filesystem>
 
