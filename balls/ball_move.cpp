@@ -93,7 +93,7 @@ void BallMove::ResetBall() {
   object().setPosition(startPos);
   object().setRotation(cf::Quat{});
   cf::SceneObject& cup = object();
-  for (int i = 1; i < cup.childCount(); ++i) {
+  for (int i = 0; i < cup.childCount(); ++i) {
     cf::SceneObject* child = cup.child(i);
     if (!child->activeSelf()) continue;
     if (BallState* ball = child->getComponent<BallState>()) {
@@ -107,8 +107,9 @@ void BallMove::ResetBall() {
 
 void BallMove::SetBallLayers(int layer) {
   cf::SceneObject& cup = object();
-  for (int i = 1; i < cup.childCount(); ++i)
-    cup.child(i)->setLayer(layer);
+  for (int i = 0; i < cup.childCount(); ++i) {
+    if (cup.child(i)->getComponent<BallState>()) cup.child(i)->setLayer(layer);
+  }
 }
 
 void BallMove::MergeBall() {

@@ -1,6 +1,7 @@
 #include "course/course_section.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "course/calc_brick.h"
 #include "model/stage_run.h"
@@ -17,31 +18,69 @@ void StageListController::OnStart() {
   });
 }
 
+namespace {
+/// The bricks of a row, left to right as they stand in it.
+std::vector<CalcBrick*> bricksOf(cf::SceneObject& row) {
+  std::vector<CalcBrick*> out;
+  for (int i = 0; i < row.childCount(); ++i) {
+    if (auto* brick = row.child(i)->getComponent<CalcBrick>()) out.push_back(brick);
+  }
+  return out;
+}
+}  // namespace
+
 int StageListController::PatternCount() const {
-  return std::max(object().childCount() - kFixedParts, 0);
+  int n = 0;
+  for (int i = 0; i < object().childCount(); ++i)
+    n += object().child(i)->getComponent<PatternMark>() ? 1 : 0;
+  return n;
+}
+
+int StageListController::PatternChild(int index) const {
+  for (int i = 0, seen = 0; i < object().childCount(); ++i) {
+    if (!object().child(i)->getComponent<PatternMark>()) continue;
+    if (seen++ == index) return i;
+  }
+  return -1;
+}
+
+cf::SceneObject* StageListController::RowOf(cf::SceneObject& pattern) {
+  for (int i = 0; i < pattern.childCount(); ++i) {
+    if (pattern.child(i)->getComponent<BrickRowMark>()) return pattern.child(i);
+  }
+  return nullptr;
+}
+
+cf::SceneObject* StageListController::FirstBrick(cf::SceneObject& row) {
+  for (int i = 0; i < row.childCount(); ++i) {
+    if (row.child(i)->getComponent<CalcBrick>()) return row.child(i);
+  }
+  return &row;
 }
 
 int StageListController::ChoosePattern() {
   int stored = stageRunOf(world()).stageNumber();
   int patterns = PatternCount();
-  if (stored < patterns) return stored + kFixedParts;
+  if (stored < patterns) return PatternChild(stored);
   // Past its patterns a section draws its own, never the same twice in a row.
   int among = std::max(patterns - drawLeavesOut, 1);
-  if (among == 1) return kFixedParts;
+  if (among == 1) return PatternChild(0);
   int p;
   do {
-    p = kFixedParts + world().random().range(0, among);
+    p = PatternChild(world().random().range(0, among));
   } while (p == currentLevel);
   return p;
 }
 
+// Wide rows pair their values: the first brick with the third, the second with the fourth.
 void StageListController::PairBrickValues(cf::SceneObject& row) {
-  if (row.childCount() < 5) return;
+  std::vector<CalcBrick*> bricks = bricksOf(row);
+  if (bricks.size() < 4) return;
   cf::Random& random = world().random();
-  for (int first : {0, 1}) {
+  for (std::size_t first : {0u, 1u}) {
     int v = random.range(2, 5);
-    for (int index : {first, first + 2}) {
-      if (auto* brick = row.child(index)->getComponent<CalcBrick>()) brick->SetCalcValue(v);
+    for (std::size_t index : {first, first + 2}) {
+      bricks[index]->SetCalcValue(v);
     }
   }
 }
@@ -49,23 +88,22 @@ void StageListController::PairBrickValues(cf::SceneObject& row) {
 void StageListController::StageSetting(int _level) {
   sectionIndex = _level;
   cf::SceneObject& section = object();
-  if (currentLevel != 0 && section.child(currentLevel))
+  if (currentLevel >= 0 && section.child(currentLevel))
     section.child(currentLevel)->setActive(false);
   currentLevel = ChoosePattern();
-  cf::SceneObject* pattern = section.child(currentLevel);
+  cf::SceneObject* pattern = currentLevel >= 0 ? section.child(currentLevel) : nullptr;
   if (!pattern) return;
-  if (cf::SceneObject* row = pattern->child(0)) {
+  if (cf::SceneObject* row = RowOf(*pattern)) {
     PairBrickValues(*row);
-    for (int i = 0; i + 1 < row->childCount(); ++i) {
-      if (auto* brick = row->child(i)->getComponent<CalcBrick>()) brick->SetCalcLevel(_level);
-    }
+    for (CalcBrick* brick : bricksOf(*row))
+      brick->SetCalcLevel(_level);
   }
   pattern->setActive(true);
 }
 
 cf::SceneObject* StageListController::BrickRow() const {
-  cf::SceneObject* pattern = object().child(currentLevel);
-  return pattern ? pattern->child(0) : nullptr;
+  cf::SceneObject* pattern = currentLevel >= 0 ? object().child(currentLevel) : nullptr;
+  return pattern ? RowOf(*pattern) : nullptr;
 }
 
 void StageListController::LastBrick() {
@@ -79,7 +117,7 @@ void StageListController::LastBrick() {
 }
 
 void StageListController::OffOtherStage() {
-  if (isLast || !object().activeSelf()) return;
+  if (isLast || !object().activeSelf() || currentLevel < 0) return;
   if (cf::SceneObject* pattern = object().child(currentLevel)) pattern->setActive(false);
 }
 

@@ -8,19 +8,23 @@
 
 namespace cupfall {
 
-/// One course section: children 0 and 1 are fixed parts, children 2 and up its patterns.
+/// Marks a pattern of a course section: one arrangement of course elements, of which the
+/// layout shows one at a time. A section's patterns count in the order they stand.
+class PatternMark : public cf::ComponentOf<PatternMark> {};
+
+/// Marks a pattern's brick row: its bricks and its camera trigger.
+class BrickRowMark : public cf::ComponentOf<BrickRowMark> {};
+
+/// One course section: fixed parts and the patterns (children marked by a PatternMark).
 class StageListController : public cf::ComponentOf<StageListController> {
  public:
-  int currentLevel = 0;   // child index of the shown pattern; 0: none yet
+  int currentLevel = -1;  // child index of the shown pattern; -1: none yet
   bool isLast = false;    // the last section of the current stage
   int drawLeavesOut = 1;  // past its patterns, the section draws among all but its last N
   int sectionIndex = 0;   // its place in the laid-out course (0 = top), set by the layout
   /// Raised when the layout marks the section as the last of the stage: its camera trigger
   /// makes the goal camera live.
   cf::FreshOnCopy<cf::Signal<>> markedLast;
-
-  /// Children before the first pattern: the parts the layout never switches.
-  static constexpr int kFixedParts = 2;
 
   void OnStart() override;
   /// Sets the section up as section number `_level` (0 = top).
@@ -31,8 +35,14 @@ class StageListController : public cf::ComponentOf<StageListController> {
   /// Patterns the section holds.
   int PatternCount() const;
 
-  /// The brick row of the shown pattern (child 0 of it), or nullptr.
+  /// The brick row of the shown pattern, or nullptr.
   cf::SceneObject* BrickRow() const;
+  /// The child index of the `index`-th pattern, or -1.
+  int PatternChild(int index) const;
+  /// The brick row of a pattern, or nullptr.
+  static cf::SceneObject* RowOf(cf::SceneObject& pattern);
+  /// The first brick of a row (where its height is read), or the row itself without one.
+  static cf::SceneObject* FirstBrick(cf::SceneObject& row);
 
  private:
   int ChoosePattern();

@@ -34,11 +34,6 @@ int GoalCheck::ballCount() const {
   return stageRunOf(world()).ballsInPlay();
 }
 
-void GoalCheck::OnCreate() {
-  cf::SceneObject& cup = object();
-  if (cup.childCount() > 0) clearEffectSet = cup.child(cup.childCount() - 1);
-}
-
 void GoalCheck::OnStart() {
   StageRun& run = stageRunOf(world());
   restarted_ = run.restarted.subscribe([this] { ResetGoalCheck(); });

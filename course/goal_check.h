@@ -22,7 +22,7 @@ class GoalCheck : public cf::ComponentOf<GoalCheck> {
   BallPoolingManager* pool = nullptr;  // whose balls the stall watch looks at (scene, required)
   std::vector<StageListController*> sections;  // the course sections, top to bottom (scene)
   bool isClear = false;
-  cf::SceneObject* clearEffectSet = nullptr;  // the cup's last child, found when created
+  cf::SceneObject* clearEffectSet = nullptr;  // shown from the clear action to the reset (scene)
   int targetCnt = 150;
   cf::Wait checkWait{0.3f};
 
@@ -30,7 +30,6 @@ class GoalCheck : public cf::ComponentOf<GoalCheck> {
   static constexpr cf::Vec3 kCheckHalfExtents{5, 15, 3};
   static constexpr float kCheckHeight = 21;
 
-  void OnCreate() override;
   void OnStart() override;
   void OnTriggerEnter(cf::Collider& other) override;
 

@@ -76,7 +76,7 @@ void RowViewWatch::OnUpdate() {
     if (row.reached || !section || !section->object().activeInHierarchy()) continue;
     cf::SceneObject* bricks = section->BrickRow();
     if (!bricks || !bricks->activeInHierarchy() || bricks->childCount() == 0) continue;
-    cf::Vec3 at = bricks->child(0)->position();
+    cf::Vec3 at = StageListController::FirstBrick(*bricks)->position();
     int index = static_cast<int>(i);
     if (row.seenAt < 0 && onScreen(at.y, at.z)) {
       row.seenAt = now;

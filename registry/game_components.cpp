@@ -250,22 +250,21 @@ void registerStage(cf::ComponentRegistry& r) {
   r.add<StageListController>("StageListController")
       .field("drawLeavesOut", &StageListController::drawLeavesOut)
       .validate([](StageListController& s, LoadContext& ctx) {
-        int need = StageListController::kFixedParts + 1;
-        int have = s.object().childCount();
-        if (have < need) {
-          ctx.fail("a course section needs its two fixed parts and at least one pattern, has " +
-                   std::to_string(have) + " children");
-        }
-        for (int i = StageListController::kFixedParts; i < have; ++i) {
-          if (s.object().child(i)->childCount() == 0) {
-            ctx.fail("pattern " + s.object().child(i)->name() + " has no brick row (child 0)");
-          }
+        if (s.PatternCount() == 0)
+          ctx.fail("a course section needs at least one pattern (a child with a PatternMark)");
+        for (int p = 0; p < s.PatternCount(); ++p) {
+          cf::SceneObject& pattern = *s.object().child(s.PatternChild(p));
+          if (!StageListController::RowOf(pattern))
+            ctx.fail("pattern " + pattern.name() +
+                     " has no brick row (a child with a BrickRowMark)");
         }
       });
   r.add<GoalSet>("GoalSet")
       .field("lengthPosY", &GoalSet::lengthPosY)
       .field("fewestSections", &GoalSet::fewestSections);
   r.add<StageNameSet>("StageNameSet");
+  r.add<PatternMark>("PatternMark");
+  r.add<BrickRowMark>("BrickRowMark");
 }
 
 void registerGame(cf::ComponentRegistry& r) {
@@ -372,6 +371,10 @@ void registerGame(cf::ComponentRegistry& r) {
       .field("reStartBtn", &UIManager::reStartBtn)
       .field("settingPanel", &UIManager::settingPanel)
       .field("settingBtns", &UIManager::settingBtns)
+      .field("toggleStates", &UIManager::toggleStates)
+      .field("toggleKnobs", &UIManager::toggleKnobs)
+      .field("targetCoinUI", &UIManager::targetCoinUI)
+      .field("coinCountText", &UIManager::coinCountText)
       .custom("stateImage",
               [](UIManager& ui, const DataValue& v, LoadContext& ctx) {
                 cf::readValue(v, ui.stateImage, ctx);

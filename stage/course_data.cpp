@@ -505,7 +505,7 @@ class CourseBuilder {
     for (std::size_t i = 0; i < p.bricks.size(); ++i)
       row.push_back(brick(p.bricks[i], "Brick " + std::to_string(i + 1), rowPath));
     t_.need("Cam Trigger");
-    row.push_back(uses("Cam Trigger", {}));  // last child of the row: the camera trigger
+    row.push_back(uses("Cam Trigger", {}));  // the camera trigger, beside the bricks
     DataValue::Array children{uses("Brick Row", {{"children", DataValue::array(std::move(row))}})};
     for (std::size_t i = 0; i < p.pegs.size(); ++i) {
       t_.need("Peg");

@@ -108,9 +108,10 @@ void GoalSet::SetGoalPosition(int stageLength) {
 }
 
 void StageNameSet::OnStart() {
-  cf::SceneObject& o = object();
-  for (int i = StageListController::kFixedParts; i < o.childCount(); ++i)
-    o.child(i)->setName("List " + std::to_string(i - StageListController::kFixedParts + 1));
+  auto* section = object().getComponent<StageListController>();
+  if (!section) return;
+  for (int p = 0; p < section->PatternCount(); ++p)
+    object().child(section->PatternChild(p))->setName("List " + std::to_string(p + 1));
 }
 
 }  // namespace cupfall

@@ -55,8 +55,8 @@ def course_templates():
                       "scale": [1, 40, DEPTH + RAIL_PROUD], "components": solid("Rail")},
         "Right Rail": {"name": "Right Rail", "position": [RAIL_X, 5, 0],
                        "scale": [1, 40, DEPTH + RAIL_PROUD], "components": solid("Rail")},
-        "Pattern": {"name": "Pattern", "active": False},
-        "Brick Row": {"name": "Bricks"},
+        "Pattern": {"name": "Pattern", "active": False, "components": [{"type": "PatternMark"}]},
+        "Brick Row": {"name": "Bricks", "components": [{"type": "BrickRowMark"}]},
         # A calculation brick: trigger, label and cones on one unscaled object, so the label
         # keeps its shape. The body sits behind the ball plane, the label in it.
         "Brick": {"name": "Brick",
@@ -516,6 +516,11 @@ def hud():
         "settingPanel": "HUD/Setting Panel",
         "settingBtns": ["HUD/Setting Panel/Sound Toggle", "HUD/Setting Panel/Haptic Toggle"],
         "stateImage": ["ui/toggle-on", "ui/toggle-off"],
+        "toggleStates": ["HUD/Setting Panel/Sound Toggle/State",
+                         "HUD/Setting Panel/Haptic Toggle/State"],
+        "toggleKnobs": ["HUD/Setting Panel/Sound Toggle/Knob",
+                        "HUD/Setting Panel/Haptic Toggle/Knob"],
+        "targetCoinUI": "HUD/Coin UI/Coin Icon", "coinCountText": "HUD/Coin UI/Coin Text",
         "coinUI": "HUD/Coin UI", "endingSet": "HUD/Ending Set", "stageText": "HUD/Stage Text",
         "nextBtn": "HUD/Next Btn", "retryBtn": "HUD/Retry Btn", "countFill": "HUD/Fill",
         "countFillBG": "HUD/Fill BG", "countFillText": "HUD/Fill BG/Fill Text",

@@ -63,10 +63,6 @@ void UIManager::observe(StageRun& run) {
 void UIManager::OnStart() {
   observe(*run_);
   show(endingSet, false);
-  if (coinUI) {
-    if (cf::SceneObject* icon = coinUI->child(0)) targetCoinUI = icon->getComponent<cf::UiRect>();
-    if (cf::SceneObject* text = coinUI->child(1)) coinCountText = text->getComponent<cf::UiText>();
-  }
   if (effectCoinText && effectCoinText->object().parent()) {
     effectCoinTextParent = effectCoinText->object().parent()->getComponent<cf::UiRect>();
   }
@@ -97,12 +93,9 @@ void UIManager::FirstSetUI() {
 
 // The toggle shows the on or off picture; its knob jumps to the mirrored side.
 void UIManager::SetToggle(int index, bool on) {
-  cf::UiRect* toggle = settingBtns[static_cast<std::size_t>(index)];
-  if (!toggle) return;
-  if (cf::SceneObject* state = toggle->object().child(0)) {
-    if (auto* image = state->getComponent<cf::UiImage>()) image->picture = stateImage[on ? 0 : 1];
-  }
-  if (cf::SceneObject* knob = toggle->object().child(1)) {
+  auto i = static_cast<std::size_t>(index);
+  if (cf::UiImage* state = toggleStates[i]) state->picture = stateImage[on ? 0 : 1];
+  if (cf::SceneObject* knob = toggleKnobs[i]) {
     cf::Vec3 p = knob->localPosition();
     p.x = -p.x;
     knob->setLocalPosition(p);

@@ -39,11 +39,13 @@ class UIManager : public cf::ComponentOf<UIManager> {
   cf::SceneObject* settingBtn = nullptr;  // visible from each reset until the first touch
   cf::SceneObject* reStartBtn = nullptr;  // hidden on every reset
   cf::UiRect* settingPanel = nullptr;
-  std::array<cf::UiRect*, 2> settingBtns{};  // [0] sound toggle, [1] haptics toggle
-  std::array<std::string, 2> stateImage{};   // [0] on picture, [1] off picture
-  cf::SceneObject* coinUI = nullptr;         // child 0 coin icon, child 1 coin total text
-  cf::UiText* coinCountText = nullptr;       // found: the text on child 1 of coinUI
-  cf::SceneObject* endingSet = nullptr;      // the clear screen
+  std::array<cf::UiRect*, 2> settingBtns{};       // [0] sound toggle, [1] haptics toggle
+  std::array<cf::UiImage*, 2> toggleStates{};     // each toggle's on or off picture
+  std::array<cf::SceneObject*, 2> toggleKnobs{};  // each toggle's knob, mirrored at a switch
+  std::array<std::string, 2> stateImage{};        // [0] on picture, [1] off picture
+  cf::SceneObject* coinUI = nullptr;              // the coin counter: its icon and its total
+  cf::UiText* coinCountText = nullptr;            // the coin total's text
+  cf::SceneObject* endingSet = nullptr;           // the clear screen
   cf::UiText* stageText = nullptr;
   cf::UiRect* nextBtn = nullptr;
   cf::UiRect* retryBtn = nullptr;
@@ -58,7 +60,7 @@ class UIManager : public cf::ComponentOf<UIManager> {
   std::vector<cf::UiRect*> actionCoinSet;
   cf::UiImage* actionCoinLineEffect = nullptr;
   cf::SceneObject* cpUI = nullptr;
-  cf::UiRect* targetCoinUI = nullptr;  // found: child 0 of coinUI
+  cf::UiRect* targetCoinUI = nullptr;  // the coin counter's icon, where flying coins land
   cf::UiText* testStageText = nullptr;
 
   // --- state ---

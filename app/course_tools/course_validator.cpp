@@ -136,15 +136,15 @@ class Validator {
     StageManager& stage = *stage_;
     for (int i = 0; i < static_cast<int>(stage.stageList.size()); ++i) {
       StageListController& s = *stage.stageList[static_cast<std::size_t>(i)];
-      if (s.currentLevel != 0) s.object().child(s.currentLevel)->setActive(false);
-      s.currentLevel = 0;
+      if (s.currentLevel >= 0) s.object().child(s.currentLevel)->setActive(false);
+      s.currentLevel = -1;
       s.isLast = false;
       s.object().setActive(i == index);
     }
     StageListController& s = *stage.stageList[static_cast<std::size_t>(index)];
-    s.currentLevel = StageListController::kFixedParts + p;
+    s.currentLevel = s.PatternChild(p);
     cf::SceneObject& pattern = *s.object().child(s.currentLevel);
-    if (cf::SceneObject* row = pattern.child(0)) {
+    if (cf::SceneObject* row = StageListController::RowOf(pattern)) {
       for (int k = 0; k < row->childCount(); ++k) {
         if (auto* brick = row->child(k)->getComponent<CalcBrick>()) {
           brick->SetCalcLevel(index);

@@ -42,7 +42,7 @@ std::vector<CalcBrick*> rowOf(const GameParts& parts, int level) {
   if (!section || !section->object().activeInHierarchy()) return out;
   cf::SceneObject* row = section->BrickRow();
   if (!row || !row->activeInHierarchy() || row->childCount() == 0) return out;
-  if (!seen(parts, row->child(0)->position())) return out;
+  if (!seen(parts, StageListController::FirstBrick(*row)->position())) return out;
   for (int i = 0; i < row->childCount(); ++i) {
     if (auto* brick = row->child(i)->getComponent<CalcBrick>()) out.push_back(brick);
   }

@@ -51,8 +51,8 @@ GameParts& parts(GameSession& session) {
 int activeBalls(GameSession& session) {
   cf::SceneObject& cup = parts(session).cup->object();
   int n = 0;
-  for (int i = 1; i < cup.childCount(); ++i)
-    n += cup.child(i)->activeSelf() ? 1 : 0;
+  for (int i = 0; i < cup.childCount(); ++i)
+    n += cup.child(i)->activeSelf() && cup.child(i)->getComponent<BallState>() ? 1 : 0;
   return n;
 }
 

@@ -73,7 +73,7 @@ TEST_F(Course, APatternAddedByOneFileIsLaidOutAtItsStageNumber) {
   frames(1);
   StageListController& upper = *parts().layout->stageList.at(0);
   EXPECT_EQ(upper.PatternCount(), 3);
-  EXPECT_EQ(upper.currentLevel, StageListController::kFixedParts + 2);
+  EXPECT_EQ(upper.currentLevel, upper.PatternChild(2));
   cf::SceneObject* row = upper.BrickRow();
   ASSERT_NE(row, nullptr);
   ASSERT_TRUE(row->activeInHierarchy());
@@ -119,7 +119,7 @@ TEST_F(Course, PastItsPatternsASectionDrawsAndNeverRepeatsOne) {
   }
   ASSERT_GE(shown.size(), 4u);
   for (std::size_t i = 0; i < shown.size(); ++i) {
-    EXPECT_LT(shown[i], StageListController::kFixedParts + 2) << "layout " << i;
+    EXPECT_LT(shown[i], parts().layout->stageList.at(0)->PatternChild(2)) << "layout " << i;
     if (i > 0) {
       EXPECT_NE(shown[i], shown[i - 1]) << "layout " << i;
     }

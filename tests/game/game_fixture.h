@@ -108,8 +108,8 @@ class GameFixture : public ::testing::Test {
   int activeBalls() const {
     cf::SceneObject& cup = parts().cup->object();
     int n = 0;
-    for (int i = 1; i < cup.childCount(); ++i)
-      n += cup.child(i)->activeSelf() ? 1 : 0;
+    for (int i = 0; i < cup.childCount(); ++i)
+      n += cup.child(i)->activeSelf() && cup.child(i)->getComponent<BallState>() ? 1 : 0;
     return n;
   }
 
