@@ -4,6 +4,7 @@
 
 #include <deque>
 
+#include "model/game_layers.h"
 #include "platform/core/component.h"
 #include "platform/core/routine.h"
 
@@ -17,8 +18,6 @@ class Collider;
 namespace cupfall {
 
 /// Physics layers and tags that mark balls.
-inline constexpr int kBallLayer = 13;   // the normal ball layer
-inline constexpr int kMergeLayer = 10;  // balls under the launch cup while a relay cup collects
 inline constexpr const char* kBallTag = "Ball";
 
 class BallState : public cf::ComponentOf<BallState> {

@@ -7,6 +7,7 @@
 #include "course/calc_brick.h"
 #include "model/stage_facts.h"
 #include "model/stage_run.h"
+#include "model/tuning.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/trace.h"
 #include "platform/core/tween.h"
@@ -41,7 +42,7 @@ void GoalCheck::OnStart() {
     if (phase == StagePhase::Pouring) StartStallWatch();
     if (phase == StagePhase::Settling) ShowClear();
   });
-  targetCnt = 150;
+  targetCnt = Tuning::of(world()).goalTarget;
 }
 
 void GoalCheck::OnTriggerEnter(cf::Collider& other) {
@@ -66,10 +67,11 @@ void GoalCheck::ReachTarget() {
   if (StageFacts* facts = factsOf(*this)) facts->goalTargetReached();
   float y = object().position().y - 5;
   cf::moveYTo(object(), y, 1.0f).setEase(cf::Ease::OutBounce).onComplete([this] {
-    if (ballCount() >= 700) world().setFixedDeltaTime(0.03f);
+    if (ballCount() >= Tuning::of(world()).heavyBallCount)
+      world().setFixedDeltaTime(Tuning::of(world()).heavyPhysicsStep);
   });
   if (auto* physics = world().system<cf::PhysicsWorld>())
-    physics->setGravity(physics->gravity() * 1.8f);
+    physics->setGravity(physics->gravity() * Tuning::of(world()).targetGravityScale);
   cf::trace(world(), "goal_target", {{"arrivals", arrivals()}});
   startRoutine(ClearCheckLoop(), "ClearCheckLoop");
 }
@@ -81,7 +83,7 @@ void GoalCheck::Settle(const char* cause) {
 
 void GoalCheck::ShowClear() {
   if (clearEffectSet) clearEffectSet->setActive(true);
-  if (arrivals() >= kBurstArrivals) Burst();
+  if (arrivals() >= Tuning::of(world()).burstMinimum) Burst();
 }
 
 // Throws the balls in the cup out with an explosion.
@@ -105,7 +107,7 @@ cf::Routine GoalCheck::ClearCheckLoop() {
   std::vector<cf::Collider*> falling;
   for (;;) {
     if (isClear) co_return;
-    co_await checkWait;
+    co_await cf::Wait{Tuning::of(world()).clearCheckInterval};
     if (isClear) co_return;
     falling.clear();
     cf::Vec3 box = object().position() + cf::Vec3{0, kCheckHeight, 0};

@@ -1,7 +1,7 @@
 #pragma once
 // The goal cup: reports every arriving ball once, sinks a little with each, and tells the stage
 // flow when it expects no more balls (every ball in play arrived, none falls after its target,
-// or nothing moves). At its target of 150 it drops 5 units and gravity grows by 1.8.
+// or nothing moves). At its target it drops 5 units and gravity grows (values: Tuning).
 
 #include <vector>
 
@@ -24,7 +24,6 @@ class GoalCheck : public cf::ComponentOf<GoalCheck> {
   bool isClear = false;
   cf::SceneObject* clearEffectSet = nullptr;  // shown from the clear action to the reset (scene)
   int targetCnt = 150;
-  cf::Wait checkWait{0.3f};
 
   static constexpr float kSinkPerBall = 0.05f;
   static constexpr cf::Vec3 kCheckHalfExtents{5, 15, 3};

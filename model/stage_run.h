@@ -25,11 +25,6 @@ enum class StagePhase {
   PayingOut,  ///< the coins of the clear are being paid; the next stage follows
 };
 
-/// Fewer arrivals than this fail the stage.
-inline constexpr int kClearMinimum = 50;
-/// From this many arrivals a clear throws the balls out of the goal cup, with a heavy impact.
-inline constexpr int kBurstArrivals = 300;
-
 /// The phase's name, as the trace and messages write it.
 const char* phaseName(StagePhase phase);
 
@@ -48,7 +43,7 @@ class StageRun {
   int caughtBalls() const { return caughtBalls_; }
   /// The score of the last clear: the ball count when it cleared.
   int score() const { return score_; }
-  /// Coins earned this attempt (at 50, 150, 300 and every further hundred arrivals).
+  /// Coins earned this attempt (at the tuning's coin arrivals).
   int coins() const { return coins_; }
   /// The coin total, with every payout made so far.
   int coinTotal() const { return coinTotal_; }

@@ -8,8 +8,10 @@
 #include "course/calc_brick.h"
 #include "course/course_element_fields.h"
 #include "course/goal_check.h"
+#include "model/tuning.h"
 #include "platform/audio/sound.h"
 #include "platform/camera/virtual_camera.h"
+#include "platform/core/easing.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/input/touch_drag.h"
@@ -31,6 +33,7 @@
 #include "presentation/lead_ball_follow.h"
 #include "presentation/row_view_watch.h"
 #include "registry/game_parts.h"
+#include "registry/reward_components.h"
 #include "services/ads_manager.h"
 #include "services/custom_review_manager.h"
 #include "services/events_manager.h"
@@ -422,15 +425,7 @@ void registerGame(cf::ComponentRegistry& r) {
                         {"WindArea", Kind::WindArea},
                         {"NextCupGuide", Kind::NextCupGuide}})
       .field("duration", &OtherTweens::duration)
-      .enumField<cf::Ease>("ease", &OtherTweens::ease,
-                           {{"linear", cf::Ease::Linear},
-                            {"inExpo", cf::Ease::InExpo},
-                            {"inQuart", cf::Ease::InQuart},
-                            {"outSine", cf::Ease::OutSine},
-                            {"outQuart", cf::Ease::OutQuart},
-                            {"outElastic", cf::Ease::OutElastic},
-                            {"outBounce", cf::Ease::OutBounce},
-                            {"inOutQuad", cf::Ease::InOutQuad}});
+      .enumField<cf::Ease>("ease", &OtherTweens::ease, cf::easeNames());
   r.add<RankingManager>("RankingManager")
       .field("hud", &RankingManager::hud)
       .validate([](RankingManager& r, LoadContext& ctx) { require(r.hud, "hud", ctx); });
@@ -474,12 +469,14 @@ void registerGame(cf::ComponentRegistry& r) {
 
 void registerGameComponents(cf::ComponentRegistry& registry) {
   registry.addSection("materials", readMaterials);
+  registry.addSection("tuning", loadTuningSection);
   registerPhysics(registry);
   registerRender(registry);
   registerUi(registry);
   registerAudio(registry);
   registerStage(registry);
   registerGame(registry);
+  registerRewardComponents(registry);
 }
 
 }  // namespace cupfall

@@ -1,5 +1,5 @@
 #include "stage/course_data.h"
-#include "stage/game_layers.h"
+#include "model/game_layers.h"
 
 #include <algorithm>
 #include <cmath>

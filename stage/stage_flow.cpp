@@ -1,5 +1,6 @@
 #include "stage/stage_flow.h"
 
+#include "model/tuning.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/trace.h"
 #include "platform/core/world.h"
@@ -101,9 +102,7 @@ void StageFlow::ballArrived() {
 }
 
 void StageFlow::earnCoinAt(int arrivals) {
-  bool earns = arrivals == 50 || arrivals == 150 || arrivals == 300 ||
-               (arrivals > 300 && arrivals % 100 == 0);
-  if (!earns) return;
+  if (!Tuning::of(world()).earnsCoin(arrivals)) return;
   run_->coins_ += 1;
   run_->coinEarned.raise(run_->coins_);
 }
@@ -121,7 +120,7 @@ void StageFlow::goalTargetReached() {
 }
 
 void StageFlow::goalSettled(const char* cause) {
-  world().setFixedDeltaTime(0.02f);
+  world().setFixedDeltaTime(Tuning::of(world()).physicsStep);
   // The balls still counted in play that never arrived are lost.
   run_->lostBalls_ = run_->ballsInPlay_ - run_->arrivals_;
   run_->ballsInPlay_ = run_->arrivals_;
@@ -129,7 +128,7 @@ void StageFlow::goalSettled(const char* cause) {
             {{"arrivals", run_->arrivals_},
              {"balls", run_->ballsInPlay_},
              {"cause", std::string(cause)}});
-  if (run_->arrivals_ < kClearMinimum) {
+  if (run_->arrivals_ < Tuning::of(world()).clearMinimum) {
     fail();
     return;
   }
@@ -138,7 +137,7 @@ void StageFlow::goalSettled(const char* cause) {
 }
 
 cf::Routine StageFlow::ClearDelay() {
-  co_await clearWait;
+  co_await cf::Wait{Tuning::of(world()).clearDelay};
   clear();
 }
 
@@ -253,8 +252,9 @@ void StageFlow::nextStage() {
   // The layout reads the stored number when it lays out, so it must advance first.
   if (layout) layout->UpStageLevel();
   // Undo what a cleared stage changed in the physics.
-  if (auto* physics = world().system<cf::PhysicsWorld>()) physics->setGravity({0, -19.62f, 0});
-  world().setFixedDeltaTime(0.02f);
+  if (auto* physics = world().system<cf::PhysicsWorld>())
+    physics->setGravity(Tuning::of(world()).gravity);
+  world().setFixedDeltaTime(Tuning::of(world()).physicsStep);
   restart();
   // One of the two explicit saves: the new stage number, coins and ranking.
   if (auto* store = world().service<cf::KeyValueStore>()) store->save();

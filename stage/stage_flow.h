@@ -25,7 +25,6 @@ class StageFlow : public cf::ComponentOf<StageFlow>, public StageFacts {
  public:
   StageManager* layout = nullptr;  ///< the stage layout: stage number and course (scene, required)
   cf::Wait wait{2.0f};             ///< the pause at the end of the retry routine
-  cf::Wait clearWait{2.0f};        ///< from the clear action to the clear screen
   /// The payout's beats: the coin counter flashes after each of the first three, the coin total
   /// is saved and the next stage laid out after the last.
   std::array<cf::Wait, 4> payoutBeats{cf::Wait{0.4f}, cf::Wait{0.3f}, cf::Wait{0.2f},

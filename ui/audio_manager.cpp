@@ -3,6 +3,7 @@
 #include <string>
 
 #include "model/stage_run.h"
+#include "model/tuning.h"
 #include "platform/audio/sound.h"
 #include "platform/core/trace.h"
 #include "platform/core/world.h"
@@ -148,7 +149,8 @@ void HapticManager::OnCreate() {
   goalFilled_ = run.goalFilled.subscribe([this] { HapticPoint(2); });
   // A clear shakes harder when it throws the balls out of the goal cup.
   entered_ = run.entered.subscribe([this, &run](StagePhase phase) {
-    if (phase == StagePhase::Settling) HapticPoint(run.arrivals() >= kBurstArrivals ? 2 : 1);
+    if (phase != StagePhase::Settling) return;
+    HapticPoint(run.arrivals() >= Tuning::of(world()).burstMinimum ? 2 : 1);
   });
 }
 

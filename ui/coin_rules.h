@@ -3,7 +3,7 @@
 // thresholds (one coin at 50, 150 and 300 arrivals and one more at every further hundred, as
 // the game is tuned). Tuning::earnsCoin says whether one arrival earns one.
 
-#include "stage/tuning.h"
+#include "model/tuning.h"
 
 namespace cupfall {
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "balls/ball_controller.h"
+#include "model/tuning.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/trace.h"
 #include "platform/core/world.h"
@@ -147,7 +148,7 @@ void UIManager::OnRetryBtn() {
 }
 
 cf::Routine UIManager::RetryBtnDelay() {
-  co_await cf::Wait{1.0f};
+  co_await cf::Wait{Tuning::of(world()).retryButtonDelay};
   show(blackBG, true);
   show(retryBtn, true);
 }
@@ -155,7 +156,8 @@ cf::Routine UIManager::RetryBtnDelay() {
 // ---------------------------------------------------------------- goal fill bar
 
 void UIManager::SetCountText() {
-  setText(countFillText, std::to_string(run().arrivals()) + " / " + std::to_string(kClearMinimum));
+  setText(countFillText, std::to_string(run().arrivals()) + " / " +
+                             std::to_string(Tuning::of(world()).clearMinimum));
 }
 
 void UIManager::ShowFillBar(bool shown) {
@@ -164,7 +166,7 @@ void UIManager::ShowFillBar(bool shown) {
 }
 
 void UIManager::SetLevel() {
-  fillValue = 100.0f / static_cast<float>(targetCnt) * 0.01f;
+  fillValue = Tuning::of(world()).firstFillRate();
 }
 
 void UIManager::GoalUIOn() {
@@ -174,9 +176,8 @@ void UIManager::GoalUIOn() {
 }
 
 void UIManager::AddFillCount(int arrivals) {
-  // The new rate already applies to the 50th and the 200th ball.
-  if (arrivals == 50) fillValue = 0.0033333334f;
-  if (arrivals == 200) fillValue = 0.0022222223f;
+  // A new rate already applies to the ball that reaches its count.
+  fillValue = Tuning::of(world()).fillRateAt(arrivals, fillValue);
   if (countFill) countFill->setFillAmount(countFill->fillAmount() + fillValue);
   SetCountText();
 }
@@ -200,7 +201,7 @@ void UIManager::NextDelay() {
 }
 
 cf::Routine UIManager::NextBtnDelay() {
-  co_await nextWait;
+  co_await cf::Wait{Tuning::of(world()).nextButtonDelay};
   if (!nextBtn) co_return;
   cf::SceneObject& button = nextBtn->object();
   button.setActive(true);

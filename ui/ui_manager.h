@@ -64,9 +64,7 @@ class UIManager : public cf::ComponentOf<UIManager> {
   cf::UiText* testStageText = nullptr;
 
   // --- state ---
-  cf::Wait nextWait{1.5f};
   cf::Tween coinTw;
-  int targetCnt = 150;  // sets the first fill rate
   float fillValue = 0;  // fill amount per goal ball
   bool isAudio = true;
   bool isHaptic = true;

@@ -4,6 +4,8 @@
 #include <string>
 #include <system_error>
 
+#include "balls/ball_pool.h"
+#include "model/game_layers.h"
 #include "platform/camera/virtual_camera.h"
 #include "platform/core/log.h"
 #include "platform/physics/physics_world.h"
@@ -44,9 +46,7 @@ cf::SolverKind pickSolver(const std::optional<cf::SolverKind>& chosen) {
 
 // The physics the game is tuned for: layers and which of them touch.
 void setUpPhysics(cf::PhysicsWorld& physics) {
-  physics.setLayerName(10, "Merge");
-  physics.setLayerName(13, "Ball");
-  physics.setGravity({0, -19.62f, 0});
+  nameGameLayers(physics);
 }
 }  // namespace
 
@@ -120,6 +120,8 @@ GameSession::GameSession(SessionOptions options, std::unique_ptr<cf::InputSource
   setUpPhysics(physics);
   cf::DevControls::of(world_).addReadout("physics",
                                          [&physics] { return std::string(physics.solverName()); });
+  cf::DevControls::of(world_).addDrawnCount(
+      "balls drawn", [](const cf::SceneObject& o) { return o.hasTag(kBallTag); });
   world_.addSystem<cf::CameraSystem>(world_);
   world_.addSystem<cf::TrailSystem>(world_);
   world_.addSystem<cf::SoundSystem>(world_,

@@ -263,8 +263,8 @@ TEST_F(Bricks, OverCountModeSpawnsForTwentyLeavingBallsAndReleasesTheTallyLater)
 
   // A clear ends the mode for the next stage.
   int arrived = run().arrivals();
-  setBallsInPlay(arrived + kClearMinimum);
-  for (int i = 0; i < kClearMinimum; ++i)
+  setBallsInPlay(arrived + clearMinimum());
+  for (int i = 0; i < clearMinimum(); ++i)
     arrive();
   seconds(2.05);
   ASSERT_EQ(run().phase(), StagePhase::Cleared);

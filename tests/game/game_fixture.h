@@ -14,6 +14,7 @@
 #include "balls/ball_move.h"
 #include "balls/ball_pool.h"
 #include "course/goal_check.h"
+#include "model/tuning.h"
 #include "platform/core/scene_object.h"
 #include "platform/input/input.h"
 #include "platform/physics/sphere_collider.h"
@@ -62,6 +63,8 @@ class GameFixture : public ::testing::Test {
   GameParts& parts() const { return *GameParts::of(session->world()); }
   /// The stage model of the session.
   const StageRun& run() const { return session->stage(); }
+  /// The arrivals a clear needs.
+  int clearMinimum() { return Tuning::of(world()).clearMinimum; }
   /// The stage flow of the scene.
   cupfall::StageFlow& flow() { return *parts().flow; }
   /// Brings the balls in play to `n`, as balls poured into play would (no fail on the way).
@@ -74,8 +77,8 @@ class GameFixture : public ::testing::Test {
   /// Clears the stage the way the goal cup does (50 balls in play, all of them arriving) and
   /// waits for the clear screen's NEXT.
   void clearToNext() {
-    setBallsInPlay(run().arrivals() + kClearMinimum);
-    for (int i = 0; i < kClearMinimum; ++i)
+    setBallsInPlay(run().arrivals() + clearMinimum());
+    for (int i = 0; i < clearMinimum(); ++i)
       arrive();
     cf::SceneObject* next = world().find("Next Btn");
     for (int i = 0; i < 600 && !(next->activeInHierarchy() && next->localScale().x > 0.99f); ++i)

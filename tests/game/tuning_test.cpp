@@ -1,7 +1,7 @@
 // The tuning section: the shipped one loads and sets the world's physics; a bad, missing or
 // unknown value fails the load naming the file, the field and what was wrong.
 
-#include "stage/tuning.h"
+#include "model/tuning.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@
 #include <fstream>
 #include <string>
 
+#include "model/game_layers.h"
 #include "platform/physics/physics_world.h"
 #include "platform/scene/scene_loader.h"
+#include "registry/game_components.h"
 #include "stage/course_data.h"
-#include "stage/game_components.h"
-#include "stage/game_layers.h"
 
 namespace cupfall::testing {
 namespace {

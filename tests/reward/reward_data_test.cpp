@@ -10,7 +10,7 @@
 
 #include "platform/core/world.h"
 #include "platform/scene/scene_loader.h"
-#include "stage/game_components.h"
+#include "registry/game_components.h"
 
 namespace cupfall::testing {
 namespace {

@@ -5,8 +5,8 @@
 #include "platform/render/camera.h"
 #include "platform/render/render_scene.h"
 #include "presentation/theme_picker.h"
+#include "registry/game_components.h"
 #include "reward_fixture.h"
-#include "stage/game_components.h"
 
 namespace cupfall::testing {
 namespace {

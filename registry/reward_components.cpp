@@ -1,4 +1,4 @@
-#include "ui/reward_components.h"
+#include "registry/reward_components.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -11,7 +11,7 @@
 #include "platform/ui/widgets.h"
 #include "presentation/theme_picker.h"
 #include "presentation/touch_effect.h"
-#include "stage/game_components.h"
+#include "registry/game_components.h"
 #include "ui/coin_payout.h"
 #include "ui/ranking_board.h"
 #include "ui/video_gauge.h"

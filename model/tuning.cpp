@@ -1,4 +1,4 @@
-#include "stage/tuning.h"
+#include "model/tuning.h"
 
 #include <cstdio>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "stage/game_layers.h"
+#include "model/game_layers.h"
 
 #include "platform/physics/physics_world.h"
 #include "platform/scene/data_value.h"
