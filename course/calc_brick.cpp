@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "balls/ball_controller.h"
 #include "balls/ball_pool.h"
+#include "balls/colour_switch.h"
 #include "model/stage_facts.h"
 #include "model/stage_run.h"
 #include "platform/core/scene_object.h"
@@ -128,7 +128,7 @@ void CalcBrick::OnTriggerEnter(cf::Collider& other) {
     setLabel("X" + std::to_string(calcValue));
   }
   // The ball's colour lets it pass; otherwise it is destroyed.
-  bool ballColour = colours ? colours->GetBallColor() : true;
+  bool ballColour = colours ? colours->ShowsFirstColour() : true;
   if (isDefault == ballColour) {
     PassBall();
   } else {

@@ -21,14 +21,14 @@ class TextLabel;
 
 namespace cupfall {
 
-class BallController;
+class ColourSwitch;
 class BallPoolingManager;
 class BallState;
 
 class CalcBrick : public cf::ComponentOf<CalcBrick> {
  public:
   BallPoolingManager* pool = nullptr;  // where new balls come from (scene, required)
-  BallController* colours = nullptr;   // the colour switch the brick watches (scene, required)
+  ColourSwitch* colours = nullptr;     // the colour switch the brick watches (scene, required)
   int calcValue = 2;                   // the multiplier v; 0: draw one when enabled
   int calcLevel = 0;                   // the section index; the brick acts on balls of this level
   bool isDefault = true;               // passes balls while this equals the ball colour state

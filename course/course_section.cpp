@@ -10,9 +10,9 @@
 
 namespace cupfall {
 
-// ---------------------------------------------------------------- StageListController
+// ---------------------------------------------------------------- CourseSection
 
-void StageListController::OnStart() {
+void CourseSection::OnStart() {
   entered_ = stageRunOf(world()).entered.subscribe([this](StagePhase phase) {
     if (phase == StagePhase::Cleared) ResetListController();
   });
@@ -29,14 +29,14 @@ std::vector<CalcBrick*> bricksOf(cf::SceneObject& row) {
 }
 }  // namespace
 
-int StageListController::PatternCount() const {
+int CourseSection::PatternCount() const {
   int n = 0;
   for (int i = 0; i < object().childCount(); ++i)
     n += object().child(i)->getComponent<PatternMark>() ? 1 : 0;
   return n;
 }
 
-int StageListController::PatternChild(int index) const {
+int CourseSection::PatternChild(int index) const {
   for (int i = 0, seen = 0; i < object().childCount(); ++i) {
     if (!object().child(i)->getComponent<PatternMark>()) continue;
     if (seen++ == index) return i;
@@ -44,21 +44,21 @@ int StageListController::PatternChild(int index) const {
   return -1;
 }
 
-cf::SceneObject* StageListController::RowOf(cf::SceneObject& pattern) {
+cf::SceneObject* CourseSection::RowOf(cf::SceneObject& pattern) {
   for (int i = 0; i < pattern.childCount(); ++i) {
     if (pattern.child(i)->getComponent<BrickRowMark>()) return pattern.child(i);
   }
   return nullptr;
 }
 
-cf::SceneObject* StageListController::FirstBrick(cf::SceneObject& row) {
+cf::SceneObject* CourseSection::FirstBrick(cf::SceneObject& row) {
   for (int i = 0; i < row.childCount(); ++i) {
     if (row.child(i)->getComponent<CalcBrick>()) return row.child(i);
   }
   return &row;
 }
 
-int StageListController::ChoosePattern() {
+int CourseSection::ChoosePattern() {
   int stored = stageRunOf(world()).stageNumber();
   int patterns = PatternCount();
   if (stored < patterns) return PatternChild(stored);
@@ -68,12 +68,12 @@ int StageListController::ChoosePattern() {
   int p;
   do {
     p = PatternChild(world().random().range(0, among));
-  } while (p == currentLevel);
+  } while (p == shownPattern);
   return p;
 }
 
 // Wide rows pair their values: the first brick with the third, the second with the fourth.
-void StageListController::PairBrickValues(cf::SceneObject& row) {
+void CourseSection::PairBrickValues(cf::SceneObject& row) {
   std::vector<CalcBrick*> bricks = bricksOf(row);
   if (bricks.size() < 4) return;
   cf::Random& random = world().random();
@@ -85,13 +85,13 @@ void StageListController::PairBrickValues(cf::SceneObject& row) {
   }
 }
 
-void StageListController::StageSetting(int _level) {
+void CourseSection::StageSetting(int _level) {
   sectionIndex = _level;
   cf::SceneObject& section = object();
-  if (currentLevel >= 0 && section.child(currentLevel))
-    section.child(currentLevel)->setActive(false);
-  currentLevel = ChoosePattern();
-  cf::SceneObject* pattern = currentLevel >= 0 ? section.child(currentLevel) : nullptr;
+  if (shownPattern >= 0 && section.child(shownPattern))
+    section.child(shownPattern)->setActive(false);
+  shownPattern = ChoosePattern();
+  cf::SceneObject* pattern = shownPattern >= 0 ? section.child(shownPattern) : nullptr;
   if (!pattern) return;
   if (cf::SceneObject* row = RowOf(*pattern)) {
     PairBrickValues(*row);
@@ -101,12 +101,12 @@ void StageListController::StageSetting(int _level) {
   pattern->setActive(true);
 }
 
-cf::SceneObject* StageListController::BrickRow() const {
-  cf::SceneObject* pattern = currentLevel >= 0 ? object().child(currentLevel) : nullptr;
+cf::SceneObject* CourseSection::BrickRow() const {
+  cf::SceneObject* pattern = shownPattern >= 0 ? object().child(shownPattern) : nullptr;
   return pattern ? RowOf(*pattern) : nullptr;
 }
 
-void StageListController::LastBrick() {
+void CourseSection::LastBrick() {
   isLast = true;
   cf::SceneObject* row = BrickRow();
   if (!row || row->childCount() == 0) return;
@@ -116,12 +116,12 @@ void StageListController::LastBrick() {
   }
 }
 
-void StageListController::OffOtherStage() {
-  if (isLast || !object().activeSelf() || currentLevel < 0) return;
-  if (cf::SceneObject* pattern = object().child(currentLevel)) pattern->setActive(false);
+void CourseSection::OffOtherStage() {
+  if (isLast || !object().activeSelf() || shownPattern < 0) return;
+  if (cf::SceneObject* pattern = object().child(shownPattern)) pattern->setActive(false);
 }
 
-void StageListController::ResetListController() {
+void CourseSection::ResetListController() {
   isLast = false;
 }
 

@@ -16,9 +16,9 @@ class PatternMark : public cf::ComponentOf<PatternMark> {};
 class BrickRowMark : public cf::ComponentOf<BrickRowMark> {};
 
 /// One course section: fixed parts and the patterns (children marked by a PatternMark).
-class StageListController : public cf::ComponentOf<StageListController> {
+class CourseSection : public cf::ComponentOf<CourseSection> {
  public:
-  int currentLevel = -1;  // child index of the shown pattern; -1: none yet
+  int shownPattern = -1;  // child index of the shown pattern; -1: none yet
   bool isLast = false;    // the last section of the current stage
   int drawLeavesOut = 1;  // past its patterns, the section draws among all but its last N
   int sectionIndex = 0;   // its place in the laid-out course (0 = top), set by the layout

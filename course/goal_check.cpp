@@ -129,7 +129,7 @@ void GoalCheck::StartStallWatch() {
 
 int GoalCheck::BallsQueued() const {
   int queued = 0;
-  for (const StageListController* section : sections) {
+  for (const CourseSection* section : sections) {
     const cf::SceneObject* row = section ? section->BrickRow() : nullptr;
     if (!row || !row->activeInHierarchy()) continue;
     for (int i = 0; i < row->childCount(); ++i) {

@@ -19,8 +19,8 @@ class BallPoolingManager;
 
 class GoalCheck : public cf::ComponentOf<GoalCheck> {
  public:
-  BallPoolingManager* pool = nullptr;  // whose balls the stall watch looks at (scene, required)
-  std::vector<StageListController*> sections;  // the course sections, top to bottom (scene)
+  BallPoolingManager* pool = nullptr;    // whose balls the stall watch looks at (scene, required)
+  std::vector<CourseSection*> sections;  // the course sections, top to bottom (scene)
   bool isClear = false;
   cf::SceneObject* clearEffectSet = nullptr;  // shown from the clear action to the reset (scene)
   int targetCnt = 150;

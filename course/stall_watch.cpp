@@ -29,14 +29,13 @@ constexpr float kSectionBelow = 15;
 constexpr float kSectionAbove = 25;
 constexpr float kCourseHalfWidth = 7.5f;
 
-std::string placeOf(const cf::SceneObject& ball,
-                    const std::vector<StageListController*>& sections) {
+std::string placeOf(const cf::SceneObject& ball, const std::vector<CourseSection*>& sections) {
   cf::Vec3 p = ball.position();
   if (std::fabs(p.x) > kCourseHalfWidth) return "off course";
   float lowestBottom = 0;
   bool any = false;
   for (std::size_t i = 0; i < sections.size(); ++i) {
-    const StageListController* section = sections[i];
+    const CourseSection* section = sections[i];
     if (!section || !section->object().activeSelf()) continue;
     float y0 = section->object().position().y;
     if (p.y <= y0 + kSectionAbove && p.y >= y0 - kSectionBelow)
@@ -92,7 +91,7 @@ bool StallWatch::stalled(const cf::SceneObject* ballParent, int arrivals, int ba
 }
 
 std::string StallWatch::whereLost(const cf::SceneObject* ballParent,
-                                  const std::vector<StageListController*>& sections, int lost,
+                                  const std::vector<CourseSection*>& sections, int lost,
                                   int queued) {
   std::map<std::string, int> places;
   int seen = 0;

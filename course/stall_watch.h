@@ -16,7 +16,7 @@ class SceneObject;
 namespace cupfall {
 
 class BallState;
-class StageListController;
+class CourseSection;
 
 class StallWatch {
  public:
@@ -39,8 +39,7 @@ class StallWatch {
   /// counted balls on no course: taken back by a catcher, tallied by a brick and never
   /// released, or missing from an empty pool.
   static std::string whereLost(const cf::SceneObject* ballParent,
-                               const std::vector<StageListController*>& sections, int lost,
-                               int queued);
+                               const std::vector<CourseSection*>& sections, int lost, int queued);
 
  private:
   /// True when a ball in flight came lower or a new one was put into play.

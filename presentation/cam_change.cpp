@@ -15,7 +15,7 @@ void CamChange::OnEnable() {
     restarted_ = stageRunOf(world()).restarted.subscribe([this] { ResetCamChange(); });
   // The section the trigger stands in tells when it is the stage's last.
   for (cf::SceneObject* o = object().parent(); o && !markedLast_.active(); o = o->parent()) {
-    if (auto* section = o->getComponent<StageListController>())
+    if (auto* section = o->getComponent<CourseSection>())
       markedLast_ = section->markedLast.subscribe([this] { SetLastCam(); });
   }
 }

@@ -26,12 +26,11 @@ void CameraManager::OnStart() {
 }
 
 void CameraManager::SetFollowBody(cf::SceneObject* target) {
-  // 1.
   if (nextCup) {
     nextCup = false;
     startRoutine(NextBlendDelay(), "NextBlendDelay");
   }
-  // 2. The camera that is not showing takes the target, so the brain blends across.
+  // The camera that is not showing takes the target, so the brain blends across.
   bool firstLive = cams[0] && cams[0]->isActive();
   cf::VirtualCamera* next = firstLive ? cams[1] : cams[0];
   cf::VirtualCamera* previous = firstLive ? cams[0] : cams[1];

@@ -72,11 +72,11 @@ void RowViewWatch::OnUpdate() {
   float now = static_cast<float>(world().time().time);
   for (std::size_t i = 0; i < stage->stageList.size(); ++i) {
     Row& row = rows_[i];
-    StageListController* section = stage->stageList[i];
+    CourseSection* section = stage->stageList[i];
     if (row.reached || !section || !section->object().activeInHierarchy()) continue;
     cf::SceneObject* bricks = section->BrickRow();
     if (!bricks || !bricks->activeInHierarchy() || bricks->childCount() == 0) continue;
-    cf::Vec3 at = StageListController::FirstBrick(*bricks)->position();
+    cf::Vec3 at = CourseSection::FirstBrick(*bricks)->position();
     int index = static_cast<int>(i);
     if (row.seenAt < 0 && onScreen(at.y, at.z)) {
       row.seenAt = now;

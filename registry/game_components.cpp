@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "balls/ball_controller.h"
-#include "balls/ball_move.h"
 #include "balls/ball_pool.h"
+#include "balls/colour_switch.h"
+#include "balls/launch_cup.h"
 #include "course/calc_brick.h"
 #include "course/course_element_fields.h"
 #include "course/goal_check.h"
@@ -250,14 +250,14 @@ void registerStage(cf::ComponentRegistry& r) {
           ctx.fail("asks for more sections than the " + std::to_string(sections) + " in stageList");
         }
       });
-  r.add<StageListController>("StageListController")
-      .field("drawLeavesOut", &StageListController::drawLeavesOut)
-      .validate([](StageListController& s, LoadContext& ctx) {
+  r.add<CourseSection>("CourseSection")
+      .field("drawLeavesOut", &CourseSection::drawLeavesOut)
+      .validate([](CourseSection& s, LoadContext& ctx) {
         if (s.PatternCount() == 0)
           ctx.fail("a course section needs at least one pattern (a child with a PatternMark)");
         for (int p = 0; p < s.PatternCount(); ++p) {
           cf::SceneObject& pattern = *s.object().child(s.PatternChild(p));
-          if (!StageListController::RowOf(pattern))
+          if (!CourseSection::RowOf(pattern))
             ctx.fail("pattern " + pattern.name() +
                      " has no brick row (a child with a BrickRowMark)");
         }
@@ -286,29 +286,29 @@ void registerGame(cf::ComponentRegistry& r) {
       .field("pool", &BallCatcher::pool)
       .field("isLast", &BallCatcher::isLast)
       .validate([](BallCatcher& c, LoadContext& ctx) { require(c.pool, "pool", ctx); });
-  r.add<BallMove>("BallMove")
-      .field("pool", &BallMove::pool)
-      .field("startPos", &BallMove::startPos)
-      .validate([](BallMove& m, LoadContext& ctx) { require(m.pool, "pool", ctx); });
-  r.add<BallController>("BallController")
-      .custom("mainMat", [](BallController& b, const DataValue& v,
+  r.add<LaunchCup>("LaunchCup")
+      .field("pool", &LaunchCup::pool)
+      .field("startPos", &LaunchCup::startPos)
+      .validate([](LaunchCup& m, LoadContext& ctx) { require(m.pool, "pool", ctx); });
+  r.add<ColourSwitch>("ColourSwitch")
+      .custom("mainMat", [](ColourSwitch& b, const DataValue& v,
                             LoadContext& ctx) { b.mainMat = materialByName(v, ctx); })
       .custom("colSet",
-              [](BallController& b, const DataValue& v, LoadContext& ctx) {
+              [](ColourSwitch& b, const DataValue& v, LoadContext& ctx) {
                 if (!v.isArray() || v.asArray().size() != b.colSet.size())
                   ctx.fail("expected the names of two materials");
                 for (std::size_t i = 0; i < b.colSet.size(); ++i)
                   b.colSet[i] = materialByName(v.asArray()[i], ctx);
               })
-      .custom("trailMat", [](BallController& b, const DataValue& v,
+      .custom("trailMat", [](ColourSwitch& b, const DataValue& v,
                              LoadContext& ctx) { b.trailMat = materialByName(v, ctx); })
-      .custom("trailCol", [](BallController& b, const DataValue& v,
+      .custom("trailCol", [](ColourSwitch& b, const DataValue& v,
                              LoadContext& ctx) { b.trailCol = colorPair(v, ctx); })
       .custom("nextCupEffectMat",
-              [](BallController& b, const DataValue& v, LoadContext& ctx) {
+              [](ColourSwitch& b, const DataValue& v, LoadContext& ctx) {
                 b.nextCupEffectMat = materialByName(v, ctx);
               })
-      .custom("nextCupColors", [](BallController& b, const DataValue& v, LoadContext& ctx) {
+      .custom("nextCupColors", [](ColourSwitch& b, const DataValue& v, LoadContext& ctx) {
         b.nextCupColors = colorPair(v, ctx);
       });
   r.add<GoalCheck>("GoalCheck")

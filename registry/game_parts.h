@@ -7,8 +7,8 @@
 
 namespace cupfall {
 
-class BallController;
-class BallMove;
+class ColourSwitch;
+class LaunchCup;
 class BallPoolingManager;
 class CameraManager;
 class GoalCheck;
@@ -21,9 +21,9 @@ class GameParts : public cf::ComponentOf<GameParts> {
  public:
   StageFlow* flow = nullptr;            ///< the stage flow
   StageManager* layout = nullptr;       ///< the stage layout and its sections
-  BallMove* cup = nullptr;              ///< the launch cup, parent of every ball
+  LaunchCup* cup = nullptr;             ///< the launch cup, parent of every ball
   BallPoolingManager* pool = nullptr;   ///< the ball pool
-  BallController* colours = nullptr;    ///< the colour switch
+  ColourSwitch* colours = nullptr;      ///< the colour switch
   GoalCheck* goal = nullptr;            ///< the goal cup
   CameraManager* director = nullptr;    ///< the camera director
   UIManager* hud = nullptr;             ///< the HUD and its buttons

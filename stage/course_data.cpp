@@ -353,7 +353,7 @@ StageTable readStageTable(const DataValue& doc, std::vector<std::string>& folder
 
 int CourseData::fewestPatterns() const {
   int fewest = 0;
-  for (const CourseSection& s : sections) {
+  for (const SectionData& s : sections) {
     int n = static_cast<int>(s.patterns.size());
     if (fewest == 0 || n < fewest) fewest = n;
   }
@@ -377,7 +377,7 @@ CourseData loadCourse(const std::filesystem::path& stagesFile) {
     if (ec) w.at("sections").fail("cannot read the folder " + dir.string());
     std::sort(files.begin(), files.end());
     if (files.empty()) w.at("sections").fail("the folder " + dir.string() + " holds no pattern");
-    CourseSection section{folder, {}};
+    SectionData section{folder, {}};
     for (const auto& f : files)
       section.patterns.push_back(readPattern(f, f.string()));
     course.sections.push_back(std::move(section));
@@ -475,7 +475,7 @@ class CourseBuilder {
       : course_(course), t_(templates), coursePath_(std::move(coursePath)) {}
 
   DataValue section(int index) const {
-    const CourseSection& s = course_.sections[static_cast<std::size_t>(index)];
+    const SectionData& s = course_.sections[static_cast<std::size_t>(index)];
     std::string name = "Section " + std::to_string(index + 1);
     std::string path = coursePath_ + "/" + name;
     DataValue::Array children;
@@ -487,14 +487,13 @@ class CourseBuilder {
       children.push_back(pattern(s.patterns[p], static_cast<int>(p), path));
     cf::Vec3 at = t_.position("Course Section");
     at.y = -course_.stages.sectionPitch * static_cast<float>(index);
-    return uses(
-        "Course Section",
-        {{"name", text(name)},
-         {"position", triple(at.x, at.y, at.z)},
-         {"components",
-          DataValue::array({component("StageListController",
-                                      {{"drawLeavesOut", num(course_.stages.drawLeavesOut)}})})},
-         {"children", DataValue::array(std::move(children))}});
+    return uses("Course Section",
+                {{"name", text(name)},
+                 {"position", triple(at.x, at.y, at.z)},
+                 {"components",
+                  DataValue::array({component(
+                      "CourseSection", {{"drawLeavesOut", num(course_.stages.drawLeavesOut)}})})},
+                 {"children", DataValue::array(std::move(children))}});
   }
 
  private:

@@ -85,7 +85,7 @@ struct CoursePattern {
 };
 
 /// One course section: a folder of patterns.
-struct CourseSection {
+struct SectionData {
   std::string folder;
   std::vector<CoursePattern> patterns;
 };
@@ -106,7 +106,7 @@ struct StageTable {
 struct CourseData {
   std::string file;  ///< the stage table's path
   StageTable stages;
-  std::vector<CourseSection> sections;
+  std::vector<SectionData> sections;
 
   /// Patterns in the section with the fewest.
   int fewestPatterns() const;

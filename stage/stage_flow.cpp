@@ -195,7 +195,7 @@ void StageFlow::resetCounts() {
 void StageFlow::restart() {
   traceNotification(world(), "resetStage");
   resetCounts();
-  if (layout) run_->stageNumber_ = layout->stageLevel;
+  if (layout) run_->stageNumber_ = layout->stageNumber;
   run_->restarted.raise();
 }
 
@@ -250,7 +250,7 @@ void StageFlow::nextStage() {
   int shownNumber = run_->stageNumber_ + 1;
   if (auto* events = world().service<Vantora::EventsManager>()) events->ClearStage(shownNumber);
   // The layout reads the stored number when it lays out, so it must advance first.
-  if (layout) layout->UpStageLevel();
+  if (layout) layout->AdvanceStageNumber();
   // Undo what a cleared stage changed in the physics.
   if (auto* physics = world().system<cf::PhysicsWorld>())
     physics->setGravity(Tuning::of(world()).gravity);

@@ -26,7 +26,7 @@ cf::KeyValueStore& storeOf(const cf::Component& c) {
 // ---------------------------------------------------------------- StageManager
 
 void StageManager::OnCreate() {
-  stageLevel = ReadStageNumber();
+  stageNumber = ReadStageNumber();
 }
 
 int StageManager::ReadStageNumber() {
@@ -35,7 +35,7 @@ int StageManager::ReadStageNumber() {
 }
 
 void StageManager::OnStart() {
-  // 1. The first-launch report, once per installation.
+  // The first-launch report, once per installation.
   cf::KeyValueStore& store = storeOf(*this);
   if (store.getInt(keys::kClearZero, 0) == 0) {
     store.setInt(keys::kClearZero, keys::kClearZeroDone);
@@ -46,9 +46,9 @@ void StageManager::OnStart() {
   StageSetting();
 }
 
-void StageManager::UpStageLevel() {
-  if (stageLevel < kMaxStageLevel) stageLevel += 1;
-  storeOf(*this).setInt(keys::kStageLevel, stageLevel);
+void StageManager::AdvanceStageNumber() {
+  if (stageNumber < kMaxStageLevel) stageNumber += 1;
+  storeOf(*this).setInt(keys::kStageLevel, stageNumber);
 }
 
 int StageManager::SectionCount(int level) {
@@ -59,21 +59,21 @@ int StageManager::SectionCount(int level) {
 }
 
 void StageManager::StageSetting() {
-  stageLevel = storeOf(*this).getInt(keys::kStageLevel, 0);
-  int n = SectionCount(stageLevel);
-  if (auto* events = world().service<Vantora::EventsManager>()) events->TryStage(stageLevel + 1);
+  stageNumber = storeOf(*this).getInt(keys::kStageLevel, 0);
+  int n = SectionCount(stageNumber);
+  if (auto* events = world().service<Vantora::EventsManager>()) events->TryStage(stageNumber + 1);
   BGSetting(n);
 }
 
 void StageManager::BGSetting(int _length) {
   std::vector<int> patterns;
   for (int i = 0; i < static_cast<int>(stageList.size()); ++i) {
-    StageListController* section = stageList[static_cast<std::size_t>(i)];
+    CourseSection* section = stageList[static_cast<std::size_t>(i)];
     if (!section) continue;
     if (i < _length) {
       section->StageSetting(i);
       section->object().setActive(true);
-      patterns.push_back(section->currentLevel);
+      patterns.push_back(section->shownPattern);
       if (i == _length - 1) startRoutine(LastCamDelay(section), "LastCamDelay");
     } else {
       section->object().setActive(false);
@@ -81,19 +81,19 @@ void StageManager::BGSetting(int _length) {
   }
   if (goal) goal->SetGoalPosition(_length - goal->fewestSections);
   cf::trace(world(), "stage_layout",
-            {{"stage", stageLevel + 1},
+            {{"stage", stageNumber + 1},
              {"sections", _length},
              {"patterns", patterns},
              {"goal_y", goal ? static_cast<double>(goal->object().position().y) : 0.0}});
 }
 
-cf::Routine StageManager::LastCamDelay(StageListController* stage) {
+cf::Routine StageManager::LastCamDelay(CourseSection* stage) {
   co_await wait;
   stage->LastBrick();
 }
 
 void StageManager::OffOtherStageList() {
-  for (StageListController* section : stageList) {
+  for (CourseSection* section : stageList) {
     if (section) section->OffOtherStage();
   }
 }
@@ -108,7 +108,7 @@ void GoalSet::SetGoalPosition(int stageLength) {
 }
 
 void StageNameSet::OnStart() {
-  auto* section = object().getComponent<StageListController>();
+  auto* section = object().getComponent<CourseSection>();
   if (!section) return;
   for (int p = 0; p < section->PatternCount(); ++p)
     object().child(section->PatternChild(p))->setName("List " + std::to_string(p + 1));

@@ -17,14 +17,14 @@ class GoalSet;
 
 class StageManager : public cf::ComponentOf<StageManager> {
  public:
-  std::vector<StageListController*> stageList;  // the six course sections, top to bottom
-  GoalSet* goal = nullptr;                      // the goal holder
-  bool isTest = false;                          // start every launch at testStageNum
+  std::vector<CourseSection*> stageList;  // the six course sections, top to bottom
+  GoalSet* goal = nullptr;                // the goal holder
+  bool isTest = false;                    // start every launch at testStageNum
   int testStageNum = 0;
   cf::Wait wait{1.0f};                    // delay before the last section is marked
   std::vector<int> fixStageLength;        // section count per stage number, from the stage table
   std::array<int, 2> drawnLengths{3, 6};  // past the table: drawn from this range, inclusive
-  int stageLevel = 0;
+  int stageNumber = 0;
 
   void OnCreate() override;
   void OnStart() override;
@@ -32,15 +32,15 @@ class StageManager : public cf::ComponentOf<StageManager> {
   /// The stage number to start with: the test number when testing (written to the store),
   /// else the stored one.
   int ReadStageNumber();
-  int GetStageLevel() const { return stageLevel; }
+  int GetStageNumber() const { return stageNumber; }
   /// Adds 1 to the stage number and writes it to the store.
-  void UpStageLevel();
+  void AdvanceStageNumber();
   /// Lays out the course for the stored stage number.
   void StageSetting();
   /// Sets up the first `_length` sections, deactivates the rest, places the goal.
   void BGSetting(int _length);
   /// One second later, marks `stage` as the last section.
-  cf::Routine LastCamDelay(StageListController* stage);
+  cf::Routine LastCamDelay(CourseSection* stage);
   /// Hides the pattern of every active section that is not the last.
   void OffOtherStageList();
   /// Section count for a stage number: the table while it lasts, then drawn from drawnLengths.

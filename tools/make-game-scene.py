@@ -47,7 +47,7 @@ def course_templates():
     trigger = lambda: [{"type": "BoxCollider", "size": [1, 1, 1], "isTrigger": True}]
     return {
         "Course Section": {"name": "Section", "position": [0, 0, BALL_Z],
-                           "components": [{"type": "StageListController"},
+                           "components": [{"type": "CourseSection"},
                                           {"type": "StageNameSet"}]},
         # The rails stand a little proud of the funnels and chutes, so their front faces never
         # share a plane (which drew stray strokes where they meet).
@@ -220,7 +220,7 @@ def launch_cup():
         "name": "Launch Cup",
         "position": [0, 13.5, BALL_Z],
         "components": [
-            {"type": "BallMove", "pool": "Ball Pool"},
+            {"type": "LaunchCup", "pool": "Ball Pool"},
             {"type": "FingerGesture", "ignoreStartedOverUi": True, "depth": 24, "scale": 1},
             {"type": "SidewaysDrag", "enabled": False, "axis": [1, 0, 0], "multiplier": 1,
              "damping": 12, "limit": 4.5, "maxStep": 1},
@@ -631,7 +631,7 @@ def scene():
                                               "playerBall": "Ball Template/Ball",
                                               "ballParent": "Launch Cup"}]},
         {"name": "Ball Colours", "components": [
-            {"type": "BallController", "mainMat": "Ball",
+            {"type": "ColourSwitch", "mainMat": "Ball",
              "colSet": ["Ball Colour 0", "Ball Colour 1"], "trailMat": "Trail",
              "trailCol": ["#8FA0FFB0", "#FFB070B0"], "nextCupEffectMat": "Relay Effect",
              "nextCupColors": ["#8FA0FF", "#FFB070"]}]},

@@ -93,7 +93,7 @@ void AudioManager::OnNextCupSound() {
   if (isOnSound) play(nextCupSound, "next_cup");
 }
 
-void AudioManager::OnRandkingSound() {
+void AudioManager::OnRankingSound() {
   if (isOnSound) play(rankingSound, "ranking");
 }
 
@@ -106,14 +106,13 @@ void AudioManager::OnStartVolumeDelay() {
 cf::Routine AudioManager::GoalSoundVolumeDelay() {
   cf::Random& random = world().random();
   for (;;) {
-    // 1.
     float volume = goalSound[0] ? goalSound[0]->volume() : 0;
     if (volume <= 0) {
       isUp = true;
     } else if (volume >= kGoalVolume) {
       isUp = false;
     }
-    // 2. Each source draws its own step, in source order.
+    // Each source draws its own step, in source order.
     if (isUp) {
       addVolume(goalSound[0], random.range(0.1f, 0.12f));
       addVolume(goalSound[1], random.range(0.1f, 0.12f));
@@ -121,19 +120,15 @@ cf::Routine AudioManager::GoalSoundVolumeDelay() {
       addVolume(goalSound[0], -random.range(0.05f, 0.1f));
       addVolume(goalSound[1], -random.range(0.05f, 0.1f));
     }
-    // 3.
     co_await randomWait();
   }
 }
 
 void AudioManager::ResetAudio() {
-  // 1.
   stopAllRoutines();
-  // 2.
   for (cf::SoundSource* source : goalSound) {
     if (source) source->setVolume(kGoalVolume);
   }
-  // 3.
   isBall = true;
   isGoal = true;
   isUp = false;

@@ -49,7 +49,7 @@ class AudioManager : public cf::ComponentOf<AudioManager> {
   void OnGoalSound();
   void OnClearSound();
   void OnNextCupSound();
-  void OnRandkingSound();
+  void OnRankingSound();
   /// Starts the goal-volume ramp; it runs until the next reset.
   void OnStartVolumeDelay();
   /// Stops the gates' waits and the ramp; volumes back to 0.2. The switch stays as set.

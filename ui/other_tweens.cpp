@@ -104,16 +104,13 @@ cf::Routine OtherTweens::HandColorLoop() {
 
 cf::Routine OtherTweens::FirstTutoHandLoop() {
   for (;;) {
-    // 1.
     if (myRect) myRect->setAnchoredPosition(xy(startPos));
     object().setLocalRotation(startRot);
-    // 2.
     if (myRect) {
       cf::moveAnchoredTo(*myRect, myRect->anchoredPosition() + kSlide, 1.0f)
           .setEase(cf::Ease::OutSine);
     }
     co_await wait[0];
-    // 3.
     if (myRect) {
       cf::moveAnchoredTo(*myRect, myRect->anchoredPosition() + kLift, 0.2f)
           .setEase(cf::Ease::Linear);

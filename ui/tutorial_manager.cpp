@@ -1,6 +1,6 @@
 #include "ui/tutorial_manager.h"
 
-#include "balls/ball_controller.h"
+#include "balls/colour_switch.h"
 #include "model/stage_run.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/trace.h"
@@ -12,7 +12,7 @@
 namespace cupfall {
 
 namespace {
-int stageLevel(cf::World& world) {
+int stageNumber(cf::World& world) {
   return stageRunOf(world).stageNumber();
 }
 }  // namespace
@@ -45,7 +45,7 @@ void TutorialManager::ColorChangeTutorial() {
   world().setTimeScale(0);
   freezing_ = true;
   startRoutine(ColorTutoDelay(), "ColorTutoDelay");
-  cf::trace(world(), "colour_hint", {{"stage", stageLevel(world()) + 1}});
+  cf::trace(world(), "colour_hint", {{"stage", stageNumber(world()) + 1}});
 }
 
 cf::Routine TutorialManager::ColorTutoDelay() {
@@ -72,13 +72,13 @@ void TutorialManager::OnDestroy() {
 // ---------------------------------------------------------------- TutorialCaller
 
 void TutorialCaller::OnStart() {
-  if (stageLevel(world()) >= kRandomPatternStage) object().setActive(false);
+  if (stageNumber(world()) >= kRandomPatternStage) object().setActive(false);
 }
 
 void TutorialCaller::OnEnable() {
   // Re-armed each time it is shown as well: the goal cup hides the upper patterns at its first
   // arrival, which unsubscribes this volume, so the retry's reset would not reach it.
-  if (stageLevel(world()) == 0) {
+  if (stageNumber(world()) == 0) {
     if (auto* box = object().getComponent<cf::BoxCollider>()) box->setEnabled(true);
   }
   if (!restarted_.active())
@@ -90,7 +90,7 @@ void TutorialCaller::OnDisable() {
 }
 
 void TutorialCaller::ResetTutorialCaller() {
-  if (stageLevel(world()) == 0) {
+  if (stageNumber(world()) == 0) {
     if (auto* box = object().getComponent<cf::BoxCollider>()) box->setEnabled(true);
   } else {
     object().setActive(false);

@@ -11,11 +11,11 @@
 
 namespace cupfall {
 
-class BallController;
+class ColourSwitch;
 
 class TutorialManager : public cf::ComponentOf<TutorialManager> {
  public:
-  BallController* colours = nullptr;        // the colour switch the lesson holds (scene, required)
+  ColourSwitch* colours = nullptr;          // the colour switch the lesson holds (scene, required)
   cf::SceneObject* firstTutoSet = nullptr;  // the drag hint group: hand and trail
   cf::SceneObject* colorTutoSet = nullptr;  // the colour hint group: hand and text
   bool colorChangeTuto = false;             // the colour hint takes the tap

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "balls/ball_controller.h"
+#include "balls/colour_switch.h"
 #include "model/tuning.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/trace.h"

@@ -9,9 +9,9 @@
 #include <typeinfo>
 
 #include "app/game/game_session.h"
-#include "balls/ball_controller.h"
-#include "balls/ball_move.h"
 #include "balls/ball_pool.h"
+#include "balls/colour_switch.h"
+#include "balls/launch_cup.h"
 #include "course/calc_brick.h"
 #include "course/goal_check.h"
 #include "model/stage_facts.h"
@@ -70,11 +70,11 @@ class Validator {
     course_ = loadCourse(stages);
     s.beforeLoad = [](cf::KeyValueStore& store) { store.setInt("ClearZero", 111); };
     session_ = std::make_unique<GameSession>(s);
-    launchCup_ = &inScene<BallMove>();
+    launchCup_ = &inScene<LaunchCup>();
     goalCheck_ = &inScene<GoalCheck>();
     stage_ = &inScene<StageManager>();
     pool_ = &inScene<BallPoolingManager>();
-    colours_ = &inScene<BallController>();
+    colours_ = &inScene<ColourSwitch>();
     hud_ = &inScene<UIManager>();
     // The layout marks its last section after a second: let it, then undo it below.
     for (int i = 0; i < 70; ++i)
@@ -88,12 +88,12 @@ class Validator {
       const std::function<void(int, int, const std::string&)>& progress) {
     StageManager& stage = *stage_;
     int total = 0;
-    for (StageListController* s : stage.stageList)
+    for (CourseSection* s : stage.stageList)
       total += s->PatternCount();
     std::vector<PatternResult> results;
     int done = 0;
     for (int i = 0; i < static_cast<int>(stage.stageList.size()); ++i) {
-      StageListController& section = *stage.stageList[static_cast<std::size_t>(i)];
+      CourseSection& section = *stage.stageList[static_cast<std::size_t>(i)];
       std::string folder = sectionFolder(i);
       for (int p = 0; p < section.PatternCount(); ++p) {
         std::string name = patternName(i, p);
@@ -135,16 +135,16 @@ class Validator {
   void show(int index, int p) {
     StageManager& stage = *stage_;
     for (int i = 0; i < static_cast<int>(stage.stageList.size()); ++i) {
-      StageListController& s = *stage.stageList[static_cast<std::size_t>(i)];
-      if (s.currentLevel >= 0) s.object().child(s.currentLevel)->setActive(false);
-      s.currentLevel = -1;
+      CourseSection& s = *stage.stageList[static_cast<std::size_t>(i)];
+      if (s.shownPattern >= 0) s.object().child(s.shownPattern)->setActive(false);
+      s.shownPattern = -1;
       s.isLast = false;
       s.object().setActive(i == index);
     }
-    StageListController& s = *stage.stageList[static_cast<std::size_t>(index)];
-    s.currentLevel = s.PatternChild(p);
-    cf::SceneObject& pattern = *s.object().child(s.currentLevel);
-    if (cf::SceneObject* row = StageListController::RowOf(pattern)) {
+    CourseSection& s = *stage.stageList[static_cast<std::size_t>(index)];
+    s.shownPattern = s.PatternChild(p);
+    cf::SceneObject& pattern = *s.object().child(s.shownPattern);
+    if (cf::SceneObject* row = CourseSection::RowOf(pattern)) {
       for (int k = 0; k < row->childCount(); ++k) {
         if (auto* brick = row->child(k)->getComponent<CalcBrick>()) {
           brick->SetCalcLevel(index);
@@ -179,8 +179,8 @@ class Validator {
   }
 
   void setColour(bool first) {
-    BallController& colours = *colours_;
-    for (int i = 0; i < 120 && colours.GetBallColor() != first; ++i) {
+    ColourSwitch& colours = *colours_;
+    for (int i = 0; i < 120 && colours.ShowsFirstColour() != first; ++i) {
       if (colours.isTouch) colours.ChangeColor();
       session_->step(kFrame);
     }
@@ -336,11 +336,11 @@ class Validator {
   }
 
   std::unique_ptr<GameSession> session_;
-  BallMove* launchCup_ = nullptr;
+  LaunchCup* launchCup_ = nullptr;
   GoalCheck* goalCheck_ = nullptr;
   StageManager* stage_ = nullptr;
   BallPoolingManager* pool_ = nullptr;
-  BallController* colours_ = nullptr;
+  ColourSwitch* colours_ = nullptr;
   UIManager* hud_ = nullptr;
   std::map<BallState*, Tracked> tracked_;
   GoalBox goal_;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "balls/ball_controller.h"
-#include "balls/ball_move.h"
 #include "balls/ball_pool.h"
+#include "balls/colour_switch.h"
+#include "balls/launch_cup.h"
 #include "course/calc_brick.h"
 #include "platform/camera/virtual_camera.h"
 #include "platform/core/scene_object.h"
@@ -38,11 +38,11 @@ std::vector<CalcBrick*> rowOf(const GameParts& parts, int level) {
   std::vector<CalcBrick*> out;
   StageManager* stage = parts.layout;
   if (!stage || level < 0 || level >= static_cast<int>(stage->stageList.size())) return out;
-  StageListController* section = stage->stageList[static_cast<std::size_t>(level)];
+  CourseSection* section = stage->stageList[static_cast<std::size_t>(level)];
   if (!section || !section->object().activeInHierarchy()) return out;
   cf::SceneObject* row = section->BrickRow();
   if (!row || !row->activeInHierarchy() || row->childCount() == 0) return out;
-  if (!seen(parts, StageListController::FirstBrick(*row)->position())) return out;
+  if (!seen(parts, CourseSection::FirstBrick(*row)->position())) return out;
   for (int i = 0; i < row->childCount(); ++i) {
     if (auto* brick = row->child(i)->getComponent<CalcBrick>()) out.push_back(brick);
   }
@@ -128,10 +128,10 @@ void AutoplayInput::tap(std::vector<cf::PointerEvent>& out) {
 
 float AutoplayInput::chooseSpot(const GameParts& parts) {
   std::vector<CalcBrick*> row = rowOf(parts, 0);
-  bool colour = parts.colours->GetBallColor();
+  bool colour = parts.colours->ShowsFirstColour();
   // On the first stage the taps stay off until the colour lesson, so only the first colour
   // counts there; later a tap can match any brick.
-  bool anyColour = parts.layout->GetStageLevel() != 0;
+  bool anyColour = parts.layout->GetStageNumber() != 0;
   CalcBrick* best = nullptr;
   for (CalcBrick* b : row) {
     if (!anyColour && b->isDefault != colour) continue;
@@ -169,8 +169,8 @@ void AutoplayInput::watchColours(const cf::World& world, const GameParts& parts,
     }
     return;
   }
-  BallMove* cup = parts.cup;
-  BallController* colours = parts.colours;
+  LaunchCup* cup = parts.cup;
+  ColourSwitch* colours = parts.colours;
   if (!colours->isStart) return;
   // The balls about to meet a row decide, each for the brick below it; balls already inside
   // a brick are safe whatever the colour. A clear majority is asked for, so a stream spread
@@ -194,7 +194,7 @@ void AutoplayInput::watchColours(const cf::World& world, const GameParts& parts,
     if (gap < kBallRadius || gap > kLookAhead) continue;
     CalcBrick* b = brickAt(row, o->position().x);
     if (!b) continue;
-    if (b->isDefault == colours->GetBallColor()) {
+    if (b->isDefault == colours->ShowsFirstColour()) {
       ++same;
     } else {
       ++other;
@@ -205,7 +205,7 @@ void AutoplayInput::watchColours(const cf::World& world, const GameParts& parts,
 
 // Press below the cup, slide sideways until the cup stands over the chosen spot, let go.
 void AutoplayInput::dragCup(const GameParts& parts, std::vector<cf::PointerEvent>& out) {
-  BallMove* cup = parts.cup;
+  LaunchCup* cup = parts.cup;
   switch (phase_) {
     case Phase::Idle:
       if (!cup->isFirstTouch) return;

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "balls/ball_move.h"
 #include "balls/ball_pool.h"
+#include "balls/launch_cup.h"
 #include "course/goal_check.h"
 #include "model/stage_facts.h"
 #include "platform/core/scene_object.h"
@@ -59,7 +59,7 @@ bool GameDriver::runUntilEvent(const std::string& kind, double maxSeconds) {
 }
 
 bool GameDriver::tipCupAt(float x, double maxSeconds) {
-  BallMove& cup = *parts().cup;
+  LaunchCup& cup = *parts().cup;
   if (!runUntil([&] { return cup.isFirstTouch; }, maxSeconds)) return false;
   cf::Vec2 at = kPlayPoint;
   input_->push({cf::PointerEvent::Kind::Down, at});

@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "app/game/game_session.h"
-#include "balls/ball_controller.h"
-#include "balls/ball_move.h"
 #include "balls/ball_pool.h"
+#include "balls/colour_switch.h"
+#include "balls/launch_cup.h"
 #include "course/calc_brick.h"
 #include "course/goal_check.h"
 #include "model/stage_facts.h"
@@ -81,7 +81,7 @@ std::unique_ptr<GameSession> pouredStage(cf::SolverKind solver = cf::SolverKind:
   int last = 2;
   cf::SceneObject* row = parts(*session).layout->stageList[last]->BrickRow();
   CalcBrick* brick = row->child(0)->getComponent<CalcBrick>();
-  if (brick->isDefault != parts(*session).colours->GetBallColor())
+  if (brick->isDefault != parts(*session).colours->ShowsFirstColour())
     parts(*session).colours->ChangeColor();
   float x = brick->object().position().x;
   float half = brick->object().getComponent<cf::BoxCollider>()->size().x * 0.5f - 0.6f;

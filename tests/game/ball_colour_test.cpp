@@ -1,7 +1,7 @@
 // The ball colours: taps switch them with a cooldown, only once the balls are out of the cup
 // (on the first stage only after the colour lesson), and a reset paints colour 0 at once.
 
-#include "balls/ball_controller.h"
+#include "balls/colour_switch.h"
 #include "game_fixture.h"
 
 namespace cupfall::testing {
@@ -9,7 +9,7 @@ namespace {
 
 class BallColours : public GameFixture {
  protected:
-  BallController& colours() { return *parts().colours; }
+  ColourSwitch& colours() { return *parts().colours; }
   void tap() {
     press();
     frames(1);
@@ -46,7 +46,7 @@ TEST_F(BallColours, TapsCloserThanTheCooldownSwitchOnce) {
     tap();
     seconds(0.3);
     EXPECT_EQ(count("colour_switch"), c.switches) << c.gapFrames << " frames apart";
-    EXPECT_EQ(colours().GetBallColor(), c.switches % 2 == 0);
+    EXPECT_EQ(colours().ShowsFirstColour(), c.switches % 2 == 0);
     const std::vector<bool> expected =
         c.switches == 1 ? std::vector<bool>{true} : std::vector<bool>{true, false};
     EXPECT_EQ(seenAtRaise, expected);
@@ -58,19 +58,19 @@ TEST_F(BallColours, TapsSwitchOnlyOnceTheBallsAreReleased) {
   for (int stage : {1, 0}) {
     start(stage);
     launch();
-    EXPECT_TRUE(colours().GetBallColor()) << "the press that takes hold is no tap";
+    EXPECT_TRUE(colours().ShowsFirstColour()) << "the press that takes hold is no tap";
     frames(6);
     tap();
-    EXPECT_TRUE(colours().GetBallColor()) << "stage " << stage << ": during the turn";
+    EXPECT_TRUE(colours().ShowsFirstColour()) << "stage " << stage << ": during the turn";
     seconds(0.5);
     tap();
-    EXPECT_EQ(colours().GetBallColor(), stage == 0) << "stage " << stage << ": after the turn";
+    EXPECT_EQ(colours().ShowsFirstColour(), stage == 0) << "stage " << stage << ": after the turn";
     if (stage == 0) {
       colours().ColorChangeTutorialEnd();
-      EXPECT_FALSE(colours().GetBallColor()) << "the lesson's tap switches";
+      EXPECT_FALSE(colours().ShowsFirstColour()) << "the lesson's tap switches";
       seconds(0.2);
       tap();
-      EXPECT_TRUE(colours().GetBallColor()) << "and turns the taps on";
+      EXPECT_TRUE(colours().ShowsFirstColour()) << "and turns the taps on";
     }
   }
 }
@@ -78,7 +78,7 @@ TEST_F(BallColours, TapsSwitchOnlyOnceTheBallsAreReleased) {
 TEST_F(BallColours, ASwitchRepaintsTheSharedMaterialsAndAResetPaintsColourZeroAtOnce) {
   start(1);
   frames(1);
-  BallController& c = colours();
+  ColourSwitch& c = colours();
   cf::Rgba8 ball0 = rgba(c.colSet[0], cf::kColorProperty);
   cf::Rgba8 ball1 = rgba(c.colSet[1], cf::kColorProperty);
   cf::Rgba8 glow1 = rgba(c.colSet[1], cf::kEmissionColorProperty);
@@ -92,7 +92,7 @@ TEST_F(BallColours, ASwitchRepaintsTheSharedMaterialsAndAResetPaintsColourZeroAt
 
   c.StartBall();
   retry();
-  EXPECT_TRUE(c.GetBallColor());
+  EXPECT_TRUE(c.ShowsFirstColour());
   EXPECT_FALSE(c.isStart);
   EXPECT_EQ(rgba(c.mainMat, cf::kColorProperty), ball0);
   EXPECT_EQ(rgba(c.trailMat, cf::kColorProperty), c.trailCol[0]);

@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "balls/ball_controller.h"
+#include "balls/colour_switch.h"
 #include "course/calc_brick.h"
 #include "game_fixture.h"
 #include "platform/physics/rigid_body.h"
@@ -40,7 +40,7 @@ class Bricks : public GameFixture {
   }
   /// The brick's colour matches the balls (or not).
   void colour(CalcBrick& brick, bool passes) {
-    brick.isDefault = passes == parts().colours->GetBallColor();
+    brick.isDefault = passes == parts().colours->ShowsFirstColour();
   }
   int count() const { return run().ballsInPlay(); }
   int freeBalls() const { return static_cast<int>(parts().pool->myBall.size()); }
@@ -330,10 +330,10 @@ TEST_F(Bricks, ConesShowExactlyWhileABrickDestroysBalls) {
   CalcBrick& a = *brick(0, 0);
   CalcBrick& b = *brick(0, 1);
   ASSERT_NE(a.isDefault, b.isDefault) << "a row holds both colours";
-  BallController& colours = *parts().colours;
+  ColourSwitch& colours = *parts().colours;
   auto check = [&](const char* when) {
     for (CalcBrick* x : {&a, &b}) {
-      bool destroys = x->isDefault != colours.GetBallColor();
+      bool destroys = x->isDefault != colours.ShowsFirstColour();
       EXPECT_EQ(x->coneSet->activeSelf(), destroys) << when;
       if (destroys) {
         EXPECT_FLOAT_EQ(x->coneSet->localScale().y, 1) << when;

@@ -53,7 +53,7 @@ TEST_F(Camera, TheViewFollowsTheFirstBallDownAndEndsOnTheGoal) {
   start(1);
   seconds(1.1);
   // Every brick lets the balls pass, so that they reach the goal without colour taps.
-  for (StageListController* section : parts().layout->stageList) {
+  for (CourseSection* section : parts().layout->stageList) {
     cf::SceneObject* row = section->BrickRow();
     for (int i = 0; row && i < row->childCount(); ++i) {
       if (auto* brick = row->child(i)->getComponent<CalcBrick>()) brick->isDefault = true;

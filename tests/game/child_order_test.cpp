@@ -150,7 +150,7 @@ SessionOptions optionsFor(const fs::path& scene) {
 /// In every laid-out section, the fixed parts go behind the patterns and every brick row's
 /// camera trigger before its bricks.
 void reorderTheCourse(GameDriver& game) {
-  for (StageListController* section : game.parts().layout->stageList) {
+  for (CourseSection* section : game.parts().layout->stageList) {
     cf::SceneObject& s = section->object();
     std::vector<cf::SceneObject*> fixed;
     for (int i = 0; i < s.childCount(); ++i) {
@@ -212,7 +212,7 @@ TEST(ChildOrder, AMissingReferenceFailsTheLoadNamingFileObjectAndField) {
   const Case cases[] = {{"Camera Director", "CameraManager", "brain"},
                         {"Camera Director", "CameraManager", "cams"},
                         {"HUD", "UIManager", "flow"},
-                        {"Launch Cup", "BallMove", "pool"},
+                        {"Launch Cup", "LaunchCup", "pool"},
                         {"Stage Flow", "StageFlow", "layout"}};
   for (const Case& c : cases) {
     DataValue scene = cf::loadDataFile((kAssets / "scenes/game.json").string());

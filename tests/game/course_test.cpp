@@ -52,14 +52,14 @@ const char* const kNewPattern = R"({
 
 class Course : public GameFixture {
  protected:
-  void startOn(const fs::path& stages, int stageLevel) {
+  void startOn(const fs::path& stages, int stageNumber) {
     SessionOptions o;
     o.persistent = false;
     o.keepTrace = true;
     o.scenePath = kScene;
     o.coursePath = stages;
     o.beforeLoad = [=](cf::KeyValueStore& s) {
-      s.setInt("BallStageLevel", stageLevel);
+      s.setInt("BallStageLevel", stageNumber);
       s.setInt("ClearZero", 111);
     };
     drive(o);
@@ -71,9 +71,9 @@ TEST_F(Course, APatternAddedByOneFileIsLaidOutAtItsStageNumber) {
   course.write("upper/03-new.json", kNewPattern);
   startOn(course.stages(), 2);
   frames(1);
-  StageListController& upper = *parts().layout->stageList.at(0);
+  CourseSection& upper = *parts().layout->stageList.at(0);
   EXPECT_EQ(upper.PatternCount(), 3);
-  EXPECT_EQ(upper.currentLevel, upper.PatternChild(2));
+  EXPECT_EQ(upper.shownPattern, upper.PatternChild(2));
   cf::SceneObject* row = upper.BrickRow();
   ASSERT_NE(row, nullptr);
   ASSERT_TRUE(row->activeInHierarchy());

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "balls/ball_controller.h"
+#include "balls/colour_switch.h"
 #include "course/calc_brick.h"
 #include "game_fixture.h"
 #include "platform/physics/physics_world.h"
@@ -311,7 +311,7 @@ TEST_F(GoalCup, BallsQueuedForReleaseHoldTheStallWatchUntilTheirReleaseIsBlocked
   };
   cf::SceneObject* row = parts().layout->stageList[2]->BrickRow();
   CalcBrick& brick = *row->child(0)->getComponent<CalcBrick>();
-  brick.isDefault = parts().colours->GetBallColor();
+  brick.isDefault = parts().colours->ShowsFirstColour();
   // 21 balls jammed above the brick keep its release waiting.
   float y = brick.object().position().y + 10;
   for (int i = 0; i < 21; ++i)

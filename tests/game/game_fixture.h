@@ -11,8 +11,8 @@
 
 #include "app/game/game_driver.h"
 #include "app/game/game_session.h"
-#include "balls/ball_move.h"
 #include "balls/ball_pool.h"
+#include "balls/launch_cup.h"
 #include "course/goal_check.h"
 #include "model/tuning.h"
 #include "platform/core/scene_object.h"
@@ -29,8 +29,8 @@ namespace cupfall::testing {
 
 class GameFixture : public ::testing::Test {
  protected:
-  /// Starts a session at `stageLevel`; `prepare` may set more saved state first.
-  void start(int stageLevel = 0, std::function<void(cf::KeyValueStore&)> prepare = {},
+  /// Starts a session at `stageNumber`; `prepare` may set more saved state first.
+  void start(int stageNumber = 0, std::function<void(cf::KeyValueStore&)> prepare = {},
              bool firstLaunch = false) {
     driver.reset();
     SessionOptions o;
@@ -42,7 +42,7 @@ class GameFixture : public ::testing::Test {
     o.publisher.analyticsCheckSeconds = 0;
     o.publisher.settings.adLoadFailureRate = 0;  // ads load at the first try
     o.beforeLoad = [=](cf::KeyValueStore& s) {
-      s.setInt("BallStageLevel", stageLevel);
+      s.setInt("BallStageLevel", stageNumber);
       if (!firstLaunch) s.setInt("ClearZero", 111);
       if (prepare) prepare(s);
     };

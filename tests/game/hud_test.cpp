@@ -188,9 +188,9 @@ TEST_F(Hud, ClearScreenLeadsThroughNextToThePayoutAndTheNextStage) {
   tapOn(ui->nextBtn->object());  // stage 2: no interstitial, the payout starts at once
   EXPECT_FALSE(ui->nextBtn->object().activeSelf());
   seconds(2.45);
-  EXPECT_EQ(parts().layout->stageLevel, 1);
+  EXPECT_EQ(parts().layout->stageNumber, 1);
   seconds(0.1);
-  EXPECT_EQ(parts().layout->stageLevel, 2);
+  EXPECT_EQ(parts().layout->stageNumber, 2);
   EXPECT_EQ(session->store().getInt("CoinCount", 0), 1);
 }
 

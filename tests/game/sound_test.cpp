@@ -33,7 +33,7 @@ class Sound : public GameFixture {
     audio().OnGoalSound();
     audio().OnClearSound();
     audio().OnNextCupSound();
-    audio().OnRandkingSound();
+    audio().OnRankingSound();
   }
 };
 

@@ -19,7 +19,7 @@ class StageFlow : public GameFixture {
  protected:
   int activeSections() {
     int n = 0;
-    for (StageListController* s : parts().layout->stageList)
+    for (CourseSection* s : parts().layout->stageList)
       n += s->object().activeSelf();
     return n;
   }
@@ -34,7 +34,7 @@ TEST_F(StageFlow, LayoutFollowsTheSectionTableAndPatternIndex) {
     int n = table[level];
     EXPECT_EQ(activeSections(), n) << "stage number " << level;
     for (int i = 0; i < n; ++i) {
-      EXPECT_EQ(parts().layout->stageList[i]->currentLevel, level + 2) << level;
+      EXPECT_EQ(parts().layout->stageList[i]->shownPattern, level + 2) << level;
     }
     EXPECT_FLOAT_EQ(parts().layout->goal->object().position().y, goalY[n - 3]) << level;
   }
@@ -46,7 +46,7 @@ TEST_F(StageFlow, FromStage20TheCountIsDrawnAndFrom21ThePatternsToo) {
   EXPECT_GE(activeSections(), 3);
   EXPECT_LE(activeSections(), 6);
   for (int i = 0; i < activeSections(); ++i) {
-    EXPECT_EQ(parts().layout->stageList[i]->currentLevel, 22);
+    EXPECT_EQ(parts().layout->stageList[i]->shownPattern, 22);
   }
 
   start(21);
@@ -54,13 +54,13 @@ TEST_F(StageFlow, FromStage20TheCountIsDrawnAndFrom21ThePatternsToo) {
   std::set<int> counts;
   for (int attempt = 0; attempt < 12; ++attempt) {
     std::vector<int> before;
-    for (StageListController* s : parts().layout->stageList)
-      before.push_back(s->currentLevel);
+    for (CourseSection* s : parts().layout->stageList)
+      before.push_back(s->shownPattern);
     retry();
     seconds(2.05);  // the next retry is taken once this one's pause is over
     counts.insert(activeSections());
     for (int i = 0; i < activeSections(); ++i) {
-      int p = parts().layout->stageList[i]->currentLevel;
+      int p = parts().layout->stageList[i]->shownPattern;
       EXPECT_GE(p, 2);
       EXPECT_LE(p, 21);
       if (before[i] != 0) {
@@ -126,7 +126,7 @@ TEST_F(StageFlow, RetryKeepsStageAndPhysicsAndIgnoresASecondPress) {
   driver->press(button);  // the button went with the first press: nothing
   seconds(2.2);
   EXPECT_EQ(resets() - before, 1);
-  EXPECT_EQ(parts().layout->stageLevel, 4);
+  EXPECT_EQ(parts().layout->stageNumber, 4);
   EXPECT_EQ(run().stageNumber(), 4);
   EXPECT_EQ(physics->gravity(), (cf::Vec3{0, -30, 0}));
   EXPECT_FLOAT_EQ(world().time().fixedDeltaTime, 0.03f);
@@ -169,7 +169,7 @@ TEST_F(StageFlow, NextStageReportsAdvancesRestoresPhysicsAndSaves) {
   EXPECT_NE(after[1].find("resetStage"), std::string::npos) << after[1];
   EXPECT_NE(after.back().find("\"event\":\"save\""), std::string::npos);
   EXPECT_NE(after.back().find("BallStageLevel"), std::string::npos);
-  EXPECT_EQ(parts().layout->stageLevel, 5);
+  EXPECT_EQ(parts().layout->stageNumber, 5);
   EXPECT_EQ(session->store().getInt("BallStageLevel", 0), 5);
   EXPECT_EQ(physics->gravity(), (cf::Vec3{0, -19.62f, 0}));
   EXPECT_FLOAT_EQ(world().time().fixedDeltaTime, 0.02f);

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "balls/ball_controller.h"
+#include "balls/colour_switch.h"
 #include "game_fixture.h"
 #include "platform/physics/box_collider.h"
 #include "ui/other_tweens.h"
@@ -15,7 +15,7 @@ namespace {
 class Tutorial : public GameFixture {
  protected:
   TutorialManager& tutorial() { return *parts().tutorial; }
-  BallController& colours() { return *parts().colours; }
+  ColourSwitch& colours() { return *parts().colours; }
 
   /// A colour-hint volume like the first stage's, beside the course.
   TutorialCaller& addVolume(bool second) {

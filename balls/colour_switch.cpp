@@ -1,4 +1,4 @@
-#include "balls/ball_controller.h"
+#include "balls/colour_switch.h"
 
 #include "model/stage_run.h"
 #include "platform/core/trace.h"
@@ -16,7 +16,7 @@ void setColor(const cf::MaterialRef& m, std::string_view property, cf::Rgba8 c) 
 }
 }  // namespace
 
-void BallController::OnStart() {
+void ColourSwitch::OnStart() {
   for (std::size_t i = 0; i < colSet.size(); ++i) {
     if (!colSet[i]) continue;
     mainColSet[i] = cf::toRgba8(colSet[i]->color(cf::kColorProperty));
@@ -32,22 +32,22 @@ void BallController::OnStart() {
   });
 }
 
-void BallController::OnUpdate() {
+void ColourSwitch::OnUpdate() {
   const cf::Input* input = world().system<cf::Input>();
   if (isStart && input && input->pointerDown()) ChangeColor();
 }
 
-void BallController::ChangeColor() {
+void ColourSwitch::ChangeColor() {
   if (!isTouch) return;
   SwitchColor();
 }
 
-void BallController::ColorChangeTutorialEnd() {
+void ColourSwitch::ColorChangeTutorialEnd() {
   if (isTouch) SwitchColor();
   isStart = true;
 }
 
-void BallController::SwitchColor() {
+void ColourSwitch::SwitchColor() {
   // The bricks flip their cones before the colours change.
   switched.raise();
   isTouch = false;
@@ -67,12 +67,12 @@ void BallController::SwitchColor() {
   cf::trace(world(), "colour_switch", {{"colour", static_cast<int>(k)}});
 }
 
-cf::Routine BallController::TouchDelay() {
+cf::Routine ColourSwitch::TouchDelay() {
   co_await wait;
   isTouch = true;
 }
 
-void BallController::ResetBallController() {
+void ColourSwitch::ResetBallController() {
   setColor(mainMat, cf::kColorProperty, mainColSet[0]);
   setColor(mainMat, cf::kEmissionColorProperty, emColSet[0]);
   setColor(trailMat, cf::kColorProperty, trailCol[0]);

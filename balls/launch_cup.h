@@ -21,7 +21,7 @@ namespace cupfall {
 
 class BallPoolingManager;
 
-class BallMove : public cf::ComponentOf<BallMove> {
+class LaunchCup : public cf::ComponentOf<LaunchCup> {
  public:
   BallPoolingManager* pool = nullptr;  // where the cup takes its balls (scene, required)
   bool isMove = true;                  // false exactly while the player holds the cup

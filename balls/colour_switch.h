@@ -14,7 +14,7 @@
 
 namespace cupfall {
 
-class BallController : public cf::ComponentOf<BallController> {
+class ColourSwitch : public cf::ComponentOf<ColourSwitch> {
  public:
   cf::MaterialRef mainMat;                   // shared by all balls
   std::array<cf::MaterialRef, 2> colSet;     // templates of colour 0 and colour 1
@@ -45,7 +45,7 @@ class BallController : public cf::ComponentOf<BallController> {
   /// Switches the colour taps off.
   void StopBall() { isStart = false; }
   /// True while the balls show colour 0.
-  bool GetBallColor() const { return isDefaultColor; }
+  bool ShowsFirstColour() const { return isDefaultColor; }
   /// The tap that ends the tutorial's colour lesson: a switch, then taps on.
   void ColorChangeTutorialEnd();
   /// Colour 0 at once on every material, taps off.

@@ -1,4 +1,4 @@
-#include "balls/ball_move.h"
+#include "balls/launch_cup.h"
 
 #include "balls/ball_pool.h"
 #include "model/stage_facts.h"
@@ -13,24 +13,24 @@
 
 namespace cupfall {
 
-void BallMove::OnCreate() {
+void LaunchCup::OnCreate() {
   lean = object().getComponent<cf::SidewaysDrag>();
   multiSet = object().getComponent<cf::FingerGesture>();
 }
 
-void BallMove::OnStart() {
+void LaunchCup::OnStart() {
   startRoutine(ArmAfter(startWait), "ArmAfter");
   restarted_ = stageRunOf(world()).restarted.subscribe([this] { ResetBall(); });
   StartBallSet();
   startRoutine(CustomUpdate(), "CustomUpdate");
 }
 
-cf::Routine BallMove::ArmAfter(cf::Wait delay) {
+cf::Routine LaunchCup::ArmAfter(cf::Wait delay) {
   co_await delay;
   isFirstTouch = true;
 }
 
-void BallMove::StartBallSet() {
+void LaunchCup::StartBallSet() {
   int n = world().random().range(5, 9);
   myBall.assign(static_cast<std::size_t>(n), nullptr);
   BallState* first = nullptr;
@@ -50,7 +50,7 @@ void BallMove::StartBallSet() {
   cf::trace(world(), "cup_filled", {{"balls", n}});
 }
 
-cf::Routine BallMove::CustomUpdate() {
+cf::Routine LaunchCup::CustomUpdate() {
   for (;;) {
     const cf::Input* input = world().system<cf::Input>();
     if (input) {
@@ -61,7 +61,7 @@ cf::Routine BallMove::CustomUpdate() {
   }
 }
 
-void BallMove::TakeHold() {
+void LaunchCup::TakeHold() {
   isFirstTouch = false;
   if (lean) lean->setEnabled(true);
   isMove = false;
@@ -69,7 +69,7 @@ void BallMove::TakeHold() {
   cf::trace(world(), "cup_held");
 }
 
-void BallMove::LetGo() {
+void LaunchCup::LetGo() {
   if (lean) lean->setEnabled(false);
   isMove = true;
   // The opening swings over towards the centre line from either side.
@@ -82,14 +82,14 @@ void BallMove::LetGo() {
       .onComplete([this] { ReleaseBalls(); });
 }
 
-void BallMove::ReleaseBalls() {
+void LaunchCup::ReleaseBalls() {
   for (cf::RigidBody* rb : myBall) {
     if (rb) rb->setKinematic(false);
   }
   if (StageFacts* facts = stageFactsOf(world())) facts->cupReleased();
 }
 
-void BallMove::ResetBall() {
+void LaunchCup::ResetBall() {
   object().setPosition(startPos);
   object().setRotation(cf::Quat{});
   cf::SceneObject& cup = object();
@@ -105,17 +105,17 @@ void BallMove::ResetBall() {
   startRoutine(ArmAfter(wait), "ArmAfter");
 }
 
-void BallMove::SetBallLayers(int layer) {
+void LaunchCup::SetBallLayers(int layer) {
   cf::SceneObject& cup = object();
   for (int i = 0; i < cup.childCount(); ++i) {
     if (cup.child(i)->getComponent<BallState>()) cup.child(i)->setLayer(layer);
   }
 }
 
-void BallMove::MergeBall() {
+void LaunchCup::MergeBall() {
   SetBallLayers(kMergeLayer);
 }
-void BallMove::DefaultBall() {
+void LaunchCup::DefaultBall() {
   SetBallLayers(kBallLayer);
 }
 
