@@ -106,6 +106,14 @@ class GameFixture : public ::testing::Test {
   void move(cf::Vec2 at) { input->push({cf::PointerEvent::Kind::Move, at}); }
   /// A tap at the middle of a widget's screen rectangle, then two frames.
   void tapOn(const cf::SceneObject& widget) { driver->press(widget); }
+  /// Opens the settings panel with its button, presses a toggle (0 sound, 1 haptics) and
+  /// closes the panel again, all through the pointer.
+  void pressToggle(int index) {
+    UIManager& hud = *parts().hud;
+    tapOn(*hud.settingBtn);
+    tapOn(hud.settingBtns[static_cast<std::size_t>(index)]->object());
+    tapOn(*hud.settingBtn);
+  }
 
   /// Balls now under the launch cup and active.
   int activeBalls() const {

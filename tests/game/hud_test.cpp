@@ -160,16 +160,15 @@ TEST_F(Hud, SavedSoundOffShowsTheOffToggleAndAPressTurnsItBackOn) {
   start(1, [](cf::KeyValueStore& s) { s.setInt("IsOnAudio", 2); });
   frames(1);
   ui = parts().hud;
-  cf::SceneObject& toggle = ui->settingBtns[0]->object();
-  auto* state = toggle.child(0)->getComponent<cf::UiImage>();
-  float knobX = toggle.child(1)->localPosition().x;
+  cf::UiImage* state = ui->toggleStates[0];
+  float knobX = ui->toggleKnobs[0]->localPosition().x;
   EXPECT_FALSE(ui->isAudio);
   EXPECT_FALSE(parts().hud->sound->isOnSound);
   EXPECT_EQ(state->picture, "ui/toggle-off");
-  ui->OnOffAudioBtn();
+  pressToggle(0);
   EXPECT_TRUE(ui->isAudio);
   EXPECT_EQ(state->picture, "ui/toggle-on");
-  EXPECT_FLOAT_EQ(toggle.child(1)->localPosition().x, -knobX);
+  EXPECT_FLOAT_EQ(ui->toggleKnobs[0]->localPosition().x, -knobX);
   EXPECT_EQ(session->store().getInt("IsOnAudio", -1), 0);
 }
 

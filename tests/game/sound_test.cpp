@@ -65,9 +65,8 @@ TEST_F(Sound, SavedSwitchesReadZeroOrMissingAsOnAndAnythingElseAsOff) {
 TEST_F(Sound, SettingsTogglesSwitchAndSaveEachFeedback) {
   start(1);
   frames(1);
-  UIManager* ui = parts().hud;
-  ui->OnOffAudioBtn();
-  ui->OnOffHapticBtn();
+  pressToggle(0);
+  pressToggle(1);
   EXPECT_EQ(session->store().getInt("IsOnAudio", -1), 1);
   EXPECT_EQ(session->store().getInt("IsOnHaptic", -1), 1);
   everySound();
@@ -79,8 +78,8 @@ TEST_F(Sound, SettingsTogglesSwitchAndSaveEachFeedback) {
   frames(1);
   EXPECT_FALSE(audio().isOnSound) << "a reset leaves the switch as the player set it";
 
-  ui->OnOffAudioBtn();
-  ui->OnOffHapticBtn();
+  pressToggle(0);
+  pressToggle(1);
   EXPECT_EQ(session->store().getInt("IsOnAudio", -1), 0);
   EXPECT_EQ(session->store().getInt("IsOnHaptic", -1), 0);
   audio().OnClearSound();
