@@ -80,6 +80,12 @@ void require(const T* reference, const char* field, LoadContext& ctx) {
   ctx.fail("a required reference is missing");
 }
 
+// A camera helper works on the camera director of its own object.
+void requireDirectorBeside(const cf::Component& c, LoadContext& ctx) {
+  if (!c.object().getComponent<CameraManager>())
+    ctx.fail("needs the CameraManager on the same object");
+}
+
 // Two colours, stored as 8-bit RGBA like every colour the game keeps.
 std::array<cf::Rgba8, 2> colorPair(const DataValue& v, LoadContext& ctx) {
   std::array<cf::Color, 2> colors;
@@ -339,7 +345,7 @@ void registerGame(cf::ComponentRegistry& r) {
       .field("overtake", &LeadBallFollow::overtake)
       .validate([](LeadBallFollow& l, LoadContext& ctx) {
         require(l.pool, "pool", ctx);
-        require(l.object().getComponent<CameraManager>(), "the camera director beside it", ctx);
+        requireDirectorBeside(l, ctx);
       });
   r.add<RowViewWatch>("RowViewWatch")
       .field("pool", &RowViewWatch::pool)
@@ -348,7 +354,7 @@ void registerGame(cf::ComponentRegistry& r) {
       .validate([](RowViewWatch& w, LoadContext& ctx) {
         require(w.pool, "pool", ctx);
         require(w.layout, "layout", ctx);
-        require(w.object().getComponent<CameraManager>(), "the camera director beside it", ctx);
+        requireDirectorBeside(w, ctx);
       });
   r.add<CameraManager>("CameraManager")
       .field("brain", &CameraManager::brain)

@@ -31,8 +31,9 @@ class StageFlow : public cf::ComponentOf<StageFlow>, public StageFacts {
                                       cf::Wait{1.6f}};
   bool isReset = false;  ///< a retry is in progress; further presses are ignored
 
-  /// Created before every other game component, so that the model and the facts exist for
-  /// their OnCreate; started first, so the model holds the stage number before anyone reads it.
+  /// Created first: the course elements enabled while the scene loads read the stage number
+  /// the flow puts in the model when it is created, and the flow subscribes to the
+  /// interstitial notifications before the publisher's components do.
   int executionOrder() const override { return -1000; }
   void OnCreate() override;
   void OnStart() override;
