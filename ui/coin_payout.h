@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/core/fresh_on_copy.h"
 #include "platform/core/routine.h"
 #include "platform/core/signal.h"
 #include "platform/core/tween.h"
-#include "ui/fresh_on_copy.h"
 
 namespace cf {
 class UiRect;
@@ -37,9 +37,9 @@ class CoinPayout : public cf::ComponentOf<CoinPayout> {
   cf::UiImage* flash = nullptr;
 
   /// A payout began, with its amount.
-  FreshOnCopy<cf::Signal<int>> started;
+  cf::FreshOnCopy<cf::Signal<int>> started;
   /// 2.5 s after the start, with the coin total just saved. The stage flow moves on here.
-  FreshOnCopy<cf::Signal<int>> finished;
+  cf::FreshOnCopy<cf::Signal<int>> finished;
 
   /// Reads the saved coin total and shows it.
   void OnCreate() override;

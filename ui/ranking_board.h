@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/core/fresh_on_copy.h"
 #include "platform/core/math.h"
 #include "platform/core/routine.h"
 #include "platform/core/signal.h"
 #include "platform/core/tween.h"
-#include "ui/fresh_on_copy.h"
 
 namespace cf {
 class UiRect;
@@ -79,7 +79,7 @@ class RankingBoard : public cf::ComponentOf<RankingBoard> {
   float visibleHalfHeight = 135;
 
   /// The rank-up is announced (the reward choice opens now), with the gain shown.
-  FreshOnCopy<cf::Signal<int>> announced;
+  cf::FreshOnCopy<cf::Signal<int>> announced;
 
   /// Reads the saved rank, best and total score.
   void OnCreate() override;

@@ -10,12 +10,12 @@
 #include <memory>
 
 #include "platform/core/component.h"
+#include "platform/core/fresh_on_copy.h"
 #include "platform/core/math.h"
 #include "platform/core/routine.h"
 #include "platform/core/signal.h"
 #include "platform/core/subscription.h"
 #include "platform/core/tween.h"
-#include "ui/fresh_on_copy.h"
 
 namespace cf {
 class UiButton;
@@ -44,7 +44,7 @@ class VideoGauge : public cf::ComponentOf<VideoGauge> {
   cf::Wait returnWait{3.0f};
 
   /// The video paid its reward in this stage: the multiplier picked.
-  FreshOnCopy<cf::Signal<int>> rewarded;
+  cf::FreshOnCopy<cf::Signal<int>> rewarded;
 
   void OnCreate() override;
   void OnEnable() override;
@@ -77,9 +77,9 @@ class VideoGauge : public cf::ComponentOf<VideoGauge> {
   bool pressed_ = false;
   cf::Quat restRotation_{};
   cf::Tween swing_;
-  int attempt_ = 0;                          // grows at every reset
-  FreshOnCopy<std::shared_ptr<int>> alive_;  // the ad wrapper's reward callback checks it
-  FreshOnCopy<cf::Subscription> presses_;
+  int attempt_ = 0;                              // grows at every reset
+  cf::FreshOnCopy<std::shared_ptr<int>> alive_;  // the ad wrapper's reward callback checks it
+  cf::FreshOnCopy<cf::Subscription> presses_;
 };
 
 }  // namespace cupfall
