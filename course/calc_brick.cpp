@@ -40,7 +40,8 @@ void CalcBrick::OnEnable() {
   // Bricks of wide rows keep the values the layout pairs for them.
   cf::SceneObject* row = object().parent();
   if (row && row->childCount() >= kRowRotChildren) isRot = true;
-  if (run.stageNumber() > kFixedValueStages && !isRot) calcValue = 0;
+  // Once sections draw their patterns, plain bricks draw their values too.
+  if (run.stageNumber() >= run.firstDrawnStage() && !isRot) calcValue = 0;
   if (isRandom) {
     RandomBrickSetting();
   } else {
@@ -53,7 +54,8 @@ void CalcBrick::OnDisable() {
   if (myText) myText->fontSize = kBaseFontSize;
   // A hidden brick hides a fresh value after every layout.
   if (calcValue >= 5) isRandom = true;
-  if (stageRunOf(world()).stageNumber() > kFixedValueStages && !isRot) calcValue = 0;
+  const StageRun& run = stageRunOf(world());
+  if (run.stageNumber() >= run.firstDrawnStage() && !isRot) calcValue = 0;
   switched_.reset();
   restarted_.reset();
   entered_.reset();

@@ -63,10 +63,9 @@ class CalcBrick : public cf::ComponentOf<CalcBrick> {
   static constexpr int kImmediateCap = 20;    // leaving balls that spawn at once in that mode
   static constexpr int kSoundCap = 21;
   static constexpr int kOverSoundCap = 31;
-  static constexpr int kCrowdLimit = 20;        // balls above the brick that hold back a release
-  static constexpr int kReleaseSlots = 6;       // balls per release batch
-  static constexpr int kRowRotChildren = 4;     // row size from which bricks keep their value
-  static constexpr int kFixedValueStages = 20;  // later stage numbers redraw plain bricks
+  static constexpr int kCrowdLimit = 20;     // balls above the brick that hold back a release
+  static constexpr int kReleaseSlots = 6;    // balls per release batch
+  static constexpr int kRowRotChildren = 4;  // row size from which bricks keep their value
   static constexpr float kConeTweenSeconds = 0.05f;
   static constexpr float kFlashSeconds = 0.05f;
   static constexpr cf::Vec3 kCrowdHalfExtents{10, 15, 5};

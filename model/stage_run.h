@@ -4,6 +4,8 @@
 // haptics, camera, tutorial and the session observe it through its signals. It is a service of
 // the world, so it outlives a reloaded scene and a session may read it at any time.
 
+#include <limits>
+
 #include "platform/core/signal.h"
 
 namespace cf {
@@ -33,6 +35,10 @@ class StageRun {
   StagePhase phase() const { return phase_; }
   /// Zero-based, as saved; the player and the analytics see it plus one.
   int stageNumber() const { return stageNumber_; }
+  /// The first stage number from which sections draw their patterns at random (the fewest
+  /// patterns any section holds); bricks draw their values and the colour lesson stays away
+  /// from it on. Without a course: never.
+  int firstDrawnStage() const { return firstDrawnStage_; }
   /// Balls the course elements consider in play: the ball count.
   int ballsInPlay() const { return ballsInPlay_; }
   /// Balls counted into the goal cup this attempt.
@@ -82,6 +88,7 @@ class StageRun {
   friend class StageFlow;
   StagePhase phase_ = StagePhase::Ready;
   int stageNumber_ = 0;
+  int firstDrawnStage_ = std::numeric_limits<int>::max();
   int ballsInPlay_ = 0;
   int arrivals_ = 0;
   int lostBalls_ = 0;

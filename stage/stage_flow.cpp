@@ -33,6 +33,7 @@ void StageFlow::OnCreate() {
     run_->coinTotal_ = store->getInt(keys::kCoinCount, 0);
   // Course elements enabled while the scene loads read the stage number already.
   run_->stageNumber_ = layout ? layout->ReadStageNumber() : 0;
+  if (layout) run_->firstDrawnStage_ = layout->FirstDrawnStage();
   if (auto* ads = world().service<cf::AdMediationSdk>()) {
     interstitialDisplayed_ = ads->interstitialDisplayed.subscribe(
         [this](const std::string&, const cf::AdInfo&) { onInterstitialShown(); });
@@ -195,7 +196,10 @@ void StageFlow::resetCounts() {
 void StageFlow::restart() {
   traceNotification(world(), "resetStage");
   resetCounts();
-  if (layout) run_->stageNumber_ = layout->stageNumber;
+  if (layout) {
+    run_->stageNumber_ = layout->stageNumber;
+    run_->firstDrawnStage_ = layout->FirstDrawnStage();
+  }
   run_->restarted.raise();
 }
 

@@ -1,6 +1,7 @@
 #include "stage/stage_manager.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "course/calc_brick.h"
@@ -56,6 +57,13 @@ int StageManager::SectionCount(int level) {
     return fixStageLength[static_cast<std::size_t>(level)];
   }
   return world().random().range(drawnLengths[0], drawnLengths[1] + 1);
+}
+
+int StageManager::FirstDrawnStage() const {
+  int fewest = std::numeric_limits<int>::max();
+  for (const CourseSection* section : stageList)
+    if (section) fewest = std::min(fewest, section->PatternCount());
+  return fewest;
 }
 
 void StageManager::StageSetting() {

@@ -45,6 +45,8 @@ class StageManager : public cf::ComponentOf<StageManager> {
   void OffOtherStageList();
   /// Section count for a stage number: the table while it lasts, then drawn from drawnLengths.
   int SectionCount(int level);
+  /// The first stage number at which a section draws its pattern: the fewest any section holds.
+  int FirstDrawnStage() const;
 
  private:
   cf::FreshOnCopy<cf::Subscription> restarted_;

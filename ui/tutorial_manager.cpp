@@ -72,7 +72,9 @@ void TutorialManager::OnDestroy() {
 // ---------------------------------------------------------------- TutorialCaller
 
 void TutorialCaller::OnStart() {
-  if (stageNumber(world()) >= kRandomPatternStage) object().setActive(false);
+  // Once sections draw their patterns, the first stage's pattern may come back at random.
+  const StageRun& run = stageRunOf(world());
+  if (run.stageNumber() >= run.firstDrawnStage()) object().setActive(false);
 }
 
 void TutorialCaller::OnEnable() {

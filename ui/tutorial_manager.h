@@ -52,9 +52,6 @@ class TutorialCaller : public cf::ComponentOf<TutorialCaller> {
   TutorialManager* tutorial = nullptr;  // whose colour lesson it starts (scene, required)
   bool isSecond = false;  // the second volume asks only if the balls show the other colour
 
-  /// From this stage number on, sections may show the first stage's pattern again at random.
-  static constexpr int kRandomPatternStage = 21;
-
   void OnStart() override;
   void OnEnable() override;
   void OnDisable() override;

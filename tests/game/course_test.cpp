@@ -6,11 +6,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
 
 #include "course/calc_brick.h"
 #include "game_fixture.h"
 #include "platform/scene/data_value.h"
 #include "stage/course_data.h"
+#include "ui/tutorial_manager.h"
 
 namespace cupfall::testing {
 namespace {
@@ -123,6 +126,59 @@ TEST_F(Course, PastItsPatternsASectionDrawsAndNeverRepeatsOne) {
     if (i > 0) {
       EXPECT_NE(shown[i], shown[i - 1]) << "layout " << i;
     }
+  }
+}
+
+// Once the sections run out of patterns they draw them, the colour lesson switches itself off
+// (the first stage's pattern may come back) and plain bricks of two-brick rows draw their
+// values: all from the stage number the course's pattern count gives, not a number in code.
+TEST_F(Course, TheStageFromWhichPatternsAreDrawnFollowsThePatternCount) {
+  struct Case {
+    bool morePatterns;  // a third pattern in each section, so drawing starts one stage later
+    int stage;
+    bool drawn;
+  };
+  const Case cases[] = {{false, 1, false}, {false, 2, true}, {true, 2, false}, {true, 3, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("stage " + std::to_string(c.stage) + (c.morePatterns ? ", 3 patterns" : ""));
+    CourseCopy course("drawn-from");
+    std::ifstream wideFile(kSmallCourse / "upper/01-wide.json");
+    std::string wide((std::istreambuf_iterator<char>(wideFile)), std::istreambuf_iterator<char>());
+    wide.insert(wide.find('{') + 1, R"("colourLesson": "first",)");
+    course.write("upper/01-wide.json", wide);
+    if (c.morePatterns) {
+      course.write("upper/03-new.json", kNewPattern);
+      course.write("lower/03-new.json", kNewPattern);
+    }
+    startOn(course.stages(), c.stage);
+    frames(1);
+    EXPECT_EQ(run().firstDrawnStage(), c.morePatterns ? 3 : 2);
+    // Show the lesson's pattern, then the two-brick one, whatever the layout chose.
+    CourseSection& section = *parts().layout->stageList.at(0);
+    cf::SceneObject& upper = section.object();
+    for (int i = 0; i < section.PatternCount(); ++i)
+      upper.child(section.PatternChild(i))->setActive(false);
+    cf::SceneObject& lessonPattern = *upper.child(section.PatternChild(0));
+    lessonPattern.setActive(true);
+    frames(1);
+    cf::SceneObject* lesson = nullptr;
+    for (int i = 0; i < lessonPattern.childCount(); ++i) {
+      if (lessonPattern.child(i)->getComponent<TutorialCaller>()) lesson = lessonPattern.child(i);
+    }
+    ASSERT_NE(lesson, nullptr);
+    EXPECT_EQ(lesson->activeSelf(), !c.drawn);
+    lessonPattern.setActive(false);
+    cf::SceneObject& split = *upper.child(section.PatternChild(1));
+    CalcBrick& brick =
+        *CourseSection::FirstBrick(*CourseSection::RowOf(split))->getComponent<CalcBrick>();
+    std::set<int> values;
+    for (int round = 0; round < 30; ++round) {
+      brick.calcValue = 4;
+      split.setActive(true);
+      values.insert(brick.calcValue);
+      split.setActive(false);
+    }
+    EXPECT_EQ(values.size() > 1, c.drawn);
   }
 }
 

@@ -175,7 +175,7 @@ TEST_F(Tutorial, VolumesSwitchThemselvesOffFromStageTwentyOneWhenFirstActive) {
     frames(1);
     TutorialCaller& volume = addVolume(false);
     frames(1);
-    EXPECT_EQ(volume.object().activeSelf(), stage < TutorialCaller::kRandomPatternStage) << stage;
+    EXPECT_EQ(volume.object().activeSelf(), stage < run().firstDrawnStage()) << stage;
   }
 }
 
