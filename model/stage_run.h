@@ -51,7 +51,10 @@ class StageRun {
   int score() const { return score_; }
   /// Coins earned this attempt (at the tuning's coin arrivals).
   int coins() const { return coins_; }
-  /// The coin total, with every payout made so far.
+  /// Coins paid for this clear from the payout's start: the coins earned, times the video's
+  /// multiplier when a rewarded video paid; 0 before.
+  int payout() const { return payout_; }
+  /// The coin total saved by the last payout (the saved total at start-up).
   int coinTotal() const { return coinTotal_; }
   /// True from the attempt's end (a fail or a clear) until the next attempt starts.
   bool over() const { return over_; }
@@ -80,9 +83,6 @@ class StageRun {
   cf::Signal<bool> ended;
   /// The score of a clear, given after its end: the ranking board takes it.
   cf::Signal<int> scored;
-  /// A beat of the payout (0, 1, 2): the coin counter flashes. The stage advances after the
-  /// last beat.
-  cf::Signal<int> payoutBeat;
 
  private:
   friend class StageFlow;
@@ -95,6 +95,7 @@ class StageRun {
   int caughtBalls_ = 0;
   int score_ = 0;
   int coins_ = 0;
+  int payout_ = 0;
   int coinTotal_ = 0;
   bool over_ = false;
 };

@@ -43,7 +43,6 @@
 #include "ui/audio_manager.h"
 #include "ui/button_action.h"
 #include "ui/other_tweens.h"
-#include "ui/ranking_manager.h"
 #include "ui/tutorial_manager.h"
 #include "ui/ui_manager.h"
 
@@ -368,8 +367,6 @@ void registerGame(cf::ComponentRegistry& r) {
       .field("flow", &UIManager::flow)
       .field("sound", &UIManager::sound)
       .field("haptics", &UIManager::haptics)
-      .field("ranking", &UIManager::ranking)
-      .field("rewardGauge", &UIManager::rewardGauge)
       .validate([](UIManager& ui, LoadContext& ctx) {
         require(ui.flow, "flow", ctx);
         require(ui.sound, "sound", ctx);
@@ -382,8 +379,6 @@ void registerGame(cf::ComponentRegistry& r) {
       .field("settingBtns", &UIManager::settingBtns)
       .field("toggleStates", &UIManager::toggleStates)
       .field("toggleKnobs", &UIManager::toggleKnobs)
-      .field("targetCoinUI", &UIManager::targetCoinUI)
-      .field("coinCountText", &UIManager::coinCountText)
       .custom("stateImage",
               [](UIManager& ui, const DataValue& v, LoadContext& ctx) {
                 cf::readValue(v, ui.stateImage, ctx);
@@ -395,14 +390,13 @@ void registerGame(cf::ComponentRegistry& r) {
       .field("stageText", &UIManager::stageText)
       .field("nextBtn", &UIManager::nextBtn)
       .field("retryBtn", &UIManager::retryBtn)
+      .field("failText", &UIManager::failText)
       .field("countFill", &UIManager::countFill)
       .field("countFillBG", &UIManager::countFillBG)
       .field("countFillText", &UIManager::countFillText)
       .field("effectCoin", &UIManager::effectCoin)
       .field("effectCoinText", &UIManager::effectCoinText)
       .field("rvGetBtn", &UIManager::rvGetBtn)
-      .field("actionCoinSet", &UIManager::actionCoinSet)
-      .field("actionCoinLineEffect", &UIManager::actionCoinLineEffect)
       .field("cpUI", &UIManager::cpUI)
       .field("testStageText", &UIManager::testStageText);
   r.add<AudioManager>("AudioManager")
@@ -432,10 +426,6 @@ void registerGame(cf::ComponentRegistry& r) {
                         {"NextCupGuide", Kind::NextCupGuide}})
       .field("duration", &OtherTweens::duration)
       .enumField<cf::Ease>("ease", &OtherTweens::ease, cf::easeNames());
-  r.add<RankingManager>("RankingManager")
-      .field("hud", &RankingManager::hud)
-      .validate([](RankingManager& r, LoadContext& ctx) { require(r.hud, "hud", ctx); });
-  r.add<RVManager>("RVManager");
   r.add<ButtonAction>("ButtonAction")
       .field("hud", &ButtonAction::hud)
       .field("action", &ButtonAction::action)

@@ -12,8 +12,12 @@
 #include "presentation/theme_picker.h"
 #include "presentation/touch_effect.h"
 #include "registry/game_components.h"
+#include "stage/stage_flow.h"
+#include "ui/audio_manager.h"
+#include "ui/ui_manager.h"
 #include "ui/coin_payout.h"
 #include "ui/ranking_board.h"
+#include "ui/reward_screens.h"
 #include "ui/video_gauge.h"
 
 namespace cupfall {
@@ -152,12 +156,36 @@ void registerPresentation(cf::ComponentRegistry& r) {
       .field("endScale", &TouchRipple::endScale);
 }
 
+void registerWiring(cf::ComponentRegistry& r) {
+  r.add<RewardScreens>("RewardScreens")
+      .field("flow", &RewardScreens::flow)
+      .field("hud", &RewardScreens::hud)
+      .field("sound", &RewardScreens::sound)
+      .field("board", &RewardScreens::board)
+      .field("gauge", &RewardScreens::gauge)
+      .field("payout", &RewardScreens::payout)
+      .field("themes", &RewardScreens::themes)
+      .field("earnedText", &RewardScreens::earnedText)
+      .validate([](RewardScreens& w, LoadContext& ctx) {
+        // Without these a clear would never be paid or never reach the next stage.
+        auto require = [&ctx](const void* reference, const char* field) {
+          if (reference) return;
+          ctx.field = field;
+          ctx.fail("a required reference is missing");
+        };
+        require(w.flow, "flow");
+        require(w.hud, "hud");
+        require(w.payout, "payout");
+      });
+}
+
 }  // namespace
 
 void registerRewardComponents(cf::ComponentRegistry& registry) {
   registerCoins(registry);
   registerRanking(registry);
   registerPresentation(registry);
+  registerWiring(registry);
 }
 
 }  // namespace cupfall

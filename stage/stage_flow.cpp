@@ -11,7 +11,6 @@
 #include "services/events_manager.h"
 #include "services/time_interstitial_shower.h"
 #include "stage/saved_keys.h"
-#include "stage/saved_state.h"
 #include "stage/stage_manager.h"
 
 namespace cupfall {
@@ -190,6 +189,7 @@ void StageFlow::resetCounts() {
   run_->lostBalls_ = 0;
   run_->caughtBalls_ = 0;
   run_->coins_ = 0;
+  run_->payout_ = 0;
   run_->over_ = false;
 }
 
@@ -213,7 +213,7 @@ void StageFlow::Next() {
   if (ready && run_->stageNumber_ >= 2 && pacing && pacing->CheckTimeAndShowInterstitial("IS")) {
     return;  // the payout follows when the interstitial closes
   }
-  payOut();
+  payOut(run_->coins_);
 }
 
 void StageFlow::onInterstitialShown() {
@@ -222,30 +222,27 @@ void StageFlow::onInterstitialShown() {
 
 void StageFlow::onInterstitialClosed() {
   world().setTimeScale(1);
-  // The clear screen waits for the interstitial it asked for; any interstitial that closes
-  // ends with the payout and the next stage.
-  payOut();
+  // The clear screen waits for the interstitial it asked for; one that closes at any other
+  // time pays nothing.
+  payOut(run_->coins_);
 }
 
-void StageFlow::payOut() {
-  int coins = run_->coins_;
-  if (coins > 0) {
-    int& total = run_->coinTotal_;
-    total = total > kMaxCoinCount - coins ? kMaxCoinCount : total + coins;
-    cf::trace(world(), "coins_paid", {{"coins", coins}, {"total", total}});
-  }
+void StageFlow::Rewarded(int multiplier) {
+  payOut(run_->coins_ * multiplier);
+}
+
+// Only the clear screen pays, and only once: a later press, reward or interstitial is too late.
+void StageFlow::payOut(int coins) {
+  if (run_->phase_ != StagePhase::Cleared) return;
+  run_->payout_ = coins;
+  cf::trace(world(), "payout", {{"coins", coins}});
   enter(StagePhase::PayingOut);
-  startRoutine(Payout(), "Payout");
 }
 
-cf::Routine StageFlow::Payout() {
-  for (std::size_t beat = 0; beat + 1 < payoutBeats.size(); ++beat) {
-    co_await payoutBeats[beat];
-    run_->payoutBeat.raise(static_cast<int>(beat));
-  }
-  co_await payoutBeats.back();
-  if (auto* store = world().service<cf::KeyValueStore>())
-    store->setInt(keys::kCoinCount, run_->coinTotal_);
+void StageFlow::PaidOut(int total) {
+  if (run_->phase_ != StagePhase::PayingOut) return;
+  run_->coinTotal_ = total;
+  cf::trace(world(), "coins_paid", {{"coins", run_->payout_}, {"total", total}});
   nextStage();
 }
 

@@ -2,11 +2,11 @@
 // The stage flow: the one writer of the stage model. Course elements report facts to it (balls
 // spawned, destroyed, caught, arrived; the launch cup held and released; the goal cup settled);
 // it decides how the stage goes on: the fail when no ball is left or too few arrived, the clear
-// 2 s after the clear action, the payout after the clear screen's next press, and the two
-// transitions between stages, the retry and the next stage. It also stands game time still
-// while an interstitial covers the screen.
+// 2 s after the clear action, the payout after the clear screen's next press or the rewarded
+// video, and the two transitions between stages, the retry and the next stage. A clear is
+// paid once and advances once, whatever is pressed when. It also stands game time still while
+// an interstitial covers the screen.
 
-#include <array>
 #include <string>
 
 #include "model/stage_facts.h"
@@ -25,10 +25,6 @@ class StageFlow : public cf::ComponentOf<StageFlow>, public StageFacts {
  public:
   StageManager* layout = nullptr;  ///< the stage layout: stage number and course (scene, required)
   cf::Wait wait{2.0f};             ///< the pause at the end of the retry routine
-  /// The payout's beats: the coin counter flashes after each of the first three, the coin total
-  /// is saved and the next stage laid out after the last.
-  std::array<cf::Wait, 4> payoutBeats{cf::Wait{0.4f}, cf::Wait{0.3f}, cf::Wait{0.2f},
-                                      cf::Wait{1.6f}};
   bool isReset = false;  ///< a retry is in progress; further presses are ignored
 
   /// Created first: the course elements enabled while the scene loads read the stage number
@@ -59,6 +55,11 @@ class StageFlow : public cf::ComponentOf<StageFlow>, public StageFacts {
   /// The clear screen's next press: an interstitial from the third stage on when the pacing
   /// allows, then the payout (when the interstitial closes).
   void Next();
+  /// The rewarded video paid: the clear's coins times `multiplier` are paid instead. Ignored
+  /// unless the clear screen is up and unpaid.
+  void Rewarded(int multiplier);
+  /// The payout has ended with `total` coins saved: the next stage. Ignored unless paying out.
+  void PaidOut(int total);
 
   const StageRun& run() const { return *run_; }
 
@@ -69,7 +70,7 @@ class StageFlow : public cf::ComponentOf<StageFlow>, public StageFacts {
   void end(bool cleared);
   void earnCoinAt(int arrivals);
   void clear();
-  void payOut();
+  void payOut(int coins);
   void nextStage();
   void restart();
   void resetCounts();
@@ -77,7 +78,6 @@ class StageFlow : public cf::ComponentOf<StageFlow>, public StageFacts {
   void onInterstitialClosed();
   cf::Routine RetryDelay();
   cf::Routine ClearDelay();
-  cf::Routine Payout();
 
   StageRun* run_ = nullptr;
   /// The ad SDK outlives the scene: its interstitial notifications end with the flow.

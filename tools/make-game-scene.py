@@ -485,17 +485,16 @@ def hud():
         # Above the dimming layer, so that the button that opened the panel also closes it.
         button("Setting Btn", [0, 1], [56, -52], [72, 72], "", "OnOffSettingPanel",
                "#303A52", active=True, picture="ui/menu"),
-        {"name": "Ending Set", "active": False,
-         "components": [rect([0.5, 0.5], [0, 150], [460, 200])],
-         "children": [{"name": "Clear Text", "components": [
-             {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
-             text("CLEAR!", 80, "#FFD23F")]}]},
-        {"name": "RV Btn", "active": False, "components": [rect([0.5, 0], [0, 360], [300, 90])]},
-        # The cross-promotion button: a clip of another game; a tap opens its store page.
+        # The cross-promotion button: a clip of another game; a tap opens its store page. It
+        # stands left of the video button, below the ranking board.
         {"name": "CP UI", "active": False,
-         "components": [rect([0, 0], [90, 360], [120, 120]), image("#FFFFFF"), {"type": "UiButton"},
+         "components": [rect([0, 0], [70, 330], [110, 110]), image("#FFFFFF"), {"type": "UiButton"},
                         {"type": "VideoPlayer"}, {"type": "CPButton"}]},
-        button("Next Btn", [0.5, 0], [0, 220], [280, 96], "NEXT", "OnNextBtn", scale=0),
+        # Below the video button, so that the reward choice reads from the top down.
+        button("Next Btn", [0.5, 0], [0, 130], [280, 96], "NEXT", "OnNextBtn", scale=0),
+        # The fail screen: how close the attempt came, over the retry button.
+        {"name": "Fail Text", "active": False,
+         "components": [rect([0.5, 0.5], [0, 70], [500, 70]), text("0 OF 50 BALLS", 44)]},
         button("Retry Btn", [0.5, 0.5], [0, -60], [280, 96], "RETRY", "OnFailStage"),
         button("Restart Btn", [1, 0], [-56, 56], [72, 72], "", "ReLoadSceneBtn", "#303A52",
                picture="ui/restart"),
@@ -511,7 +510,6 @@ def hud():
     ]
     hud_fields = {
         "type": "UIManager", "flow": "Stage Flow", "sound": "Audio", "haptics": "Audio",
-        "ranking": "Feedback", "rewardGauge": "Feedback",
         "blackBG": "HUD/Black BG", "settingBtn": "HUD/Setting Btn", "reStartBtn": "HUD/Restart Btn",
         "settingPanel": "HUD/Setting Panel",
         "settingBtns": ["HUD/Setting Panel/Sound Toggle", "HUD/Setting Panel/Haptic Toggle"],
@@ -520,14 +518,14 @@ def hud():
                          "HUD/Setting Panel/Haptic Toggle/State"],
         "toggleKnobs": ["HUD/Setting Panel/Sound Toggle/Knob",
                         "HUD/Setting Panel/Haptic Toggle/Knob"],
-        "targetCoinUI": "HUD/Coin UI/Coin Icon", "coinCountText": "HUD/Coin UI/Coin Text",
-        "coinUI": "HUD/Coin UI", "endingSet": "HUD/Ending Set", "stageText": "HUD/Stage Text",
-        "nextBtn": "HUD/Next Btn", "retryBtn": "HUD/Retry Btn", "countFill": "HUD/Fill",
+        "coinUI": "HUD/Coin UI", "endingSet": "HUD/Reward Screens/Ending Set",
+        "stageText": "HUD/Stage Text",
+        "nextBtn": "HUD/Next Btn", "retryBtn": "HUD/Retry Btn", "failText": "HUD/Fail Text",
+        "countFill": "HUD/Fill",
         "countFillBG": "HUD/Fill BG", "countFillText": "HUD/Fill BG/Fill Text",
         "effectCoin": "HUD/Fill BG/Effect Coin Parent/Effect Coin",
         "effectCoinText": "HUD/Fill BG/Effect Coin Text Parent/Effect Coin Text",
-        "rvGetBtn": "HUD/RV Btn", "actionCoinSet": [f"HUD/Action Coins/Coin {k + 1}" for k in range(30)],
-        "actionCoinLineEffect": "HUD/Coin Line Effect", "cpUI": "HUD/CP UI",
+        "rvGetBtn": "HUD/Reward Screens/Video Btn", "cpUI": "HUD/CP UI",
         "testStageText": "HUD/Test Stage Text",
     }
     return {"name": "HUD",
@@ -623,8 +621,6 @@ def scene():
                                             {"type": "AdsManager", "pannelLoading": "HUD/Loading Panel"},
                                             {"type": "TimeInterstitialShower", "interval": 30}]},
         audio(),
-        {"name": "Feedback", "components": [{"type": "RankingManager", "hud": "HUD"},
-                                            {"type": "RVManager"}]},
         {"name": "Ball Template", "children": [ball_template()]},
         launch_cup(),
         {"name": "Ball Pool", "components": [{"type": "BallPoolingManager",

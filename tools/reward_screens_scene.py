@@ -1,9 +1,19 @@
-"""The reward screens' objects of the game scene, for tools/make-game-scene.py: the ranking
-board, the video button with its gauge, the coin payout, the touch effect and the colour
-themes. The block sits under the HUD's canvas and is hidden until the clear screen uses it."""
+"""The reward screens' objects of the game scene, for tools/make-game-scene.py: the clear
+screen (its title, the score, the coins earned, the best score and the ranking board), the
+video button with its gauge, the coin payout, the touch effect and the colour themes, wired to
+the stage by one RewardScreens component. The block sits under the HUD's canvas; the HUD shows
+and hides the clear screen and the video button."""
 
 ROOT = "HUD/Reward Screens"
+CLEAR = f"{ROOT}/Ending Set"
 ROW_SPACING = 90
+# The clear screen from the top down (canvas units from the centre of the 540 x 960 area):
+# the title under the stage caption, the three numbers, the board, then the video button with
+# its gauge above it and, lowest, the HUD's next button.
+TITLE_Y = 345
+NUMBERS_Y = 245
+BOARD_Y = 55
+VIDEO_BUTTON_Y = -235
 
 
 def _rect(anchor, pos, size, pivot=None):
@@ -32,7 +42,7 @@ def _image(color, picture=None, **extra):
 
 def _row(k):
     """A simulated player's row: rank, flag and nickname, at rest at y = -270 + 90 k."""
-    path = f"{ROOT}/Ranking Board/Row {k + 1}"
+    path = f"{CLEAR}/Ranking Board/Row {k + 1}"
     return {"name": f"Row {k + 1}",
             "components": [_rect([0.5, 0.5], [0, -270 + ROW_SPACING * k], [420, 80]),
                            _image("#FFFFFF26", cornerRadius=0.2), {"type": "UiAlphaGroup"},
@@ -49,19 +59,19 @@ def _row(k):
 
 
 def _ranking_board():
-    board = f"{ROOT}/Ranking Board"
+    board = f"{CLEAR}/Ranking Board"
     player = f"{board}/Player Row"
     bursts = [{"name": f"Burst {k + 1}", "active": False,
                "components": [_rect([0.5, 0.5], [x, 0], [90, 40]), _image("#FFFFFF", "ui/burst"),
                               {"type": "RankBurst"}]}
               for k, x in enumerate((-150, 150))]
     return {"name": "Ranking Board",
-            "components": [_rect([0.5, 0.5], [0, 130], [440, 270]),
+            "components": [_rect([0.5, 0.5], [0, BOARD_Y], [440, 270]),
                            {"type": "RankingBoard", "rows": [f"{board}/Row {k + 1}" for k in range(10)],
                             "playerRow": player, "playerRankText": f"{player}/Rank",
                             "playerTotalText": f"{player}/Total",
-                            "currentScoreText": f"{ROOT}/Score/Value",
-                            "bestScoreText": f"{ROOT}/Best/Value", "gainText": f"{board}/Gain",
+                            "currentScoreText": f"{CLEAR}/Score/Value",
+                            "bestScoreText": f"{CLEAR}/Best/Value", "gainText": f"{board}/Gain",
                             "bursts": [f"{board}/Burst 1", f"{board}/Burst 2"],
                             "flags": [f"ui/flag-{k + 1:02d}" for k in range(15)],
                             "nicknames": "ranking/nicknames"}],
@@ -83,13 +93,27 @@ def _ranking_board():
             ]}
 
 
-def _score(name, label, x):
-    return {"name": name, "components": [_rect([0.5, 0.5], [x, 330], [200, 90])],
+def _number(name, label, x, value="0", color="#FFFFFF"):
+    return {"name": name, "components": [_rect([0.5, 0.5], [x, NUMBERS_Y], [160, 90])],
             "children": [
-                {"name": "Label", "components": [_rect([0.5, 0.5], [0, 22], [200, 40]),
+                {"name": "Label", "components": [_rect([0.5, 0.5], [0, 22], [160, 40]),
                                                  _text(label, 26, "#FFFFFFB0")]},
-                {"name": "Value", "components": [_rect([0.5, 0.5], [0, -18], [200, 50]),
-                                                 _text("0", 40)]},
+                {"name": "Value", "components": [_rect([0.5, 0.5], [0, -18], [160, 50]),
+                                                 _text(value, 40, color)]},
+            ]}
+
+
+def _ending_set():
+    """The clear screen, hidden until a clear: the title, this clear's score, the coins it
+    earned (before they fly to the counter), the best score and the ranking board."""
+    return {"name": "Ending Set", "active": False, "components": [_full()],
+            "children": [
+                {"name": "Clear Text", "components": [_rect([0.5, 0.5], [0, TITLE_Y], [460, 90]),
+                                                      _text("CLEAR!", 72, "#FFD23F")]},
+                _number("Score", "SCORE", -165),
+                _number("Coins", "COINS", 0, "+0", "#FFD23F"),
+                _number("Best", "BEST", 165),
+                _ranking_board(),
             ]}
 
 
@@ -104,7 +128,7 @@ def _video_button():
                             _image("#FFFFFF", "ui/gauge-arrow")]}
     label = {"name": "Label", "components": [_full(), _text("WATCH VIDEO", 34)]}
     return {"name": "Video Btn", "active": False,
-            "components": [_rect([0.5, 0.5], [0, -150], [300, 84]),
+            "components": [_rect([0.5, 0.5], [0, VIDEO_BUTTON_Y], [280, 84]),
                            _image("#3DCB6C", cornerRadius=0.5, shadow=True), {"type": "UiButton"}],
             "children": [label] + faces + [arrow]}
 
@@ -124,14 +148,15 @@ def _touch_effect():
 
 
 def reward_screens():
-    """Hidden until the clear screen uses it; tests show it to drive its parts."""
     return {
-        "name": "Reward Screens", "active": False,
-        "components": [_full()],
+        "name": "Reward Screens",
+        "components": [_full(),
+                       {"type": "RewardScreens", "flow": "Stage Flow", "hud": "HUD",
+                        "sound": "Audio", "board": f"{CLEAR}/Ranking Board",
+                        "gauge": f"{ROOT}/Video Reward", "payout": f"{ROOT}/Coin Payout",
+                        "themes": f"{ROOT}/Themes", "earnedText": f"{CLEAR}/Coins/Value"}],
         "children": [
-            _score("Score", "SCORE", -120),
-            _score("Best", "BEST", 120),
-            _ranking_board(),
+            _ending_set(),
             _video_button(),
             {"name": "Video Reward",
              "components": [{"type": "VideoGauge",

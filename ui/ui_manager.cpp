@@ -14,7 +14,6 @@
 #include "stage/saved_keys.h"
 #include "stage/stage_flow.h"
 #include "ui/audio_manager.h"
-#include "ui/ranking_manager.h"
 
 namespace cupfall {
 
@@ -50,15 +49,6 @@ void UIManager::observe(StageRun& run) {
     AddFillCount(arrivals);
   });
   coinEarned_ = run.coinEarned.subscribe([this](int coins) { OnCoinEffect(coins); });
-  // The ranking board takes the score and opens the reward choice; without one it opens now.
-  scored_ = run.scored.subscribe([this](int score) {
-    if (ranking) {
-      ranking->SetScore(score);
-    } else {
-      NextDelay();
-    }
-  });
-  payoutBeat_ = run.payoutBeat.subscribe([this](int beat) { CoinLineBeat(beat); });
 }
 
 void UIManager::OnStart() {
@@ -71,7 +61,6 @@ void UIManager::OnStart() {
     effectCoinParent = effectCoin->object().parent()->getComponent<cf::UiRect>();
   }
   setText(stageText, "STAGE " + std::to_string(run().stageNumber() + 1));
-  setText(coinCountText, std::to_string(run().coinTotal()));
   cf::KeyValueStore* store = world().service<cf::KeyValueStore>();
   isHaptic = !store || store->getInt(keys::kIsOnHaptic, 0) == 0;
   FirstSetUI();
@@ -149,8 +138,12 @@ void UIManager::OnRetryBtn() {
 
 cf::Routine UIManager::RetryBtnDelay() {
   co_await cf::Wait{Tuning::of(world()).retryButtonDelay};
+  // How close the attempt came, counted when the screen shows.
+  setText(failText, std::to_string(run().arrivals()) + " OF " +
+                        std::to_string(Tuning::of(world()).clearMinimum) + " BALLS");
   show(blackBG, true);
   show(retryBtn, true);
+  show(failText, true);
 }
 
 // ---------------------------------------------------------------- goal fill bar
@@ -196,7 +189,6 @@ void UIManager::OnClearUI() {
 void UIManager::NextDelay() {
   show(cpUI, true);
   show(rvGetBtn, true);
-  if (rewardGauge) rewardGauge->RVMove();
   startRoutine(NextBtnDelay(), "NextBtnDelay");
 }
 
@@ -221,7 +213,6 @@ void UIManager::OnRetry(cf::SceneObject* button) {
 void UIManager::EndAction() {
   show(nextBtn, false);
   show(rvGetBtn, false);
-  if (rewardGauge) rewardGauge->ResetRV();
 }
 
 // ---------------------------------------------------------------- coins
@@ -236,26 +227,14 @@ void UIManager::OnCoinEffect(int coins) {
   setText(effectCoinText, std::to_string(coins));
 }
 
-void UIManager::FlashLine(int loops) {
-  if (!actionCoinLineEffect) return;
-  cf::Tween t = cf::colorTo(*actionCoinLineEffect, cf::Color::rgba8(255, 255, 255, 140), 0.1f)
-                    .setEase(cf::Ease::Linear);
-  if (loops > 1) t.setLoops(loops, cf::LoopType::Yoyo);
-}
-
-// The flying coins arrive with the coin work; the counter flashes twice, twice and once.
-void UIManager::CoinLineBeat(int beat) {
-  FlashLine(beat < 2 ? 2 : 1);
-}
-
 // ---------------------------------------------------------------- reset and reload
 
 void UIManager::ResetUI() {
   setText(stageText, "STAGE " + std::to_string(run().stageNumber() + 1));
   setText(testStageText, std::to_string(run().stageNumber()));
-  setText(coinCountText, std::to_string(run().coinTotal()));
   show(settingBtn, true);
   show(retryBtn, false);
+  show(failText, false);
   show(reStartBtn, false);
   show(coinUI, true);
   if (nextBtn) {
@@ -266,7 +245,6 @@ void UIManager::ResetUI() {
   show(endingSet, false);
   show(rvGetBtn, false);
   show(cpUI, false);
-  if (actionCoinLineEffect) actionCoinLineEffect->color = cf::Color::rgba8(255, 255, 255, 0);
   if (countFill) countFill->setFillAmount(0);
   SetCountText();
   ShowFillBar(false);

@@ -1,17 +1,17 @@
 #pragma once
 // The HUD: stage caption, the goal fill bar, the settings panel, the fail and clear screens,
-// the next button and the coin payout, all drawn from the stage model it observes.
+// the reward choice and the next button, all drawn from the stage model it observes. The
+// reward screens inside the clear screen (ranking board, video gauge, coin payout) are wired
+// to the stage by RewardScreens.
 
 #include <array>
 #include <string>
-#include <vector>
 
 #include "model/stage_run.h"
 #include "platform/core/component.h"
 #include "platform/core/fresh_on_copy.h"
 #include "platform/core/routine.h"
 #include "platform/core/subscription.h"
-#include "platform/core/tween.h"
 
 namespace cf {
 class UiRect;
@@ -23,8 +23,6 @@ namespace cupfall {
 
 class AudioManager;
 class HapticManager;
-class RankingManager;
-class RVManager;
 class StageFlow;
 
 class UIManager : public cf::ComponentOf<UIManager> {
@@ -33,8 +31,6 @@ class UIManager : public cf::ComponentOf<UIManager> {
   StageFlow* flow = nullptr;              // the stage flow: retry and next (required)
   AudioManager* sound = nullptr;          // the sound switch's (required)
   HapticManager* haptics = nullptr;       // the haptics switch's (required)
-  RankingManager* ranking = nullptr;      // takes a clear's score; none: the reward choice at once
-  RVManager* rewardGauge = nullptr;       // the rewarded-video gauge, when there is one
   cf::SceneObject* blackBG = nullptr;     // dimming layer behind panels and end screens
   cf::SceneObject* settingBtn = nullptr;  // visible from each reset until the first touch
   cf::SceneObject* reStartBtn = nullptr;  // hidden on every reset
@@ -44,11 +40,12 @@ class UIManager : public cf::ComponentOf<UIManager> {
   std::array<cf::SceneObject*, 2> toggleKnobs{};  // each toggle's knob, mirrored at a switch
   std::array<std::string, 2> stateImage{};        // [0] on picture, [1] off picture
   cf::SceneObject* coinUI = nullptr;              // the coin counter: its icon and its total
-  cf::UiText* coinCountText = nullptr;            // the coin total's text
   cf::SceneObject* endingSet = nullptr;           // the clear screen
   cf::UiText* stageText = nullptr;
   cf::UiRect* nextBtn = nullptr;
   cf::UiRect* retryBtn = nullptr;
+  /// On the fail screen: how many balls arrived of those a clear needs.
+  cf::UiText* failText = nullptr;
   cf::UiImage* countFill = nullptr;  // the goal fill bar, filled mode
   cf::UiImage* countFillBG = nullptr;
   cf::UiText* countFillText = nullptr;
@@ -56,15 +53,11 @@ class UIManager : public cf::ComponentOf<UIManager> {
   cf::UiRect* effectCoinParent = nullptr;  // found: parent of effectCoin
   cf::UiText* effectCoinText = nullptr;
   cf::UiRect* effectCoinTextParent = nullptr;  // found: parent of effectCoinText
-  cf::SceneObject* rvGetBtn = nullptr;
-  std::vector<cf::UiRect*> actionCoinSet;
-  cf::UiImage* actionCoinLineEffect = nullptr;
+  cf::SceneObject* rvGetBtn = nullptr;  // the video button with its gauge
   cf::SceneObject* cpUI = nullptr;
-  cf::UiRect* targetCoinUI = nullptr;  // the coin counter's icon, where flying coins land
   cf::UiText* testStageText = nullptr;
 
   // --- state ---
-  cf::Tween coinTw;
   float fillValue = 0;  // fill amount per goal ball
   bool isAudio = true;
   bool isHaptic = true;
@@ -96,9 +89,8 @@ class UIManager : public cf::ComponentOf<UIManager> {
 
   // Coins.
   void OnCoinEffect(int coins);
+  /// The reward choice opens: the cross-promotion and video buttons, the next button later.
   void NextDelay();
-  /// The counter's flash at a beat of the payout.
-  void CoinLineBeat(int beat);
 
   cf::Routine RetryBtnDelay();
   cf::Routine NextBtnDelay();
@@ -108,7 +100,6 @@ class UIManager : public cf::ComponentOf<UIManager> {
   void SetToggle(int index, bool on);
   void SetCountText();
   void ShowFillBar(bool shown);
-  void FlashLine(int loops);
   void observe(StageRun& run);
   const StageRun& run() const { return *run_; }
 
@@ -118,8 +109,6 @@ class UIManager : public cf::ComponentOf<UIManager> {
   cf::FreshOnCopy<cf::Subscription> cupTaken_;
   cf::FreshOnCopy<cf::Subscription> arrived_;
   cf::FreshOnCopy<cf::Subscription> coinEarned_;
-  cf::FreshOnCopy<cf::Subscription> scored_;
-  cf::FreshOnCopy<cf::Subscription> payoutBeat_;
 };
 
 }  // namespace cupfall

@@ -1,6 +1,7 @@
 // The HUD's ball count, fill bar, counter, toggles and screens, on the real scene.
 
 #include "game_fixture.h"
+#include "platform/audio/sound.h"
 #include "platform/ui/widgets.h"
 #include "ui/audio_manager.h"
 
@@ -15,6 +16,11 @@ class Hud : public GameFixture {
     ui = parts().hud;
   }
   bool retryShown() const { return ui->retryBtn->object().activeSelf(); }
+  /// A text of the clear screen, by its path under the clear screen.
+  std::string clearScreenText(const std::string& path) const {
+    cf::SceneObject* o = ui->endingSet->findPath(path);
+    return o ? o->getComponent<cf::UiText>()->text : "(no " + path + ")";
+  }
   UIManager* ui = nullptr;
 };
 
@@ -172,25 +178,68 @@ TEST_F(Hud, SavedSoundOffShowsTheOffToggleAndAPressTurnsItBackOn) {
   EXPECT_EQ(session->store().getInt("IsOnAudio", -1), 0);
 }
 
-TEST_F(Hud, ClearScreenLeadsThroughNextToThePayoutAndTheNextStage) {
-  setBallsInPlay(100);
-  for (int i = 0; i < 100; ++i)
+// The clear screen shows the score and the coins earned; the reward choice opens when the
+// ranking board announces the rank-up, the next button 1.5 s later; next pays the coins, which
+// the payout saves and follows with the next stage 2.5 s later.
+TEST_F(Hud, ClearScreenLeadsThroughTheBoardAndNextToThePayoutAndTheNextStage) {
+  setBallsInPlay(160);
+  for (int i = 0; i < 160; ++i)
     arrive();
-  ASSERT_EQ(run().coins(), 1);
+  ASSERT_EQ(run().coins(), 2);
   seconds(2.05);  // the clear action waits 2 s for the balls to settle
   ASSERT_EQ(run().phase(), StagePhase::Cleared);
-  EXPECT_TRUE(ui->endingSet->activeSelf());
-  seconds(1.4);
+  double clearedAt = world().time().time;
+  EXPECT_TRUE(ui->endingSet->activeInHierarchy());
+  EXPECT_EQ(clearScreenText("Score/Value"), "160");
+  EXPECT_EQ(clearScreenText("Coins/Value"), "+2") << "the coins show before they fly";
+  cf::SoundSource& ranking = *ui->sound->rankingSound;
+  int rankingPlays = ranking.playCount();
+  while (!ui->rvGetBtn->activeSelf() && world().time().time - clearedAt < 5)
+    frames(1);
+  cf::SceneObject* gain = ui->endingSet->findPath("Ranking Board/Gain");
+  EXPECT_TRUE(gain && gain->activeSelf()) << "the reward choice opens with the announcement";
+  EXPECT_TRUE(ui->cpUI->activeSelf());
+  EXPECT_EQ(ranking.playCount(), rankingPlays + 1) << "the ranking sound with the announcement";
+  seconds(1.45);
   EXPECT_FALSE(ui->nextBtn->object().activeSelf());
-  seconds(0.2);
-  EXPECT_TRUE(ui->nextBtn->object().activeSelf());
+  seconds(0.1);
+  ASSERT_TRUE(ui->nextBtn->object().activeSelf());
+  seconds(0.5);  // the button grows to full size
   tapOn(ui->nextBtn->object());  // stage 2: no interstitial, the payout starts at once
   EXPECT_FALSE(ui->nextBtn->object().activeSelf());
-  seconds(2.45);
+  EXPECT_FALSE(ui->rvGetBtn->activeSelf());
+  EXPECT_EQ(run().phase(), StagePhase::PayingOut);
+  EXPECT_EQ(run().payout(), 2);
+  seconds(2.4);
   EXPECT_EQ(parts().layout->stageNumber, 1);
-  seconds(0.1);
+  seconds(0.15);
   EXPECT_EQ(parts().layout->stageNumber, 2);
-  EXPECT_EQ(session->store().getInt("CoinCount", 0), 1);
+  EXPECT_EQ(session->store().getInt("CoinCount", 0), 2);
+  EXPECT_EQ(run().coinTotal(), 2);
+  EXPECT_FALSE(ui->endingSet->activeInHierarchy());
+}
+
+// The fail screen says how many balls arrived of those a clear needs.
+TEST_F(Hud, TheFailScreenSaysHowCloseTheAttemptCame) {
+  struct Case {
+    int arrivals;
+    const char* says;
+  };
+  const Case cases[] = {{0, "0 OF 50 BALLS"}, {37, "37 OF 50 BALLS"}, {49, "49 OF 50 BALLS"}};
+  for (const Case& c : cases) {
+    SetUp();
+    setBallsInPlay(c.arrivals == 0 ? 1 : c.arrivals);
+    if (c.arrivals == 0) stageFactsOf(world())->ballDestroyed();
+    for (int i = 0; i < c.arrivals; ++i)
+      arrive();  // the last arrival settles the goal cup: too few
+    ASSERT_EQ(run().phase(), StagePhase::Failed) << c.arrivals;
+    EXPECT_FALSE(ui->failText->object().activeInHierarchy());
+    seconds(1.05);
+    EXPECT_TRUE(ui->failText->object().activeInHierarchy());
+    EXPECT_EQ(ui->failText->text, c.says);
+    retry();
+    EXPECT_FALSE(ui->failText->object().activeInHierarchy()) << "gone with the retry";
+  }
 }
 
 }  // namespace

@@ -185,17 +185,24 @@ TEST_F(StageFlow, ReviewIsRequestedOnceAfterTheStageShownAsTen) {
   }
 }
 
+// An interstitial closing over the clear screen pays the clear; one closing in play (the
+// developer panel shows them at any time) stands time still the same but pays nothing.
 TEST_F(StageFlow, InterstitialStandsTimeStillAndItsCloseResumesTheClearScreen) {
-  start(0);
-  seconds(5);  // the ad SDK starts, then the interstitial loads 3 s after the banner
-  auto* ads = world().service<cf::AdMediationSdk>();
-  ASSERT_TRUE(world().service<Vantora::AdsManager>()->IsInterstitialReady());
-  ASSERT_TRUE(world().service<Vantora::AdsManager>()->ShowInterstitial("IS"));
-  EXPECT_FLOAT_EQ(world().timeScale(), 0);
-  parts().hud->nextBtn->object().setActive(true);
-  ads->closeFullScreenAd();
-  EXPECT_FLOAT_EQ(world().timeScale(), 1);
-  EXPECT_FALSE(parts().hud->nextBtn->object().activeSelf()) << "EndAction ran";
+  for (bool onClearScreen : {true, false}) {
+    start(0);
+    seconds(5);  // the ad SDK starts, then the interstitial loads 3 s after the banner
+    if (onClearScreen) clearToNext();
+    auto* ads = world().service<cf::AdMediationSdk>();
+    ASSERT_TRUE(world().service<Vantora::AdsManager>()->IsInterstitialReady());
+    ASSERT_TRUE(world().service<Vantora::AdsManager>()->ShowInterstitial("IS"));
+    EXPECT_FLOAT_EQ(world().timeScale(), 0);
+    ads->closeFullScreenAd();
+    EXPECT_FLOAT_EQ(world().timeScale(), 1);
+    EXPECT_EQ(run().phase() == StagePhase::PayingOut, onClearScreen);
+    EXPECT_EQ(parts().hud->nextBtn->object().activeSelf(), false) << "next went with the payout";
+    seconds(3);
+    EXPECT_EQ(count("stage_layout"), onClearScreen ? 2 : 1) << onClearScreen;
+  }
 }
 
 // The restart button reloads the scene while the ad SDK and the session live on: the SDK's
@@ -208,6 +215,7 @@ TEST_F(StageFlow, AfterTheRestartButtonReloadsTheSceneAdsReachTheNewHubAndStageE
   tapOn(*parts().hud->reStartBtn);
   ASSERT_EQ(count("stage_layout"), 2) << "the scene was reloaded";
   seconds(5);  // the ad SDK starts and the interstitial loads
+  clearToNext();
   auto* ads = world().service<cf::AdMediationSdk>();
   ASSERT_TRUE(world().service<Vantora::AdsManager>()->ShowInterstitial("IS"));
   EXPECT_FLOAT_EQ(world().timeScale(), 0);
@@ -223,14 +231,15 @@ TEST_F(StageFlow, AfterTheRestartButtonReloadsTheSceneAdsReachTheNewHubAndStageE
   press();
   frames(1);
   release();
-  for (int s = 0; s < 120 && session->stageEnds().empty(); ++s) {
+  for (int s = 0; s < 120 && session->stageEnds().size() < 2; ++s) {
     seconds(1);
     press();
     release();
   }
-  ASSERT_EQ(session->stageEnds().size(), 1u);
-  EXPECT_EQ(session->stageEnds()[0].stage, 2);
-  EXPECT_EQ(count("stage_end"), 1);
+  ASSERT_EQ(session->stageEnds().size(), 2u) << "the clear of the reloaded scene, then stage 2";
+  EXPECT_EQ(session->stageEnds()[0].stage, 1);
+  EXPECT_EQ(session->stageEnds()[1].stage, 2);
+  EXPECT_EQ(count("stage_end"), 2);
 }
 
 TEST_F(StageFlow, AnInterstitialThatFailsToOpenDoesNotHoldTheNextStage) {
@@ -240,8 +249,8 @@ TEST_F(StageFlow, AnInterstitialThatFailsToOpenDoesNotHoldTheNextStage) {
   ads->settings().displayFailureRate = 1;
   world().service<Vantora::TimeInterstitialShower>()->SetInterval(0);  // the pacing lets it through
   ASSERT_TRUE(world().service<Vantora::AdsManager>()->IsInterstitialReady());
-  parts().hud->nextBtn->object().setActive(true);
-  parts().hud->OnNextBtn();
+  clearToNext();
+  tapOn(parts().hud->nextBtn->object());
   EXPECT_FLOAT_EQ(world().timeScale(), 1);
   EXPECT_FALSE(parts().hud->nextBtn->object().activeSelf())
       << "the payout goes on without the hidden notification";

@@ -22,15 +22,15 @@ class Ranking : public RewardFixture {
       s.setInt("BallTotalScore", total);
     };
     start(options);
-    board = &component<RankingBoard>("Ranking Board");
+    board = &component<RankingBoard>("Ending Set/Ranking Board");
     announced.clear();
     gainShown = false;
     announcements = board->announced.subscribe([this](int gain) {
       announced.push_back(gain);
       // What the player sees when the rank-up is announced.
-      playerRankAtAnnouncement = text("Ranking Board/Player Row/Rank");
-      gainShown = at("Ranking Board/Gain").activeSelf();
-      gainLabel = text("Ranking Board/Gain");
+      playerRankAtAnnouncement = text("Ending Set/Ranking Board/Player Row/Rank");
+      gainShown = at("Ending Set/Ranking Board/Gain").activeSelf();
+      gainLabel = text("Ending Set/Ranking Board/Gain");
     });
   }
   std::string text(const std::string& path) { return at(path).getComponent<cf::UiText>()->text; }
@@ -38,11 +38,11 @@ class Ranking : public RewardFixture {
   std::map<int, std::string> visibleRows() {
     std::map<int, std::string> out;
     for (int k = 1; k <= 10; ++k) {
-      cf::SceneObject& row = at("Ranking Board/Row " + std::to_string(k));
+      cf::SceneObject& row = at("Ending Set/Ranking Board/Row " + std::to_string(k));
       if (!row.activeSelf()) continue;
       float y = row.getComponent<cf::UiRect>()->anchoredPosition().y;
       out[static_cast<int>(std::lround(y))] =
-          text("Ranking Board/Row " + std::to_string(k) + "/Rank");
+          text("Ending Set/Ranking Board/Row " + std::to_string(k) + "/Rank");
     }
     return out;
   }
@@ -61,15 +61,15 @@ class Ranking : public RewardFixture {
 
 TEST_F(Ranking, AFirstClearFrom16433ClimbsFortyThreeRanks) {
   begin(std::nullopt);
-  EXPECT_EQ(text("Ranking Board/Player Row/Rank"), "#16433");
+  EXPECT_EQ(text("Ending Set/Ranking Board/Player Row/Rank"), "#16433");
   board->Score(120);
-  EXPECT_EQ(text("Ranking Board/Player Row/Rank"), "#16433") << "the old rank until the end";
+  EXPECT_EQ(text("Ending Set/Ranking Board/Player Row/Rank"), "#16433") << "the old rank until the end";
   // Rows 1 and 2 leave at the bottom first and come back at the top as 16433 - 7 and - 8.
   std::string entered[2];
   for (int i = 0; i < 120; ++i) {
     frames(1);
     for (int k = 0; k < 2; ++k) {
-      std::string row = "Ranking Board/Row " + std::to_string(k + 1);
+      std::string row = "Ending Set/Ranking Board/Row " + std::to_string(k + 1);
       if (entered[k].empty() && at(row).getComponent<cf::UiRect>()->anchoredPosition().y > 0)
         entered[k] = text(row + "/Rank");
     }
@@ -84,16 +84,16 @@ TEST_F(Ranking, AFirstClearFrom16433ClimbsFortyThreeRanks) {
   EXPECT_EQ(store().getInt("BallPlayerRank"), 16390);
   EXPECT_EQ(store().getInt("BallBestScore"), 120);
   EXPECT_EQ(store().getInt("BallTotalScore"), 120);
-  EXPECT_EQ(text("Ranking Board/Player Row/Total"), "120");
-  EXPECT_EQ(text("Score/Value"), "120");
-  EXPECT_EQ(text("Best/Value"), "120");
+  EXPECT_EQ(text("Ending Set/Ranking Board/Player Row/Total"), "120");
+  EXPECT_EQ(text("Ending Set/Score/Value"), "120");
+  EXPECT_EQ(text("Ending Set/Best/Value"), "120");
   // The row under the player's row carries the new rank, its neighbours the next ones.
   auto rows = visibleRows();
   EXPECT_EQ(rows[0], "#16390");
   EXPECT_EQ(rows[90], "#16389");
   EXPECT_EQ(rows[-90], "#16391");
-  EXPECT_FALSE(at("Ranking Board/Gain").activeSelf()) << "the label has risen and gone";
-  EXPECT_TRUE(at("Ranking Board/Burst 1").activeSelf());
+  EXPECT_FALSE(at("Ending Set/Ranking Board/Gain").activeSelf()) << "the label has risen and gone";
+  EXPECT_TRUE(at("Ending Set/Ranking Board/Burst 1").activeSelf());
 }
 
 TEST_F(Ranking, TheGainFollowsTheDivisorOfTheRank) {
@@ -123,7 +123,7 @@ TEST_F(Ranking, TheGainFollowsTheDivisorOfTheRank) {
 TEST_F(Ranking, ALargeGainScrollsFiftyStepsToTheSameNeighbourhood) {
   begin(16433);
   board->Score(501);
-  cf::SceneObject& row1 = at("Ranking Board/Row 1");
+  cf::SceneObject& row1 = at("Ending Set/Ranking Board/Row 1");
   float last = row1.getComponent<cf::UiRect>()->anchoredPosition().y;
   int wraps = 0;
   for (int i = 0; i < 240; ++i) {
@@ -150,7 +150,7 @@ TEST_F(Ranking, AtFirstPlaceTheBoardStandsStill) {
   for (int i = 0; i < 200; ++i) {
     frames(1);
     for (int k = 1; k <= 10; ++k) {
-      float y = at("Ranking Board/Row " + std::to_string(k))
+      float y = at("Ending Set/Ranking Board/Row " + std::to_string(k))
                     .getComponent<cf::UiRect>()
                     ->anchoredPosition()
                     .y;
@@ -175,7 +175,7 @@ TEST_F(Ranking, AMissingOrNonPositiveSavedRankReadsAs16433) {
        {std::optional<int>{}, std::optional<int>{0}, std::optional<int>{-7}}) {
     begin(saved);
     EXPECT_EQ(board->rank(), 16433);
-    EXPECT_EQ(text("Ranking Board/Player Row/Rank"), "#16433");
+    EXPECT_EQ(text("Ending Set/Ranking Board/Player Row/Rank"), "#16433");
   }
   begin(1);
   EXPECT_EQ(board->rank(), 1);
@@ -186,14 +186,14 @@ TEST_F(Ranking, TheResetPutsTheRowsBackAndHidesTheBursts) {
   score(120);
   board->Reset();
   for (int k = 1; k <= 10; ++k) {
-    float y = at("Ranking Board/Row " + std::to_string(k))
+    float y = at("Ending Set/Ranking Board/Row " + std::to_string(k))
                   .getComponent<cf::UiRect>()
                   ->anchoredPosition()
                   .y;
     EXPECT_NEAR(y, -270 + 90 * (k - 1), 1e-3);
   }
-  EXPECT_FALSE(at("Ranking Board/Burst 1").activeSelf());
-  EXPECT_FALSE(at("Ranking Board/Burst 2").activeSelf());
+  EXPECT_FALSE(at("Ending Set/Ranking Board/Burst 1").activeSelf());
+  EXPECT_FALSE(at("Ending Set/Ranking Board/Burst 2").activeSelf());
   announced.clear();
   score(120);
   EXPECT_EQ(announced, std::vector<int>{43});
@@ -203,7 +203,7 @@ TEST_F(Ranking, RowsOutsideTheWindowFadeOut) {
   begin(std::nullopt);
   score(120);
   for (int k = 1; k <= 10; ++k) {
-    cf::SceneObject& row = at("Ranking Board/Row " + std::to_string(k));
+    cf::SceneObject& row = at("Ending Set/Ranking Board/Row " + std::to_string(k));
     float y = std::fabs(row.getComponent<cf::UiRect>()->anchoredPosition().y);
     float alpha = row.getComponent<cf::UiAlphaGroup>()->alpha();
     if (y <= 135) {

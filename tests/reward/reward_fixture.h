@@ -1,6 +1,6 @@
 #pragma once
 // The reward screens on the real game scene, headless: a session with a memory store and a
-// scripted pointer, and the scene's hidden reward block shown so its parts can be driven.
+// scripted pointer, and the scene's clear screen shown so its parts can be driven.
 
 #include <gtest/gtest.h>
 
@@ -51,8 +51,11 @@ class RewardFixture : public ::testing::Test {
     frames(1);
     screens = world().find("Reward Screens");
     ASSERT_NE(screens, nullptr);
-    ASSERT_FALSE(screens->activeSelf()) << "the block is hidden until the clear screen uses it";
-    screens->setActive(true);
+    ASSERT_TRUE(screens->activeSelf());
+    // The clear screen inside the block shows at a clear; shown here to drive the board.
+    cf::SceneObject& clearScreen = at("Ending Set");
+    ASSERT_FALSE(clearScreen.activeSelf()) << "the clear screen is hidden until a clear";
+    clearScreen.setActive(true);
     frames(1);
   }
   void start() { start(Options{}); }
