@@ -25,7 +25,7 @@ class StageFlow : public cf::ComponentOf<StageFlow>, public StageFacts {
  public:
   StageManager* layout = nullptr;  ///< the stage layout: stage number and course (scene, required)
   cf::Wait wait{2.0f};             ///< the pause at the end of the retry routine
-  bool isReset = false;  ///< a retry is in progress; further presses are ignored
+  bool isReset = false;            ///< a retry is in progress; further presses are ignored
 
   /// Created first: the course elements enabled while the scene loads read the stage number
   /// the flow puts in the model when it is created, and the flow subscribes to the

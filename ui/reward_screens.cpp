@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/core/scene_object.h"
+#include "platform/core/trace.h"
 #include "platform/core/world.h"
 #include "platform/ui/widgets.h"
 #include "presentation/theme_picker.h"
@@ -21,7 +22,7 @@ void RewardScreens::OnCreate() {
 
 void RewardScreens::OnStart() {
   observe(*run_);
-  if (themes) themes->DrawFor(run_->stageNumber());
+  DrawTheme();
 }
 
 void RewardScreens::observe(StageRun& run) {
@@ -44,7 +45,14 @@ void RewardScreens::Restart() {
   if (payout) payout->Reset();
   if (gauge) gauge->Reset();
   if (board) board->Reset();
-  if (themes) themes->DrawFor(run_->stageNumber());
+  DrawTheme();
+}
+
+void RewardScreens::DrawTheme() {
+  if (!themes) return;
+  int stage = run_->stageNumber();
+  int theme = themes->DrawFor(stage);
+  if (theme >= 0) cf::trace(world(), "theme", {{"stage", stage}, {"theme", theme}});
 }
 
 void RewardScreens::OnScored(int score) {

@@ -27,13 +27,13 @@ class VideoGauge;
 
 class RewardScreens : public cf::ComponentOf<RewardScreens> {
  public:
-  StageFlow* flow = nullptr;       ///< told of the video's reward and of the payout's end
-  UIManager* hud = nullptr;        ///< opens the reward choice and shows the next button
-  AudioManager* sound = nullptr;   ///< plays the ranking sound at the announcement
-  RankingBoard* board = nullptr;   ///< takes a clear's score
-  VideoGauge* gauge = nullptr;     ///< swings in the reward choice
-  CoinPayout* payout = nullptr;    ///< pays the clear's coins
-  ThemePicker* themes = nullptr;   ///< draws a theme for every attempt
+  StageFlow* flow = nullptr;         ///< told of the video's reward and of the payout's end
+  UIManager* hud = nullptr;          ///< opens the reward choice and shows the next button
+  AudioManager* sound = nullptr;     ///< plays the ranking sound at the announcement
+  RankingBoard* board = nullptr;     ///< takes a clear's score
+  VideoGauge* gauge = nullptr;       ///< swings in the reward choice
+  CoinPayout* payout = nullptr;      ///< pays the clear's coins
+  ThemePicker* themes = nullptr;     ///< draws a theme for every attempt
   cf::UiText* earnedText = nullptr;  ///< the coins of the clear, shown before they fly
 
   void OnCreate() override;
@@ -43,6 +43,7 @@ class RewardScreens : public cf::ComponentOf<RewardScreens> {
  private:
   void observe(StageRun& run);
   void Restart();
+  void DrawTheme();
   void OnScored(int score);
   void OnAnnounced();
   void OnPayingOut();

@@ -53,7 +53,7 @@ class UIManager : public cf::ComponentOf<UIManager> {
   cf::UiRect* effectCoinParent = nullptr;  // found: parent of effectCoin
   cf::UiText* effectCoinText = nullptr;
   cf::UiRect* effectCoinTextParent = nullptr;  // found: parent of effectCoinText
-  cf::SceneObject* rvGetBtn = nullptr;  // the video button with its gauge
+  cf::SceneObject* rvGetBtn = nullptr;         // the video button with its gauge
   cf::SceneObject* cpUI = nullptr;
   cf::UiText* testStageText = nullptr;
 

@@ -13,6 +13,7 @@
 #include "platform/input/touch_drag.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/sdk/ad_mediation.h"
 #include "platform/ui/rect.h"
 #include "presentation/camera_manager.h"
 #include "presentation/row_view_watch.h"
@@ -75,6 +76,10 @@ constexpr float kRowHalfHeight = 0.6f;
 constexpr float kBallRadius = 0.5f;
 // After a switch the balls need a moment to reach the bricks it was made for.
 constexpr int kTapGapFrames = 24;
+// One clear in three the bot watches the video, stopping the arrow this long after it starts.
+constexpr int kVideoOneIn = 3;
+constexpr float kEarliestVideoPress = 0.3f;
+constexpr float kLatestVideoPress = 1.2f;
 // A person reacts to what they see after about a quarter to two fifths of a second.
 constexpr float kFastestReaction = 0.22f;
 constexpr float kSlowestReaction = 0.38f;
@@ -99,7 +104,11 @@ void AutoplayInput::poll(const cf::World& world, std::vector<cf::PointerEvent>& 
   }
   const GameParts* parts = GameParts::of(world);
   if (!parts) return;
+  // A full-screen ad covers the game: there is nothing to press until it closes.
+  const auto* ads = world.service<cf::AdMediationSdk>();
+  if (ads && ads->shownAd()) return;
   UIManager* ui = parts->hud;
+  if (ui && chooseReward(world, ui->rvGetBtn, out)) return;
   if (ui && ui->retryBtn && visible(&ui->retryBtn->object())) {
     pressButton(&ui->retryBtn->object(), out);
     phase_ = Phase::Idle;
@@ -114,6 +123,25 @@ void AutoplayInput::poll(const cf::World& world, std::vector<cf::PointerEvent>& 
   }
   dragCup(*parts, out);
   if (phase_ == Phase::Released) watchColours(world, *parts, out);
+}
+
+bool AutoplayInput::chooseReward(const cf::World& world, const cf::SceneObject* videoButton,
+                                 std::vector<cf::PointerEvent>& out) {
+  if (!visible(videoButton)) {
+    rewardChoiceSeen_ = false;
+    videoAt_ = -1;
+    return false;
+  }
+  double now = world.time().time;
+  if (!rewardChoiceSeen_) {
+    rewardChoiceSeen_ = true;
+    if (random_.range(0, kVideoOneIn) == 0)
+      videoAt_ = now + random_.range(kEarliestVideoPress, kLatestVideoPress);
+  }
+  if (videoAt_ < 0 || now < videoAt_) return false;
+  videoAt_ = -1;
+  pressButton(videoButton, out);
+  return true;
 }
 
 float AutoplayInput::reactionTime() {

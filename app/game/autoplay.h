@@ -4,7 +4,9 @@
 // value) and acts a human reaction time after it sees a reason to. It takes hold of the cup
 // when it is ready, drags it over the most promising brick of the top row, lets go, taps to
 // switch the colour when the bricks below the leading balls are of the other colour, taps
-// through the colour lesson, and presses retry and next when those buttons show.
+// through the colour lesson, and presses retry and next when those buttons show. On the clear
+// screen it watches the video now and then (a moment after the gauge starts swinging), and
+// presses nothing while a full-screen ad covers the game.
 
 #include "platform/core/random.h"
 #include "platform/input/input.h"
@@ -22,6 +24,10 @@ class AutoplayInput : public cf::InputSource {
  private:
   enum class Phase { Idle, Dragging, Released };
   void pressButton(const cf::SceneObject* button, std::vector<cf::PointerEvent>& out);
+  /// Decides once per reward choice whether to watch the video, and presses its button when
+  /// the time comes. True when it pressed.
+  bool chooseReward(const cf::World& world, const cf::SceneObject* videoButton,
+                    std::vector<cf::PointerEvent>& out);
   void dragCup(const GameParts& parts, std::vector<cf::PointerEvent>& out);
   /// Where to tip the cup: over the best brick of the top row the first colour can use.
   float chooseSpot(const GameParts& parts);
@@ -38,9 +44,11 @@ class AutoplayInput : public cf::InputSource {
   float targetX_ = 0;
   cf::Vec2 pointer_{};
   int holdFrames_ = 0;
-  int cooldown_ = 0;     // frames to wait between button presses
-  int tapCooldown_ = 0;  // frames to wait between colour taps
-  double tapAt_ = -1;    // game time of a decided tap still to come; -1: none
+  int cooldown_ = 0;               // frames to wait between button presses
+  int tapCooldown_ = 0;            // frames to wait between colour taps
+  double tapAt_ = -1;              // game time of a decided tap still to come; -1: none
+  bool rewardChoiceSeen_ = false;  // the video button of this clear has been seen
+  double videoAt_ = -1;            // game time to press the video button; -1: not to press
 };
 
 }  // namespace cupfall

@@ -46,6 +46,7 @@ class GameFixture : public ::testing::Test {
       if (!firstLaunch) s.setInt("ClearZero", 111);
       if (prepare) prepare(s);
     };
+    if (configure) configure(o);
     drive(o);
   }
   /// Starts a session on `o` under the driver.
@@ -130,6 +131,8 @@ class GameFixture : public ::testing::Test {
 
   static constexpr float kFrame = 1.0f / 60.0f;
   std::uint64_t seed = 7;
+  /// Changes the session's options last, before start() starts it.
+  std::function<void(SessionOptions&)> configure;
   std::unique_ptr<GameDriver> driver;
   GameSession* session = nullptr;
   cf::ScriptedInput* input = nullptr;

@@ -204,7 +204,7 @@ TEST_F(Hud, ClearScreenLeadsThroughTheBoardAndNextToThePayoutAndTheNextStage) {
   EXPECT_FALSE(ui->nextBtn->object().activeSelf());
   seconds(0.1);
   ASSERT_TRUE(ui->nextBtn->object().activeSelf());
-  seconds(0.5);  // the button grows to full size
+  seconds(0.5);                  // the button grows to full size
   tapOn(ui->nextBtn->object());  // stage 2: no interstitial, the payout starts at once
   EXPECT_FALSE(ui->nextBtn->object().activeSelf());
   EXPECT_FALSE(ui->rvGetBtn->activeSelf());

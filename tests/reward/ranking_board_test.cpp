@@ -63,7 +63,8 @@ TEST_F(Ranking, AFirstClearFrom16433ClimbsFortyThreeRanks) {
   begin(std::nullopt);
   EXPECT_EQ(text("Ending Set/Ranking Board/Player Row/Rank"), "#16433");
   board->Score(120);
-  EXPECT_EQ(text("Ending Set/Ranking Board/Player Row/Rank"), "#16433") << "the old rank until the end";
+  EXPECT_EQ(text("Ending Set/Ranking Board/Player Row/Rank"), "#16433")
+      << "the old rank until the end";
   // Rows 1 and 2 leave at the bottom first and come back at the top as 16433 - 7 and - 8.
   std::string entered[2];
   for (int i = 0; i < 120; ++i) {
