@@ -436,14 +436,6 @@ def hud():
         {"name": "Test Stage Text", "active": False,
          "components": [rect([0, 0], [40, 30], [60, 30]), text("0", 20, "#FFFFFF80")]},
         drag_hint(),
-        {"name": "Coin UI", "components": [rect([1, 1], [-84, -52], [150, 56]),
-                                          image("#00000055", cornerRadius=0.5)],
-         "children": [
-             {"name": "Coin Icon", "components": [rect([0, 0.5], [30, 0], [48, 48]),
-                                                 image("#FFFFFF", "ui/coin")]},
-             {"name": "Coin Text", "components": [rect([1, 0.5], [-55, 0], [100, 60]),
-                                                 text("0", 36)]},
-         ]},
         # The counter text and the coins earned sit under the bar's background, so they show
         # and hide with the bar.
         {"name": "Fill BG", "active": False,
@@ -463,14 +455,21 @@ def hud():
         {"name": "Fill", "active": False,
          "components": [rect(top, [0, -112], [326, 18]),
                         image("#FFD23F", filled=True, fillAmount=0)]},
-        {"name": "Coin Line Effect", "components": [rect([1, 1], [-110, -52], [200, 70]),
-                                                    image("#FFFFFF00")]},
-        {"name": "Action Coins", "components": [rect([0.5, 0.5], [0, 0], [10, 10])],
-         "children": coins},
         # A tap on the dimming layer outside the settings panel closes the panel.
         {"name": "Black BG", "active": False,
          "components": [full, image("#000000A0", catchesPointer=True), {"type": "UiButton"},
                         {"type": "ButtonAction", "hud": "HUD", "action": "CloseSettingPanel"}]},
+        # Over the dimming layer, so that the counter the coins fly to shows in full light.
+        {"name": "Coin UI", "components": [rect([1, 1], [-84, -52], [150, 56]),
+                                          image("#00000055", cornerRadius=0.5)],
+         "children": [
+             {"name": "Coin Icon", "components": [rect([0, 0.5], [30, 0], [48, 48]),
+                                                 image("#FFFFFF", "ui/coin")]},
+             {"name": "Coin Text", "components": [rect([1, 0.5], [-55, 0], [100, 60]),
+                                                 text("0", 36)]},
+         ]},
+        {"name": "Coin Line Effect", "components": [rect([1, 1], [-110, -52], [200, 70]),
+                                                    image("#FFFFFF00")]},
         {"name": "Setting Panel", "active": False,
          "components": [rect([0.5, 0.5], [0, 60], [420, 300]),
                         image("#1E2638", cornerRadius=0.12, shadow=True, catchesPointer=True)],
@@ -499,6 +498,9 @@ def hud():
         button("Restart Btn", [1, 0], [-56, 56], [72, 72], "", "ReLoadSceneBtn", "#303A52",
                picture="ui/restart"),
         reward_screens(),
+        # The payout's coins fly over the clear screen to the counter.
+        {"name": "Action Coins", "components": [rect([0.5, 0.5], [0, 0], [10, 10])],
+         "children": coins},
         # Shown by the ad wrapper while an interstitial is being opened.
         {"name": "Loading Panel", "active": False,
          "components": [{"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},

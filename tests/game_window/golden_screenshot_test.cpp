@@ -35,16 +35,17 @@ struct GameRun {
   std::vector<Shot> shots;
 };
 
-// Seed 5 fails the first stage (the retry button shows at 13.56 s and the bot presses it at
-// once), retries it and clears it (the clear screen from 30.6 s, the next button from 32.1 s);
-// the colour lesson stands the game still from 3.4 s to 4.4 s of real time.
+// Seed 5 plays the first stage (its goal cup counting at 13.56 s) and clears it: the clear
+// screen from 16.7 s, the ranking board's announcement and the reward choice (the gauge
+// swinging, the cross-promotion clip) from 19.3 s, the next button from 20.3 s; the colour
+// lesson stands the game still from 3.4 s to 4.4 s of real time.
 std::vector<GameRun> runs() {
   const std::string script =
       std::string(CUPFALL_SOURCE_DIR) + "/tests/game_window/data/open_settings.script";
   return {
       {"a stage from start to clear",
        "--autoplay --seed 5 --size 270x480",
-       {{"first-frame", 0.1}, {"colour-lesson", 4.0}, {"fail", 13.56}, {"clear", 32.0}}},
+       {{"first-frame", 0.1}, {"colour-lesson", 4.0}, {"fail", 13.56}, {"clear", 20.0}}},
       // Seed 1's balls are in view at 9 s, their colour settled since 5.9 s.
       {"a stage in play", "--autoplay --seed 1 --size 270x480", {{"stage-in-play", 9.0}}},
       {"settings opened by a tap",
