@@ -206,6 +206,8 @@ void StageFlow::restart() {
 // ---------------------------------------------------------------- next and payout
 
 void StageFlow::Next() {
+  // A next button shown again during the payout (its delay runs on) asks for no interstitial.
+  if (run_->phase_ != StagePhase::Cleared) return;
   // A scene without the publisher layer has no ads: the payout comes at once.
   auto* ads = world().service<Vantora::AdsManager>();
   auto* pacing = world().service<Vantora::TimeInterstitialShower>();

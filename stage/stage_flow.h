@@ -53,7 +53,7 @@ class StageFlow : public cf::ComponentOf<StageFlow>, public StageFacts {
   /// The retry button's press, with the button's own object (hidden at once).
   void Retry(cf::SceneObject* button);
   /// The clear screen's next press: an interstitial from the third stage on when the pacing
-  /// allows, then the payout (when the interstitial closes).
+  /// allows, then the payout (when the interstitial closes). Ignored once the payout started.
   void Next();
   /// The rewarded video paid: the clear's coins times `multiplier` are paid instead. Ignored
   /// unless the clear screen is up and unpaid.

@@ -6,9 +6,11 @@
 
 #include "game_fixture.h"
 #include "platform/render/camera.h"
+#include "platform/sdk/ad_mediation.h"
 #include "platform/ui/widgets.h"
 #include "presentation/theme_picker.h"
 #include "services/ads_manager.h"
+#include "services/time_interstitial_shower.h"
 #include "ui/video_gauge.h"
 
 namespace cupfall::testing {
@@ -52,6 +54,10 @@ class ClearScreen : public GameFixture {
     press(at);
     release(at);
     frames(2);
+  }
+  bool nextButtonShown() {
+    const cf::SceneObject& next = ui->nextBtn->object();
+    return next.activeInHierarchy() && next.localScale().x > 0.99f;
   }
   VideoGauge& gauge() { return *world().find("Video Reward")->getComponent<VideoGauge>(); }
   std::string earnedText() {
@@ -108,6 +114,30 @@ TEST_F(ClearScreen, OnePayoutAndOneAdvancePerStageWhateverIsPressedWhen) {
     EXPECT_EQ(run().coinTotal(), kSavedCoins + paid);
     EXPECT_EQ(multiplier > 1, c.rewarded || c.videoPressAt >= 0) << "the gauge picked 2, 3 or 5";
   }
+}
+
+// From the third stage on next asks for an interstitial; pressed again during the rewarded
+// payout it asks for none, and the interstitial pacing is left as it was.
+TEST_F(ClearScreen, NextDuringTheRewardedPayoutAsksForNoInterstitial) {
+  begin(3, 0, 0.5, 0.3);
+  world().service<Vantora::TimeInterstitialShower>()->SetInterval(0);  // the pacing allows one
+  ASSERT_TRUE(world().service<Vantora::AdsManager>()->IsInterstitialReady());
+  clearToRewardChoice(160);
+  tapOn(*ui->rvGetBtn);
+  for (int i = 0; i < 5 * 60 && run().phase() != StagePhase::PayingOut; ++i)
+    frames(1);
+  ASSERT_EQ(run().phase(), StagePhase::PayingOut) << "the video paid";
+  untilAfterChoice(2.1);  // the next button's own delay has shown it meanwhile
+  ASSERT_TRUE(nextButtonShown());
+  tapOn(ui->nextBtn->object());
+  int interstitials = 0;
+  for (const auto& call : world().service<cf::AdMediationSdk>()->calls())
+    interstitials += call.what.rfind("show interstitial", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(interstitials, 0);
+  EXPECT_FLOAT_EQ(world().timeScale(), 1);
+  seconds(3);
+  EXPECT_EQ(count("stage_layout"), 2);
+  EXPECT_EQ(count("payout"), 1);
 }
 
 // The rewarded payout pays the multiplied coins alone, and the clear screen says so as they fly.
