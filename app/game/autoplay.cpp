@@ -76,6 +76,8 @@ constexpr float kRowHalfHeight = 0.6f;
 constexpr float kBallRadius = 0.5f;
 // After a switch the balls need a moment to reach the bricks it was made for.
 constexpr int kTapGapFrames = 24;
+// An interstitial is looked at this long (real seconds) before the bot closes it.
+constexpr double kAdLookSeconds = 2.0;
 // One clear in three the bot watches the video, stopping the arrow this long after it starts.
 constexpr int kVideoOneIn = 3;
 constexpr float kEarliestVideoPress = 0.3f;
@@ -104,9 +106,12 @@ void AutoplayInput::poll(const cf::World& world, std::vector<cf::PointerEvent>& 
   }
   const GameParts* parts = GameParts::of(world);
   if (!parts) return;
-  // A full-screen ad covers the game: there is nothing to press until it closes.
+  // A full-screen ad covers the game: nothing behind it can be pressed.
   const auto* ads = world.service<cf::AdMediationSdk>();
-  if (ads && ads->shownAd()) return;
+  if (ads && ads->shownAd()) {
+    closeAd(world, out);
+    return;
+  }
   UIManager* ui = parts->hud;
   if (ui && chooseReward(world, ui->rvGetBtn, out)) return;
   if (ui && ui->retryBtn && visible(&ui->retryBtn->object())) {
@@ -123,6 +128,16 @@ void AutoplayInput::poll(const cf::World& world, std::vector<cf::PointerEvent>& 
   }
   dragCup(*parts, out);
   if (phase_ == Phase::Released) watchColours(world, *parts, out);
+}
+
+void AutoplayInput::closeAd(const cf::World& world, std::vector<cf::PointerEvent>& out) {
+  const auto& ads = *world.service<cf::AdMediationSdk>();
+  const cf::SceneObject* overlay = world.find("Ad Overlay");
+  const cf::SceneObject* close = overlay ? overlay->findPath("Close Btn") : nullptr;
+  if (!close || !close->activeInHierarchy()) return;
+  double open = world.time().realtime - ads.shownAd()->openedAt;
+  if (ads.rewardSecondsLeft() > 0 || open < kAdLookSeconds) return;
+  pressButton(close, out);
 }
 
 bool AutoplayInput::chooseReward(const cf::World& world, const cf::SceneObject* videoButton,

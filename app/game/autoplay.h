@@ -5,8 +5,9 @@
 // when it is ready, drags it over the most promising brick of the top row, lets go, taps to
 // switch the colour when the bricks below the leading balls are of the other colour, taps
 // through the colour lesson, and presses retry and next when those buttons show. On the clear
-// screen it watches the video now and then (a moment after the gauge starts swinging), and
-// presses nothing while a full-screen ad covers the game.
+// screen it watches the video now and then (a moment after the gauge starts swinging). While a
+// full-screen ad covers the game it presses nothing but the ad's CLOSE, once a rewarded video
+// has paid or an interstitial has been seen a moment (headless, ads close by themselves).
 
 #include "platform/core/random.h"
 #include "platform/input/input.h"
@@ -24,6 +25,8 @@ class AutoplayInput : public cf::InputSource {
  private:
   enum class Phase { Idle, Dragging, Released };
   void pressButton(const cf::SceneObject* button, std::vector<cf::PointerEvent>& out);
+  /// Presses the ad overlay's CLOSE when a player would.
+  void closeAd(const cf::World& world, std::vector<cf::PointerEvent>& out);
   /// Decides once per reward choice whether to watch the video, and presses its button when
   /// the time comes. True when it pressed.
   bool chooseReward(const cf::World& world, const cf::SceneObject* videoButton,
