@@ -42,10 +42,16 @@ struct GameRun {
 std::vector<GameRun> runs() {
   const std::string script =
       std::string(CUPFALL_SOURCE_DIR) + "/tests/game_window/data/open_settings.script";
+  const std::string failScript =
+      std::string(CUPFALL_SOURCE_DIR) + "/tests/game_window/data/fail_first_stage.script";
   return {
       {"a stage from start to clear",
        "--autoplay --seed 5 --size 270x480",
-       {{"first-frame", 0.1}, {"colour-lesson", 4.0}, {"fail", 13.56}, {"clear", 20.0}}},
+       {{"first-frame", 0.1}, {"colour-lesson", 4.0}, {"goal-counting", 13.56}, {"clear", 20.0}}},
+      // The scripted taps lose the first stage: its fail screen is up from about 13 s.
+      {"a stage failed by hand",
+       "--seed 5 --size 270x480 --script \"" + failScript + "\"",
+       {{"fail", 14.0}}},
       // Seed 1's balls are in view at 9 s, their colour settled since 5.9 s.
       {"a stage in play", "--autoplay --seed 1 --size 270x480", {{"stage-in-play", 9.0}}},
       {"settings opened by a tap",
