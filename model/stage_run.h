@@ -62,8 +62,8 @@ class StageRun {
   /// An attempt starts again (a retry, or the next stage): raised after the counts are back at
   /// zero, before the layout; the first attempt is set up by the components' own start.
   cf::Signal<> restarted;
-  /// The flow put the attempt in a phase. A stalled stage whose last ball was destroyed is
-  /// failed a second time, so Failed may be entered twice in one attempt.
+  /// The flow put the attempt in a phase; an attempt ends once, so Failed and Cleared come at
+  /// most once each attempt.
   cf::Signal<StagePhase> entered;
   /// The launch cup holds a new set of balls; `lead` is the first of them (the camera's).
   cf::Signal<cf::SceneObject*> cupFilled;

@@ -120,6 +120,9 @@ void StageFlow::goalTargetReached() {
 }
 
 void StageFlow::goalSettled(const char* cause) {
+  // A goal cup that settles after the attempt ended (its last ball destroyed) has nothing to
+  // decide.
+  if (run_->over_) return;
   world().setFixedDeltaTime(Tuning::of(world()).physicsStep);
   // The balls still counted in play that never arrived are lost.
   run_->lostBalls_ = run_->ballsInPlay_ - run_->arrivals_;
@@ -155,6 +158,8 @@ void StageFlow::end(bool cleared) {
 }
 
 void StageFlow::fail() {
+  // One fail per attempt: a stall noticed after the last ball went fails nothing more.
+  if (run_->over_) return;
   enter(StagePhase::Failed);
   end(false);
 }
@@ -191,6 +196,7 @@ void StageFlow::resetCounts() {
   run_->coins_ = 0;
   run_->payout_ = 0;
   run_->over_ = false;
+  payoutAwaitsInterstitial_ = false;
 }
 
 void StageFlow::restart() {
@@ -207,13 +213,16 @@ void StageFlow::restart() {
 
 void StageFlow::Next() {
   // A next button shown again during the payout (its delay runs on) asks for no interstitial.
-  if (run_->phase_ != StagePhase::Cleared) return;
+  if (run_->phase_ != StagePhase::Cleared || payoutAwaitsInterstitial_) return;
   // A scene without the publisher layer has no ads: the payout comes at once.
   auto* ads = world().service<Vantora::AdsManager>();
   auto* pacing = world().service<Vantora::TimeInterstitialShower>();
   bool ready = ads && ads->IsInterstitialReady();
-  if (ready && run_->stageNumber_ >= 2 && pacing && pacing->CheckTimeAndShowInterstitial("IS")) {
-    return;  // the payout follows when the interstitial closes
+  if (ready && run_->stageNumber_ >= 2 && pacing) {
+    // Set before the ask: an interstitial that fails to open says so at once.
+    payoutAwaitsInterstitial_ = true;
+    if (pacing->CheckTimeAndShowInterstitial("IS")) return;  // the payout follows its close
+    payoutAwaitsInterstitial_ = false;
   }
   payOut(run_->coins_);
 }
@@ -224,8 +233,11 @@ void StageFlow::onInterstitialShown() {
 
 void StageFlow::onInterstitialClosed() {
   world().setTimeScale(1);
-  // The clear screen waits for the interstitial it asked for; one that closes at any other
-  // time pays nothing.
+  // Only the interstitial the clear screen's next press asked for leads to the payout; one
+  // shown on the clear screen before the press (the developer panel shows one) or in play just
+  // resumes the game.
+  if (!payoutAwaitsInterstitial_) return;
+  payoutAwaitsInterstitial_ = false;
   payOut(run_->coins_);
 }
 

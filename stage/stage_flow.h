@@ -80,6 +80,7 @@ class StageFlow : public cf::ComponentOf<StageFlow>, public StageFacts {
   cf::Routine ClearDelay();
 
   StageRun* run_ = nullptr;
+  bool payoutAwaitsInterstitial_ = false;  // the next press asked for an interstitial
   /// The ad SDK outlives the scene: its interstitial notifications end with the flow.
   cf::FreshOnCopy<cf::Subscription> interstitialDisplayed_;
   cf::FreshOnCopy<cf::Subscription> interstitialHidden_;

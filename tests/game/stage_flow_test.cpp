@@ -185,23 +185,56 @@ TEST_F(StageFlow, ReviewIsRequestedOnceAfterTheStageShownAsTen) {
   }
 }
 
-// An interstitial closing over the clear screen pays the clear; one closing in play (the
-// developer panel shows them at any time) stands time still the same but pays nothing.
-TEST_F(StageFlow, InterstitialStandsTimeStillAndItsCloseResumesTheClearScreen) {
-  for (bool onClearScreen : {true, false}) {
-    start(0);
-    seconds(5);  // the ad SDK starts, then the interstitial loads 3 s after the banner
-    if (onClearScreen) clearToNext();
-    auto* ads = world().service<cf::AdMediationSdk>();
-    ASSERT_TRUE(world().service<Vantora::AdsManager>()->IsInterstitialReady());
-    ASSERT_TRUE(world().service<Vantora::AdsManager>()->ShowInterstitial("IS"));
-    EXPECT_FLOAT_EQ(world().timeScale(), 0);
-    ads->closeFullScreenAd();
-    EXPECT_FLOAT_EQ(world().timeScale(), 1);
-    EXPECT_EQ(run().phase() == StagePhase::PayingOut, onClearScreen);
-    EXPECT_EQ(parts().hud->nextBtn->object().activeSelf(), false) << "next went with the payout";
+// The next press from the third stage on asks for an interstitial; its close leads to the payout.
+TEST_F(StageFlow, TheNextPressInterstitialStandsTimeStillAndItsCloseLeadsToThePayout) {
+  start(3);
+  seconds(5);  // the ad SDK starts, then the interstitial loads 3 s after the banner
+  ASSERT_TRUE(world().service<Vantora::AdsManager>()->IsInterstitialReady());
+  world().service<Vantora::TimeInterstitialShower>()->SetInterval(0);  // the pacing lets it through
+  clearToNext();
+  ASSERT_EQ(run().phase(), StagePhase::Cleared);
+  tapOn(parts().hud->nextBtn->object());
+  EXPECT_FLOAT_EQ(world().timeScale(), 0);
+  EXPECT_EQ(run().phase(), StagePhase::Cleared) << "the payout waits for the close";
+  tapOn(parts().hud->nextBtn->object());  // a second press while the ad shows asks nothing
+  world().service<cf::AdMediationSdk>()->closeFullScreenAd();
+  EXPECT_FLOAT_EQ(world().timeScale(), 1);
+  EXPECT_EQ(run().phase(), StagePhase::PayingOut);
+  EXPECT_FALSE(parts().hud->nextBtn->object().activeSelf()) << "the clear screen went";
+  seconds(3);
+  EXPECT_EQ(run().stageNumber(), 4);
+  EXPECT_EQ(session->store().getInt("BallStageLevel", 0), 4);
+}
+
+// An interstitial shown while the stage is not on its clear screen (the developer panel shows
+// one) only stands time still: its close pays nothing out and leaves the stage where it is.
+TEST_F(StageFlow, AnInterstitialOutsideTheClearScreenNeverAdvancesTheStage) {
+  struct Case {
+    const char* when;
+    std::function<void()> reach;
+    StagePhase phase;
+  };
+  const std::vector<Case> cases = {
+      {"ready", [] {}, StagePhase::Ready},
+      {"failed", [&] { driver->destroyBallsInPlay(); }, StagePhase::Failed},
+      {"cleared, before the next press", [&] { clearToNext(); }, StagePhase::Cleared},
+  };
+  for (const Case& c : cases) {
+    start(3);
+    seconds(5);  // the interstitial loads
+    c.reach();
+    ASSERT_EQ(run().phase(), c.phase) << c.when;
+    int layouts = count("stage_layout");
+    ASSERT_TRUE(world().service<Vantora::AdsManager>()->ShowInterstitial("IS")) << c.when;
+    EXPECT_FLOAT_EQ(world().timeScale(), 0) << c.when;
+    world().service<cf::AdMediationSdk>()->closeFullScreenAd();
+    EXPECT_FLOAT_EQ(world().timeScale(), 1) << c.when;
     seconds(3);
-    EXPECT_EQ(count("stage_layout"), onClearScreen ? 2 : 1) << onClearScreen;
+    EXPECT_EQ(run().phase(), c.phase) << c.when;
+    EXPECT_EQ(run().stageNumber(), 3) << c.when;
+    EXPECT_EQ(count("stage_layout"), layouts) << c.when;
+    EXPECT_EQ(count("coins_paid"), 0) << c.when;
+    EXPECT_EQ(session->store().getInt("BallStageLevel", 0), 3) << c.when;
   }
 }
 
@@ -220,10 +253,11 @@ TEST_F(StageFlow, AfterTheRestartButtonReloadsTheSceneAdsReachTheNewHubAndStageE
   ASSERT_TRUE(world().service<Vantora::AdsManager>()->ShowInterstitial("IS"));
   EXPECT_FLOAT_EQ(world().timeScale(), 0);
   ads->closeFullScreenAd();
-  EXPECT_FLOAT_EQ(world().timeScale(), 1);
+  EXPECT_FLOAT_EQ(world().timeScale(), 1) << "the new hub heard the close";
+  ASSERT_EQ(count("stage_layout"), 2) << "an interstitial the next press did not ask pays nothing";
+  tapOn(parts().hud->nextBtn->object());
   seconds(3);
-  ASSERT_EQ(count("stage_layout"), 3)
-      << "the closed interstitial led the new HUD to the next stage";
+  ASSERT_EQ(count("stage_layout"), 3) << "the next press led the new HUD to the next stage";
 
   // Play the second stage: take the cup, let go, and tap now and then (the colour
   // lesson waits for a tap) until the stage ends.
@@ -252,8 +286,24 @@ TEST_F(StageFlow, AnInterstitialThatFailsToOpenDoesNotHoldTheNextStage) {
   clearToNext();
   tapOn(parts().hud->nextBtn->object());
   EXPECT_FLOAT_EQ(world().timeScale(), 1);
+  EXPECT_EQ(run().phase(), StagePhase::PayingOut);
   EXPECT_FALSE(parts().hud->nextBtn->object().activeSelf())
       << "the payout goes on without the hidden notification";
+}
+
+// The last ball destroyed fails the attempt; the goal cup's stall watch, still looking, must
+// not fail it again once nothing moves any more.
+TEST_F(StageFlow, AStallAfterTheLastBallWentFailsTheAttemptOnce) {
+  start(3);
+  ASSERT_TRUE(driver->tipCupAt(0));
+  ASSERT_TRUE(driver->runUntilPhase(StagePhase::Pouring, 3));
+  seconds(1);
+  driver->destroyBallsInPlay();
+  ASSERT_EQ(run().phase(), StagePhase::Failed);
+  seconds(20);  // long past the stall watch's still seconds
+  EXPECT_EQ(count("fail_screen"), 1);
+  EXPECT_EQ(count("clear_action"), 0) << "an ended attempt has nothing to settle";
+  EXPECT_EQ(run().phase(), StagePhase::Failed);
 }
 
 }  // namespace
