@@ -123,6 +123,29 @@ BallState* GameDriver::holdBallAboveGoal() {
   return ball;
 }
 
+BallState* GameDriver::launchBall(cf::Vec3 at, int level, cf::Vec3 velocity) {
+  BallState* ball = parts().pool->GetBall();
+  if (!ball) return nullptr;
+  ball->object().setPosition(at);
+  ball->object().setActive(true);
+  ball->SetCalcLevel(level);
+  if (auto* body = ball->object().getComponent<cf::RigidBody>()) body->setVelocity(velocity);
+  return ball;
+}
+
+bool GameDriver::dropThrough(BallState& ball, const cf::SceneObject& brick, double maxSeconds) {
+  auto* volume = brick.getComponent<cf::BoxCollider>();
+  float half = volume ? volume->size().y * 0.5f : 0.5f;
+  cf::Vec3 centre = brick.position() + (volume ? volume->center() : cf::Vec3{});
+  // A ball radius and a little more above the volume, so that the next step enters it.
+  ball.object().setPosition(centre + cf::Vec3{0, half + 0.15f, 0});
+  if (auto* body = ball.object().getComponent<cf::RigidBody>()) body->setVelocity({0, -6, 0});
+  // The step reports the exit a little after the ball cleared the volume.
+  float below = centre.y - half - 1.0f;
+  return runUntil([&] { return !ball.object().activeSelf() || ball.object().position().y < below; },
+                  maxSeconds);
+}
+
 void GameDriver::destroyBallsInPlay() {
   StageFacts* facts = stageFactsOf(world());
   while (facts && stage().ballsInPlay() > 0 && !stage().over())

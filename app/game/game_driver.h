@@ -62,6 +62,13 @@ class GameDriver {
   /// A ball held still in the box above the goal cup, where the cup's check looks for balls
   /// still falling: the stage does not end by the check while it stays. Returns the ball.
   BallState* holdBallAboveGoal();
+  /// A ball of calculation level `level` from the pool, set going at `at` with `velocity`; the
+  /// physics steps move it from there, through the triggers it meets. Null when the pool is
+  /// empty.
+  BallState* launchBall(cf::Vec3 at, int level = 0, cf::Vec3 velocity = {0, -6, 0});
+  /// Puts `ball` just above the trigger volume of `brick`, falling, and steps until the ball
+  /// left the volume below or went out of play; false when it did neither.
+  bool dropThrough(BallState& ball, const cf::SceneObject& brick, double maxSeconds = 1);
   /// The balls still in play are destroyed, as by bricks of the other colour: the attempt fails.
   void destroyBallsInPlay();
   /// Fails the attempt (when it has not ended) and presses RETRY once it shows.

@@ -1,7 +1,6 @@
 // Calculation bricks on the real scene: multiplication by value and level, destruction by
-// colour, the label, the over-count mode of the last section and late-stage values. Balls are
-// handed to a brick's trigger calls directly, far from the course, so the physics adds
-// nothing between an entry and an exit.
+// colour, the label, the over-count mode of the last section and late-stage values. Every ball
+// goes through a brick's trigger in the physics step, dropped from just above the brick.
 
 #include <set>
 
@@ -27,16 +26,11 @@ class Bricks : public GameFixture {
   }
   /// A free-falling ball of `level` far off the course.
   BallState* ball(int level, cf::Vec3 at = {100, 0, -1.5f}, cf::Vec3 velocity = {0, -4, 0}) {
-    BallState* b = parts().pool->GetBall();
-    b->object().setPosition(at);
-    b->object().setActive(true);
-    b->SetCalcLevel(level);
-    b->myRb->setVelocity(velocity);
-    return b;
+    return driver->launchBall(at, level, velocity);
   }
+  /// The ball falls through the brick's trigger: its entry, and its exit unless it went.
   void pass(CalcBrick& brick, BallState& b) {
-    brick.OnTriggerEnter(*b.myCol);
-    brick.OnTriggerExit(*b.myCol);
+    ASSERT_TRUE(driver->dropThrough(b, brick.object())) << "the ball never left the brick";
   }
   /// The brick's colour matches the balls (or not).
   void colour(CalcBrick& brick, bool passes) {
@@ -56,25 +50,22 @@ TEST_F(Bricks, ValueThreeTurnsOneBallIntoThreeAtHalfSpeedAndAddsTwo) {
   CalcBrick& b = *brick(0);
   b.calcValue = 3;
   colour(b, true);
-  BallState* first = ball(0, {100, 20, -1.5f}, {2, -6, 0});
+  BallState* first = ball(0);
   BallState* next[2] = {parts().pool->myBall[0], parts().pool->myBall[1]};
   int before = count();
-
-  b.OnTriggerEnter(*first->myCol);
-  EXPECT_EQ(count(), before) << "outside the last section the entry changes nothing";
-  EXPECT_EQ(first->GetCalcLevel(), 0);
-  b.OnTriggerExit(*first->myCol);
+  pass(b, *first);
 
   EXPECT_EQ(count(), before + 2);
   EXPECT_EQ(first->GetCalcLevel(), 1);
+  // The two new balls leave beside the first, 0.3 to either side, at half its speed.
   const float dx[2] = {0.3f, -0.3f};
   for (int i = 0; i < 2; ++i) {
     ASSERT_TRUE(next[i]->object().activeSelf());
     EXPECT_EQ(next[i]->GetCalcLevel(), 1);
-    EXPECT_NEAR(next[i]->object().position().x, 100 + dx[i], 1e-4f);
-    EXPECT_NEAR(next[i]->object().position().y, 20, 1e-4f);
-    EXPECT_NEAR(next[i]->myRb->velocity().x, 1, 1e-4f);
-    EXPECT_NEAR(next[i]->myRb->velocity().y, -3, 1e-4f);
+    cf::Vec3 gap = next[i]->object().position() - first->object().position();
+    EXPECT_NEAR(gap.x, dx[i], 0.2f) << "apart by the frames since the exit";
+    EXPECT_LT(next[i]->myRb->velocity().y, 0);
+    EXPECT_GT(next[i]->myRb->velocity().y, first->myRb->velocity().y) << "slower than the first";
   }
 }
 
@@ -125,18 +116,19 @@ TEST_F(Bricks, AWrongColourDestroysTheBallFlashesTheLabelAndRevealsAHiddenValue)
   setBallsInPlay(5);
   BallState* doomed = ball(0);
   int free = freeBalls();
-  b.OnTriggerEnter(*doomed->myCol);
+  pass(b, *doomed);
   EXPECT_FALSE(doomed->object().activeSelf());
   EXPECT_EQ(freeBalls(), free + 1);
   EXPECT_EQ(doomed->object().layer(), kBallLayer);
   EXPECT_EQ(count(), 4);
   EXPECT_GE(b.calcValue, 5);
   EXPECT_EQ(label(b), "X" + std::to_string(b.calcValue));
-  frames(3);
-  EXPECT_GT(b.myText->color.r - b.myText->color.g, 0.3f) << "red halfway through the flash";
   // A second ball during the flash starts it again from white: it runs its whole 0.1 s anew.
-  b.OnTriggerEnter(*ball(0)->myCol);
-  expectWhite(b);
+  BallState* second = ball(0);
+  second->object().setPosition(b.object().position() + cf::Vec3{0, 0.75f, 0});
+  frames(2);
+  EXPECT_GT(b.myText->color.r - b.myText->color.g, 0.3f) << "red halfway through the flash";
+  ASSERT_TRUE(driver->runUntil([&] { return !second->object().activeSelf(); }, 0.2));
   frames(4);
   EXPECT_TRUE(b.colorTwTemp.active());
   frames(4);
@@ -170,7 +162,7 @@ TEST_F(Bricks, DestructionFailsTheStageExactlyWhenTheCountReachesZero) {
     CalcBrick& b = *brick(0);
     colour(b, false);
     setBallsInPlay(start);
-    b.OnTriggerEnter(*ball(0)->myCol);
+    pass(b, *ball(0));
     EXPECT_EQ(count(), start - 1);
     EXPECT_EQ(GameFixture::count("fail_screen"), start == 1 ? 1 : 0) << "from " << start;
   }
@@ -188,10 +180,11 @@ TEST_F(Bricks, OverCountModeStartsFromThreeHundredAtTheFirstPassingBall) {
     b.calcValue = 3;
     colour(b, true);
     setBallsInPlay(c.count);
-    b.OnTriggerEnter(*ball(2)->myCol);
+    pass(b, *ball(2));
     EXPECT_EQ(b.isOverCnt, c.overCount) << c.count;
     EXPECT_EQ(b.isLast, c.overCount) << c.count;
-    EXPECT_EQ(count(), c.count + (c.overCount ? 2 : 0));
+    // The over-count mode adds the multiple at the entry and spawns it again at the exit.
+    EXPECT_EQ(count(), c.count + (c.overCount ? 4 : 2));
     if (c.overCount) {
       // Nobody above the brick: the release multiplied an empty tally and ended, so this
       // ball's unit stays in the tally for good.
@@ -200,9 +193,9 @@ TEST_F(Bricks, OverCountModeStartsFromThreeHundredAtTheFirstPassingBall) {
     } else {
       // The decision is taken once: a later ball at a higher count leaves the mode off.
       setBallsInPlay(500);
-      b.OnTriggerEnter(*ball(2)->myCol);
+      pass(b, *ball(2));
       EXPECT_FALSE(b.isOverCnt);
-      EXPECT_EQ(count(), 500);
+      EXPECT_EQ(count(), 502);
     }
   }
 }
@@ -226,9 +219,8 @@ TEST_F(Bricks, OverCountModeSpawnsForTwentyLeavingBallsAndReleasesTheTallyLater)
   for (int i = 0; i < passing; ++i) {
     BallState* p = ball(2);
     int before = count(), free = freeBalls();
-    b.OnTriggerEnter(*p->myCol);
-    EXPECT_EQ(count(), before + v - 1) << "ball " << i + 1 << " entering";
-    b.OnTriggerExit(*p->myCol);
+    // The entry adds the brick's multiple; the exit spawns it for the first twenty.
+    pass(b, *p);
     bool spawns = i < CalcBrick::kImmediateCap;
     EXPECT_EQ(count(), before + (spawns ? 2 : 1) * (v - 1)) << "ball " << i + 1;
     EXPECT_EQ(freeBalls(), free - (spawns ? v - 1 : 0)) << "ball " << i + 1;
@@ -313,15 +305,17 @@ TEST_F(Bricks, FromStageTwentyOneOnlyBricksOfNarrowRowsDrawANewValue) {
   }
 }
 
-TEST_F(Bricks, TheLabelPulsesAndEveryLeavingBallRestartsThePulse) {
+TEST_F(Bricks, TheLabelPulsesAndEveryLeavingBallStartsThePulseAgain) {
   CalcBrick& b = *brick(0);
   colour(b, true);
+  // Two balls on the same path: the label stands at the same size the same time after each exit.
   pass(b, *ball(0));
-  EXPECT_FLOAT_EQ(b.myText->fontSize, 27.5f);
-  frames(2);
-  EXPECT_GT(b.myText->fontSize, 27.5f);
+  float afterFirst = b.myText->fontSize;
+  EXPECT_GT(afterFirst, 25) << "pulsing";
+  seconds(0.3);
+  EXPECT_FLOAT_EQ(b.myText->fontSize, 25) << "the pulse is over";
   pass(b, *ball(0));
-  EXPECT_FLOAT_EQ(b.myText->fontSize, 27.5f) << "from the base size again";
+  EXPECT_FLOAT_EQ(b.myText->fontSize, afterFirst) << "from the base size again";
   seconds(0.3);
   EXPECT_FLOAT_EQ(b.myText->fontSize, 25);
 }
@@ -341,13 +335,18 @@ TEST_F(Bricks, ConesShowExactlyWhileABrickDestroysBalls) {
     }
   };
   check("at the start");
-  colours.ChangeColor();
+  // The taps switch the colour from the pour on.
+  ASSERT_TRUE(driver->tipCupAt(0));
+  ASSERT_TRUE(driver->runUntilPhase(StagePhase::Pouring, 3));
+  bool first = colours.ShowsFirstColour();
+  driver->tap();
   seconds(0.15);
+  ASSERT_NE(colours.ShowsFirstColour(), first) << "the tap switched the colour";
   check("after a switch");
-  colours.ChangeColor();
+  driver->tap();
   seconds(0.15);
   check("after a second switch");
-  colours.ChangeColor();
+  driver->tap();
   retry();
   seconds(0.15);
   check("after a reset");
