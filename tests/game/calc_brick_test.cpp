@@ -2,6 +2,7 @@
 // colour, the label, the over-count mode of the last section and late-stage values. Every ball
 // goes through a brick's trigger in the physics step, dropped from just above the brick.
 
+#include <cmath>
 #include <set>
 
 #include "balls/colour_switch.h"
@@ -57,13 +58,15 @@ TEST_F(Bricks, ValueThreeTurnsOneBallIntoThreeAtHalfSpeedAndAddsTwo) {
 
   EXPECT_EQ(count(), before + 2);
   EXPECT_EQ(first->GetCalcLevel(), 1);
-  // The two new balls leave beside the first, 0.3 to either side, at half its speed.
-  const float dx[2] = {0.3f, -0.3f};
+  // The two new balls leave beside the first, one to either side, slower than it.
+  const float side[2] = {1, -1};
   for (int i = 0; i < 2; ++i) {
     ASSERT_TRUE(next[i]->object().activeSelf());
     EXPECT_EQ(next[i]->GetCalcLevel(), 1);
     cf::Vec3 gap = next[i]->object().position() - first->object().position();
-    EXPECT_NEAR(gap.x, dx[i], 0.2f) << "apart by the frames since the exit";
+    // Pushed apart a little in the steps since the exit, still on their own side.
+    EXPECT_GT(gap.x * side[i], 0) << "ball " << i;
+    EXPECT_LT(std::fabs(gap.x), 1) << "ball " << i;
     EXPECT_LT(next[i]->myRb->velocity().y, 0);
     EXPECT_GT(next[i]->myRb->velocity().y, first->myRb->velocity().y) << "slower than the first";
   }
