@@ -4,10 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "balls/ball_pool.h"
+#include "balls/colour_switch.h"
 #include "course/count_wall.h"
 #include "course/moving_obstacle.h"
+#include "course/relay_cup.h"
 #include "course/wind_zone.h"
 #include "platform/core/easing.h"
+#include "platform/input/touch_drag.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/animator.h"
@@ -196,6 +200,26 @@ void registerWindZone(cf::ComponentRegistry& r) {
       .validate([](WindZone& w, LoadContext& ctx) {
         if (!hasTriggerBox(w.object()))
           ctx.fail("a wind zone needs a trigger BoxCollider on its object");
+      });
+}
+
+void registerRelayCup(cf::ComponentRegistry& r) {
+  r.add<RelayCup>("RelayCup")
+      .field("pool", &RelayCup::pool)
+      .field("colours", &RelayCup::colours)
+      .field("collectingLook", &RelayCup::collectingLook)
+      .field("mergeLook", &RelayCup::mergeLook)
+      .field("pourLook", &RelayCup::pourLook)
+      .field("fullIndicator", &RelayCup::fullIndicator)
+      .field("fullEffect", &RelayCup::fullEffect)
+      .validate([](RelayCup& c, LoadContext& ctx) {
+        if (!c.pool) at(ctx, ".pool").fail("a relay cup needs the ball pool");
+        if (!c.colours) at(ctx, ".colours").fail("a relay cup needs the colour switch");
+        if (!hasTriggerBox(c.object()))
+          ctx.fail("a relay cup needs a trigger BoxCollider on its object (the catch volume)");
+        if (!c.object().getComponent<cf::SidewaysDrag>() ||
+            !c.object().getComponent<cf::FingerGesture>())
+          ctx.fail("a relay cup needs a SidewaysDrag and a FingerGesture on its object");
       });
 }
 

@@ -14,5 +14,7 @@ void registerAnimator(cf::ComponentRegistry& registry);
 void registerCountWall(cf::ComponentRegistry& registry);
 void registerMovingObstacle(cf::ComponentRegistry& registry);
 void registerWindZone(cf::ComponentRegistry& registry);
+/// "RelayCup": the ball pool, the colour switch and its looks, all references.
+void registerRelayCup(cf::ComponentRegistry& registry);
 
 }  // namespace cupfall

@@ -148,6 +148,11 @@ cf::Routine GoalCheck::StallWatchLoop() {
   while (!isClear) {
     co_await stallWait;
     if (isClear) co_return;
+    // A stage never ends while the player still has a move: a relay cup waits to be poured.
+    if (stageRunOf(world()).relayCupsWaiting() > 0) {
+      stallWatch.begin(arrivals(), ballCount());
+      continue;
+    }
     int queued = BallsQueued();
     if (!stallWatch.stalled(balls, arrivals(), ballCount(), queued, stallWait.seconds)) continue;
     int lost = ballCount() - arrivals();

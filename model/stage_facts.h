@@ -34,6 +34,10 @@ class StageFacts {
   virtual void ballsHeld() = 0;
   /// A count wall broke and let its balls go.
   virtual void wallBroke() = 0;
+  /// A relay cup poured at most its 500 balls: they are the balls in play now.
+  virtual void ballCountSet(int count) = 0;
+  /// A relay cup holds balls and waits for the player to pour them (true), or no longer.
+  virtual void relayCupWaits(bool waits) = 0;
   /// The goal cup reached its target of arrivals.
   virtual void goalTargetReached() = 0;
   /// The goal cup expects no more balls: every ball in play arrived ("all_arrived"), none is

@@ -56,6 +56,8 @@ class StageRun {
   int payout() const { return payout_; }
   /// The coin total saved by the last payout (the saved total at start-up).
   int coinTotal() const { return coinTotal_; }
+  /// Relay cups holding balls that the player is still to pour: the stage waits for them.
+  int relayCupsWaiting() const { return relayCupsWaiting_; }
   /// True from the attempt's end (a fail or a clear) until the next attempt starts.
   bool over() const { return over_; }
 
@@ -98,6 +100,7 @@ class StageRun {
   int payout_ = 0;
   int coinTotal_ = 0;
   bool over_ = false;
+  int relayCupsWaiting_ = 0;
 };
 
 /// The world's stage model, made on first use (a world without a session, a bare test).

@@ -336,6 +336,7 @@ void registerGame(cf::ComponentRegistry& r) {
   registerCountWall(r);
   registerMovingObstacle(r);
   registerWindZone(r);
+  registerRelayCup(r);
   r.add<CamChange>("CamChange")
       .field("director", &CamChange::director)
       .validate([](CamChange& c, LoadContext& ctx) { require(c.director, "director", ctx); });

@@ -1,5 +1,7 @@
 #include "stage/stage_flow.h"
 
+#include <algorithm>
+
 #include "model/tuning.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/trace.h"
@@ -113,6 +115,14 @@ void StageFlow::ballsHeld() {
 
 void StageFlow::wallBroke() {
   run_->wallBroke.raise();
+}
+
+void StageFlow::ballCountSet(int count) {
+  run_->ballsInPlay_ = count;
+}
+
+void StageFlow::relayCupWaits(bool waits) {
+  run_->relayCupsWaiting_ = std::max(run_->relayCupsWaiting_ + (waits ? 1 : -1), 0);
 }
 
 void StageFlow::goalTargetReached() {

@@ -48,6 +48,8 @@ class StageFlow : public cf::ComponentOf<StageFlow>, public StageFacts {
   void goalTargetReached() override;
   void ballsHeld() override;
   void wallBroke() override;
+  void ballCountSet(int count) override;
+  void relayCupWaits(bool waits) override;
 
   // --- the player's choices ---
   /// The retry button's press, with the button's own object (hidden at once).
