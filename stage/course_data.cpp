@@ -139,9 +139,6 @@ CourseChute readChute(const DataValue& v, const Where& w) {
   return c;
 }
 
-// Course elements that a pattern will hold once the game has them.
-const char* const kLaterElements[] = {"relayCups"};
-
 // The rails' inner faces: what moves across the course stays inside them.
 constexpr float kRailInnerFace = 6.5f;
 // A count wall needs at least one ball and at most every ball of the pool.
@@ -217,6 +214,21 @@ CourseWindZone readWindZone(const DataValue& v, const Where& w) {
   return z;
 }
 
+// A relay cup is dragged at most this far from the centre line, and its walls stay inside the
+// rails there; its bucket reaches this far below and above its origin.
+constexpr float kRelayCupReach = 3.2f;
+constexpr float kRelayCupBelow = 1.5f;
+constexpr float kRelayCupAbove = 4.0f;
+
+CourseRelayCup readRelayCup(const DataValue& v, const Where& w) {
+  onlyKeys(v, {"x", "y"}, w);
+  CourseRelayCup c;
+  c.x = numberIn(member(v, "x", w), -kRelayCupReach, kRelayCupReach, w.at(".x"));
+  c.y = numberIn(member(v, "y", w), -kSectionHalfHeight + kRelayCupBelow,
+                 kSectionHalfHeight - kRelayCupAbove, w.at(".y"));
+  return c;
+}
+
 CoursePattern readPattern(const std::filesystem::path& path, const std::string& shownPath) {
   Where w{shownPath, path.stem().string(), ""};
   DataValue doc;
@@ -225,10 +237,9 @@ CoursePattern readPattern(const std::filesystem::path& path, const std::string& 
   } catch (const DataError& e) {
     w.fail(e.what());
   }
-  std::set<std::string> known = {"bricks",     "pegs",      "deflectors", "funnels",     "chutes",
-                                 "countWalls", "obstacles", "windZones",  "colourLesson"};
-  for (const char* k : kLaterElements)
-    known.insert(k);
+  std::set<std::string> known = {"bricks",    "pegs",        "deflectors", "funnels",
+                                 "chutes",    "countWalls",  "obstacles",  "windZones",
+                                 "relayCups", "colourLesson"};
   onlyKeys(doc, known, w);
   CoursePattern p;
   p.file = shownPath;
@@ -274,11 +285,8 @@ CoursePattern readPattern(const std::filesystem::path& path, const std::string& 
        [&](const DataValue& v, const Where& at) { p.obstacles.push_back(readObstacle(v, at)); });
   each("windZones",
        [&](const DataValue& v, const Where& at) { p.windZones.push_back(readWindZone(v, at)); });
-  for (const char* k : kLaterElements) {
-    if (const DataValue* v = doc.find(k); v && !list(*v, w.at(k)).empty()) {
-      w.at(k).fail("the game has no such elements yet; leave the list empty");
-    }
-  }
+  each("relayCups",
+       [&](const DataValue& v, const Where& at) { p.relayCups.push_back(readRelayCup(v, at)); });
   if (const DataValue* lesson = doc.find("colourLesson")) {
     std::string s = lesson->isText() ? lesson->asText() : "";
     if (s != "first" && s != "second")
@@ -531,6 +539,10 @@ class CourseBuilder {
       std::string zone = "Wind Zone " + std::to_string(i + 1);
       children.push_back(windZone(p.windZones[i], zone, patternPath + "/" + zone));
     }
+    for (std::size_t i = 0; i < p.relayCups.size(); ++i) {
+      std::string cup = "Relay Cup " + std::to_string(i + 1);
+      children.push_back(relayCup(p.relayCups[i], cup, patternPath + "/" + cup));
+    }
     if (p.colourLesson != 0) {
       t_.need("Colour Lesson");
       children.push_back(uses(
@@ -664,6 +676,28 @@ class CourseBuilder {
           DataValue::array({component("BoxCollider", {{"size", triple(z.width, z.height, box.z)}}),
                             component("WindZone", {{"blades", text(path + "/Blades")}})})},
          {"children", DataValue::array(std::move(kids))}});
+  }
+
+  // The cup stands at its holder's origin, where a reset puts it back; its full-cup indicator
+  // stands beside it in the holder, so that it neither sinks nor turns with the cup.
+  DataValue relayCup(const CourseRelayCup& c, const std::string& name,
+                     const std::string& path) const {
+    t_.need("Relay Cup Holder");
+    t_.need("Relay Cup");
+    t_.need("Relay Cup Indicator");
+    std::string cup = path + "/Cup";
+    DataValue::Object looks{{"collectingLook", text(cup + "/Collecting")},
+                            {"mergeLook", text(cup + "/Merge Look")},
+                            {"pourLook", text(cup + "/Pour Look")},
+                            {"fullEffect", text(cup + "/Full Effect")},
+                            {"fullIndicator", text(path + "/Full Indicator")}};
+    DataValue::Array kids{
+        uses("Relay Cup",
+             {{"components", DataValue::array({component("RelayCup", std::move(looks))})}}),
+        uses("Relay Cup Indicator", {})};
+    return uses("Relay Cup Holder", {{"name", text(name)},
+                                     {"position", triple(c.x, c.y, 0)},
+                                     {"children", DataValue::array(std::move(kids))}});
   }
 
   DataValue chute(const std::string& name, const CourseChute& c) const {

@@ -68,6 +68,12 @@ struct CourseWindZone {
   float height = 4;
 };
 
+/// A relay cup, catching the balls until the player pours them on.
+struct CourseRelayCup {
+  float x = 0;  ///< centre, section coordinates
+  float y = 0;
+};
+
 /// One arrangement of course elements in a section.
 struct CoursePattern {
   std::string file;  ///< repository-relative or given path, for messages
@@ -80,6 +86,7 @@ struct CoursePattern {
   std::vector<CourseCountWall> countWalls;
   std::vector<CourseObstacle> obstacles;
   std::vector<CourseWindZone> windZones;
+  std::vector<CourseRelayCup> relayCups;
   /// 0: none; 1 or 2: the first stage's colour lesson stops the balls here (first or second).
   int colourLesson = 0;
 };

@@ -94,6 +94,7 @@ def course_templates():
         **count_wall_templates(),
         **obstacle_templates(),
         **wind_zone_templates(),
+        **relay_cup_templates(),
     }
 
 
@@ -195,6 +196,64 @@ def wind_zone_templates():
         "Wind Blades": {"name": "Blades", "rotation": [0, 0, 90],
                         "children": [blade("Blade 1", [0.5, 0.15, 2.4]),
                                      blade("Blade 2", [2.4, 0.15, 0.5])]},
+    }
+
+
+# A relay cup: a bucket wide and deep enough for its 80 caught balls, open at the top; its
+# catch volume fills it. The player drags it sideways within RELAY_REACH of the centre line,
+# which keeps its walls inside the rails. The course data places the holder and names the
+# looks on the cup.
+RELAY_INNER = 6.0
+RELAY_WALL_HEIGHT = 4.5
+RELAY_REACH = 3.2
+
+
+def relay_cup_templates():
+    wall_y = RELAY_WALL_HEIGHT / 2 - 1.2
+    wall = lambda name, x: box(name, [x, wall_y, 0], [0.3, RELAY_WALL_HEIGHT, DEPTH],
+                               material="Cup")
+    face = lambda name, z: box(name, [0, wall_y, z], [RELAY_INNER, RELAY_WALL_HEIGHT, 0.3],
+                               material="Cup", mesh=False)
+    # The looks are drawn only: nothing in them stands in a ball's way.
+    shape = lambda name, pos, size, material: {
+        "name": name, "position": pos, "scale": size,
+        "components": [{"type": "MeshRenderer", "mesh": "box", "material": material}]}
+    look = lambda name, active, material: {
+        "name": name, "active": active,
+        "children": [shape("Rim", [0, RELAY_WALL_HEIGHT - 1.2, DEPTH / 2 + 0.3],
+                           [RELAY_INNER + 0.6, 0.2, 0.1], material)]}
+    return {
+        "Relay Cup Holder": {"name": "Relay Cup"},
+        "Relay Cup": {
+            "name": "Cup",
+            "components": [
+                {"type": "BoxCollider", "isTrigger": True,
+                 "size": [RELAY_INNER - 0.2, RELAY_WALL_HEIGHT - 0.4, DEPTH],
+                 "center": [0, wall_y + 0.1, 0]},
+                {"type": "FingerGesture", "ignoreStartedOverUi": True, "depth": 24, "scale": 1},
+                {"type": "SidewaysDrag", "enabled": False, "axis": [1, 0, 0], "multiplier": 1,
+                 "damping": 12, "limit": RELAY_REACH, "maxStep": 1},
+                {"type": "RelayCup", "pool": "Ball Pool", "colours": "Ball Colours"}],
+            "children": [
+                {"name": "Body", "children": [
+                    box("Bottom", [0, -1.2, 0], [RELAY_INNER + 0.6, 0.3, DEPTH], material="Cup"),
+                    wall("Left", -(RELAY_INNER / 2 + 0.15)),
+                    wall("Right", RELAY_INNER / 2 + 0.15),
+                    face("Front", -(DEPTH / 2 + 0.15)),
+                    face("Back", DEPTH / 2 + 0.15)]},
+                look("Collecting", True, "Cup"),
+                look("Merge Look", False, "Glow"),
+                look("Pour Look", False, "Relay Effect"),
+                {"name": "Full Effect", "active": False,
+                 "children": [shape("Glow", [0, RELAY_WALL_HEIGHT, 0], [RELAY_INNER, 0.4, 0.4],
+                                    "Relay Effect")]},
+            ]},
+        # The guide picture beside a full cup.
+        "Relay Cup Indicator": {"name": "Full Indicator", "active": False,
+                                "position": [0, RELAY_WALL_HEIGHT + 1.5, 0],
+                                "components": [{"type": "MeshRenderer", "mesh": "box",
+                                                "material": "Glow"}],
+                                "scale": [1.2, 1.2, 0.2]},
     }
 
 

@@ -84,7 +84,9 @@ TEST(CourseElementData, AMalformedElementFailsTheLoadNamingPatternAndField) {
       {"windZones", R"({"x": 5, "y": -5, "width": 6, "height": 4})",
        "field 'windZones[0]': the wind zone reaches outside the section"},
       {"windZones", R"({"x": 0, "y": -5, "width": 6})", "field 'windZones[0].height': missing"},
-      {"relayCups", R"({"x": 0, "y": -5})", "field 'relayCups': the game has no such elements"},
+      {"relayCups", R"({"x": 3.3, "y": -5})", "field 'relayCups[0].x'"},
+      {"relayCups", R"({"x": 0, "y": 16.5})", "field 'relayCups[0].y'"},
+      {"relayCups", R"({"x": 0, "y": -5, "tilt": 3})", "field 'relayCups[0].tilt': unknown field"},
   };
   const fs::path dir =
       fs::temp_directory_path() / ("cupfall-element-data-" + std::to_string(::getpid()));

@@ -208,7 +208,7 @@ TEST(CourseData, AMalformedFileFailsTheLoadNamingFilePatternAndField) {
        "pattern '01-split': field 'pegs[0]'"},
       {"lower/01-split.json",
        R"({"bricks": [{"x": 0, "width": 3, "colour": 0, "value": 2}], "relayCups": [{}]})",
-       "field 'relayCups'"},
+       "field 'relayCups[0].x': missing"},
       {"lower/02-deflector.json",
        R"({"bricks": [{"x": 0, "width": 3, "colour": 0, "value": 2}], "chutes": [{"x": 1, "top": -15, "bottom": -12}]})",
        "field 'chutes[0].bottom'"},

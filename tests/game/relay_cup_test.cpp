@@ -1,0 +1,322 @@
+// Relay cups on the real game scene, laid out from the relay-cup patterns of the fixture
+// course in tests/game/data/course-elements: the launch cup is played through the pointer,
+// more balls are dropped from the pool into the cup through the real physics step and its
+// trigger, and the cup is taken hold of, dragged and tipped through the pointer.
+
+#include <cmath>
+#include <filesystem>
+#include <set>
+
+#include "balls/colour_switch.h"
+#include "course/relay_cup.h"
+#include "game_fixture.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigid_body.h"
+
+namespace cupfall::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kRelayCourse =
+    fs::path(CUPFALL_SOURCE_DIR) / "tests/game/data/course-elements/relay-stages.json";
+
+class RelayCupTest : public GameFixture {
+ protected:
+  /// The relay course at `stageNumber` (0: the cup on the centre line, 1: just right of it),
+  /// the launch cup released into the relay cup.
+  void startRelay(int stageNumber = 0) {
+    configure = [](SessionOptions& o) { o.coursePath = kRelayCourse; };
+    start(stageNumber);
+    seconds(1.1);
+    press();
+    frames(1);
+    release();
+    seconds(2.5);  // the launch cup turns and its balls fall into the relay cup
+  }
+
+  RelayCup& cup() {
+    cf::SceneObject* o = world().find("Course")->findPath("Section 1");
+    for (cf::SceneObject* pattern : o->children()) {
+      if (!pattern->activeSelf()) continue;
+      if (cf::SceneObject* c = pattern->findPath("Relay Cup 1/Cup"))
+        return *c->getComponent<RelayCup>();
+    }
+    throw std::runtime_error("no relay cup shown");
+  }
+  BallPoolingManager& pool() { return *parts().pool; }
+  cf::Vec3 gravity() { return world().system<cf::PhysicsWorld>()->gravity(); }
+  float tuningGravity() { return Tuning::of(world()).gravity.y; }
+
+  /// Drops balls from the pool into the cup, a few a frame across its width, until it has
+  /// caught `caught` in all; false if they stopped being caught.
+  bool fill(int caught) {
+    for (int f = 0; f < 2000 && cup().currentCnt < caught; ++f) {
+      int missing = caught - cup().currentCnt - ballsOnTheirWay();
+      for (int i = 0; i < std::min(missing, 4); ++i)
+        dropOne(i);
+      frames(1);
+    }
+    return cup().currentCnt == caught;
+  }
+  /// Balls in play above the cup's floor and not yet caught: the launch cup's or dropped.
+  int ballsOnTheirWay() {
+    cf::Vec3 at = cup().object().position();
+    int n = 0;
+    for (cf::SceneObject* o : pool().GetBallParent()->children()) {
+      cf::Vec3 p = o->position();
+      n += o->activeSelf() && o->getComponent<BallState>() && p.y > at.y - 2 &&
+           std::fabs(p.x - at.x) < 4;
+    }
+    return n;
+  }
+  void dropOne(int slot) {
+    BallState* ball = pool().GetBall();
+    cf::Vec3 at =
+        cup().object().position() + cf::Vec3{-2.0f + 1.3f * static_cast<float>(slot), 2.5f, 0};
+    ball->object().setPosition(at);
+    ball->object().setActive(true);
+  }
+  /// Takes hold of the full cup, drags it by `dx` pixels and lets go.
+  void tip(float dx = 0) {
+    press();
+    frames(2);
+    if (dx != 0) {
+      move(kPlayPoint + cf::Vec2{dx, 0});
+      frames(20);
+    }
+    release(kPlayPoint + cf::Vec2{dx, 0});
+    frames(1);
+  }
+  /// Tips the full cup and counts its spray, burst by burst, over `s` seconds: the held balls
+  /// carry a level no other ball has, which the sprayed balls take over.
+  std::vector<int> tipAndCountSpray(double s) {
+    constexpr int kMark = 9;
+    for (BallState* b : cup().ballTemp)
+      b->SetCalcLevel(kMark);
+    tip();
+    std::set<const BallState*> seen;
+    std::vector<int> bursts;
+    for (int f = 0; f < static_cast<int>(s * 60); ++f) {
+      frames(1);
+      int fresh = 0;
+      for (cf::SceneObject* o : pool().GetBallParent()->children()) {
+        const BallState* b = o->getComponent<BallState>();
+        if (b && o->activeSelf() && b->GetCalcLevel() == kMark) fresh += seen.insert(b).second;
+      }
+      if (fresh > 0) bursts.push_back(fresh);
+    }
+    return bursts;
+  }
+  static int sum(const std::vector<int>& v) {
+    int n = 0;
+    for (int x : v)
+      n += x;
+    return n;
+  }
+};
+
+// The whole road of a cup: caught under raised gravity, full at the last ball in play, gravity
+// back, tipped, sprayed in bursts of the count's size; a cup caps the balls at 500 and keeps
+// at most 80 of them.
+TEST_F(RelayCupTest, CatchesEveryBallInPlayThenSpraysThemInBurstsAfterTheTip) {
+  struct Case {
+    int balls;
+    int sprayed;
+    int burst;
+  };
+  for (const Case& c : {Case{40, 40, 3}, Case{650, 500, 11}}) {
+    SCOPED_TRACE(c.balls);
+    startRelay();
+    ASSERT_GT(cup().currentCnt, 0) << "the launch cup's balls fall into the relay cup";
+    EXPECT_FLOAT_EQ(gravity().y, tuningGravity() * 1.5f);
+    setBallsInPlay(c.balls);
+    ASSERT_TRUE(fill(c.balls - 1));
+    EXPECT_FALSE(cup().isRoutineRunning("FullDelay"));
+    EXPECT_LE(cup().ballTemp.size(), 80u);
+    ASSERT_TRUE(fill(c.balls));
+    EXPECT_EQ(cup().ballTemp.size(), static_cast<std::size_t>(std::min(c.balls, 80)));
+    EXPECT_FLOAT_EQ(gravity().y, tuningGravity()) << "restored as the cup is full";
+    EXPECT_FALSE(cup().isFull);
+    seconds(0.55);
+    EXPECT_TRUE(cup().isFull) << "0.5 s after the last catch";
+    EXPECT_TRUE(cup().fullIndicator->activeSelf());
+    std::vector<int> bursts = tipAndCountSpray(0.3 + c.sprayed / c.burst * 0.1 + 0.5);
+    ASSERT_FALSE(bursts.empty());
+    EXPECT_EQ(bursts.front(), c.burst);
+    EXPECT_EQ(sum(bursts), c.sprayed);
+    EXPECT_EQ(run().ballsInPlay(), c.sprayed);
+    EXPECT_TRUE(cup().ballTemp.empty());
+  }
+}
+
+TEST_F(RelayCupTest, FromThe81stCatchEachCatchSendsTheOldestBallBackToThePool) {
+  startRelay();
+  setBallsInPlay(200);
+  ASSERT_TRUE(fill(80));
+  ASSERT_EQ(cup().ballTemp.size(), 80u);
+  BallState* oldest = cup().ballTemp.front();
+  ASSERT_TRUE(fill(81));
+  EXPECT_EQ(cup().ballTemp.size(), 80u);
+  EXPECT_FALSE(oldest->object().activeSelf());
+  EXPECT_EQ(oldest->object().parent(), pool().GetBallParent());
+  EXPECT_EQ(std::count(pool().myBall.begin(), pool().myBall.end(), oldest), 1);
+  ASSERT_TRUE(fill(120));
+  EXPECT_EQ(cup().ballTemp.size(), 80u);
+  EXPECT_EQ(cup().currentCnt, 120);
+}
+
+// The spray's burst follows the balls in play at the pour.
+TEST_F(RelayCupTest, SpraySizeIsThreeBelow100SevenBelow400ElevenFrom400) {
+  for (auto [balls, burst] : {std::pair{99, 3}, {100, 7}, {399, 7}, {400, 11}}) {
+    SCOPED_TRACE(balls);
+    startRelay();
+    setBallsInPlay(cup().currentCnt + 2);
+    ASSERT_TRUE(fill(run().ballsInPlay()));
+    seconds(0.55);
+    ASSERT_TRUE(cup().isFull);
+    setBallsInPlay(balls);
+    std::vector<int> bursts = tipAndCountSpray(0.5);
+    ASSERT_FALSE(bursts.empty());
+    EXPECT_EQ(bursts.front(), burst);
+  }
+}
+
+TEST_F(RelayCupTest, ABallMovingInsideTheCupIsCountedOnce) {
+  startRelay();
+  setBallsInPlay(50);
+  ASSERT_TRUE(fill(10));
+  BallState* ball = cup().ballTemp.back();
+  for (float dx : {-1.5f, 1.5f, 0.0f}) {
+    ball->object().setPosition(cup().object().position() + cf::Vec3{dx, 0.5f, 0});
+    frames(3);
+  }
+  EXPECT_EQ(cup().currentCnt, 10);
+}
+
+// Unlike the launch cup, a relay cup exactly on the centre line turns by -180 degrees.
+TEST_F(RelayCupTest, ACupAtXZeroTurnsMinus180AndOneAt0p01Plus180) {
+  for (auto [stage, turn] : {std::pair{0, -180.0f}, {1, 180.0f}}) {
+    SCOPED_TRACE(stage);
+    startRelay(stage);
+    setBallsInPlay(cup().currentCnt + 3);
+    ASSERT_TRUE(fill(run().ballsInPlay()));
+    seconds(0.55);
+    ASSERT_TRUE(cup().isFull);
+    tip();
+    EXPECT_FLOAT_EQ(cup().rotDir, turn);
+  }
+}
+
+TEST_F(RelayCupTest, APressBeforeTheCupIsFullDoesNothing) {
+  startRelay();
+  setBallsInPlay(60);
+  ASSERT_TRUE(fill(20));
+  float x = cup().object().position().x;
+  tip(80);
+  EXPECT_FALSE(cup().isMove);
+  EXPECT_FALSE(cup().isPoured);
+  EXPECT_FLOAT_EQ(cup().object().position().x, x);
+}
+
+// Dragged, the caught balls ride with the cup; the colour taps are off from full until 0.3 s
+// into the tip, and the sprayed balls carry the level of the last ball taken out.
+TEST_F(RelayCupTest, ADraggedCupCarriesItsBallsAndTheSprayTakesTheLastBallsLevel) {
+  startRelay();
+  setBallsInPlay(30);
+  ASSERT_TRUE(fill(30));
+  seconds(0.55);
+  ASSERT_TRUE(cup().isFull);
+  ColourSwitch& colours = *parts().colours;
+  EXPECT_FALSE(colours.isStart);
+  for (BallState* b : cup().ballTemp)
+    b->SetCalcLevel(1);
+  cup().ballTemp.back()->SetCalcLevel(4);
+  BallState* held = cup().ballTemp.front();
+  cf::Vec3 heldAt = held->object().position();
+  float x = cup().object().position().x;
+  press();
+  frames(2);
+  move(kPlayPoint + cf::Vec2{-120, 0});
+  frames(30);
+  float moved = cup().object().position().x - x;
+  EXPECT_LT(moved, -0.5f);
+  EXPECT_NEAR(held->object().position().x - heldAt.x, moved, 0.3f);
+  release(kPlayPoint + cf::Vec2{-120, 0});
+  frames(1);
+  seconds(0.25);
+  EXPECT_FALSE(colours.isStart);
+  seconds(0.1);
+  EXPECT_TRUE(colours.isStart);
+  seconds(0.05);
+  EXPECT_EQ(cup().calcLevelTemp, 4);
+  int sprayedAtFour = 0;
+  cf::SceneObject* parent = pool().GetBallParent();
+  for (cf::SceneObject* o : parent->children()) {
+    BallState* b = o->getComponent<BallState>();
+    if (b && o->activeSelf() && b->GetCalcLevel() == 4) ++sprayedAtFour;
+  }
+  EXPECT_GE(sprayedAtFour, 3);
+}
+
+// More balls in play than fall in: from 4 s after the first catch the cup looks for balls in
+// flight above it and, finding none, is full.
+TEST_F(RelayCupTest, WithBallsMissingTheCupIsFullByTheMergeCheckFrom4sAfterItsFirstCatch) {
+  startRelay();
+  setBallsInPlay(100);
+  ASSERT_TRUE(fill(20));
+  seconds(3.0);
+  EXPECT_FALSE(cup().isFull);
+  EXPECT_FALSE(cup().mergeLook->activeSelf());
+  seconds(2.0);
+  EXPECT_TRUE(cup().mergeLook->activeSelf());
+  EXPECT_TRUE(cup().isFull);
+  EXPECT_FLOAT_EQ(gravity().y, tuningGravity());
+}
+
+// A stage never ends while the player still has a move: a full cup waits as long as it takes.
+TEST_F(RelayCupTest, AFullCupHoldsTheStageOpenUntilThePlayerPoursIt) {
+  startRelay();
+  setBallsInPlay(cup().currentCnt + 3);
+  ASSERT_TRUE(fill(run().ballsInPlay()));
+  seconds(20);
+  EXPECT_TRUE(cup().isFull);
+  EXPECT_FALSE(run().over());
+  EXPECT_EQ(run().phase(), StagePhase::Pouring);
+  tip();
+  seconds(2);
+  EXPECT_EQ(run().relayCupsWaiting(), 0);
+}
+
+// A reset, or the pattern switched off, gives the held balls back to the pool and gravity
+// back to the tuning's, from any state.
+TEST_F(RelayCupTest, AResetOrDisablingReturnsTheHeldBallsAndTheTuningsGravity) {
+  for (bool retry : {true, false}) {
+    SCOPED_TRACE(retry ? "retry" : "disabled");
+    startRelay();
+    setBallsInPlay(100);
+    ASSERT_TRUE(fill(30));
+    std::vector<BallState*> held(cup().ballTemp.begin(), cup().ballTemp.end());
+    ASSERT_EQ(held.size(), 30u);
+    ASSERT_FLOAT_EQ(gravity().y, tuningGravity() * 1.5f);
+    RelayCup& relay = cup();
+    if (retry) {
+      flow().Retry(nullptr);
+      seconds(2.05);
+    } else {
+      relay.object().parent()->setActive(false);
+    }
+    EXPECT_TRUE(relay.ballTemp.empty());
+    EXPECT_EQ(relay.currentCnt, 0);
+    EXPECT_FLOAT_EQ(gravity().y, tuningGravity());
+    for (BallState* b : held) {
+      EXPECT_FALSE(b->object().activeSelf());
+      EXPECT_EQ(b->object().parent(), pool().GetBallParent());
+      EXPECT_EQ(std::count(pool().myBall.begin(), pool().myBall.end(), b), 1);
+    }
+    EXPECT_EQ(run().relayCupsWaiting(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace cupfall::testing
