@@ -16,48 +16,48 @@ namespace cupfall {
 // ---------------------------------------------------------------- BallState
 
 void BallState::OnCreate() {
-  myCol = object().getComponent<cf::SphereCollider>();
-  myRb = object().getComponent<cf::RigidBody>();
-  myTrail = object().getComponent<cf::Trail>();
+  collider = object().getComponent<cf::SphereCollider>();
+  body = object().getComponent<cf::RigidBody>();
+  trail = object().getComponent<cf::Trail>();
 }
 
 void BallState::OnEnable() {
-  startRoutine(Grow(), "Grow");
+  startRoutine(grow(), "grow");
 }
 
-cf::Routine BallState::Grow() {
+cf::Routine BallState::grow() {
   for (int i = 0; i < kGrowSteps; ++i) {
-    if (myCol) myCol->setRadius(myCol->radius() + kGrowStep);
+    if (collider) collider->setRadius(collider->radius() + kGrowStep);
     co_await wait;
   }
 }
 
 void BallState::OnDisable() {
   stopAllRoutines();
-  if (myRb) {
+  if (body) {
     // The launch cup holds its set kinematic until it turns; a ball swept back before that
     // must not come out of the pool hanging in mid-air.
-    myRb->setKinematic(false);
-    myRb->setLocks(cf::AxisLock::PositionZ);
-    myRb->setVelocity({0, 0, 0});
+    body->setKinematic(false);
+    body->setLocks(cf::AxisLock::PositionZ);
+    body->setVelocity({0, 0, 0});
   }
-  if (myCol) myCol->setRadius(kRestRadius);
+  if (collider) collider->setRadius(kRestRadius);
   isGoal = false;
-  calcLevel = 0;
-  if (myTrail) myTrail->clear();
+  level_ = 0;
+  if (trail) trail->clear();
 }
 
-void BallState::FreeConstraints() {
-  if (myRb) myRb->setLocks(cf::AxisLock::None);
+void BallState::freeConstraints() {
+  if (body) body->setLocks(cf::AxisLock::None);
 }
 
-void BallState::FallingForce() {
-  if (myRb) myRb->setVelocity({0, -world().random().range(0.2f, 0.4f), 0});
+void BallState::fallingForce() {
+  if (body) body->setVelocity({0, -world().random().range(0.2f, 0.4f), 0});
 }
 
-// ---------------------------------------------------------------- BallPoolingManager
+// ---------------------------------------------------------------- BallPool
 
-void BallPoolingManager::OnCreate() {
+void BallPool::OnCreate() {
   // Global settings, made here once.
   world().setTargetFrameRate(60);
   cf::RenderScene::of(world()).settings.fog.enabled = true;
@@ -65,21 +65,21 @@ void BallPoolingManager::OnCreate() {
   if (!playerBall) return;
   for (int i = 0; i < poolSize; ++i) {
     cf::SceneObject& copy = world().copy(playerBall->object(), ballParent, {0, 0, 0}, cf::Quat{});
-    myBall.push_back(copy.getComponent<BallState>());
+    freeBalls.push_back(copy.getComponent<BallState>());
   }
 }
 
-BallState* BallPoolingManager::GetBall() {
-  if (myBall.empty()) return nullptr;
-  BallState* ball = myBall.front();
-  myBall.pop_front();
+BallState* BallPool::takeBall() {
+  if (freeBalls.empty()) return nullptr;
+  BallState* ball = freeBalls.front();
+  freeBalls.pop_front();
   return ball;
 }
 
-void BallPoolingManager::ReturnBall(BallState* ball) {
+void BallPool::returnBall(BallState* ball) {
   if (!ball) return;
   ball->object().setLayer(kBallLayer);
-  myBall.push_back(ball);
+  freeBalls.push_back(ball);
 }
 
 // ---------------------------------------------------------------- BallCatcher
@@ -89,7 +89,7 @@ void BallCatcher::OnTriggerEnter(cf::Collider& other) {
   if (!isLast && o.layer() != kMergeLayer) return;
   BallState* ball = o.getComponent<BallState>();
   if (!ball || !pool) return;
-  pool->ReturnBall(ball);
+  pool->returnBall(ball);
   o.setActive(false);
   if (StageFacts* facts = stageFactsOf(world())) facts->ballCaught();
 }

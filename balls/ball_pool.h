@@ -22,11 +22,10 @@ inline constexpr const char* kBallTag = "Ball";
 
 class BallState : public cf::ComponentOf<BallState> {
  public:
-  cf::SphereCollider* myCol = nullptr;  // found when created
-  cf::RigidBody* myRb = nullptr;        // found when created
-  cf::Trail* myTrail = nullptr;         // found when created
-  cf::Wait wait{0.05f};                 // the step of the radius growth
-  int calcLevel = 0;
+  cf::SphereCollider* collider = nullptr;  // found when created
+  cf::RigidBody* body = nullptr;           // found when created
+  cf::Trail* trail = nullptr;              // found when created
+  cf::Wait wait{0.05f};                    // the step of the radius growth
   bool isGoal = false;
 
   /// The collider starts small after each activation and grows to full size.
@@ -38,37 +37,39 @@ class BallState : public cf::ComponentOf<BallState> {
   void OnEnable() override;
   void OnDisable() override;
 
-  int GetCalcLevel() const { return calcLevel; }
-  void SetCalcLevel(int _level) { calcLevel = _level; }
-  bool GetIsGoal() const { return isGoal; }
-  void GoalInBall() { isGoal = true; }
+  int level() const { return level_; }
+  void setLevel(int level) { level_ = level; }
+  bool inGoal() const { return isGoal; }
+  void markInGoal() { isGoal = true; }
   /// Unlocks the rigid body in every axis.
-  void FreeConstraints();
+  void freeConstraints();
   /// A small straight-down speed for a freshly poured ball.
-  void FallingForce();
-  cf::Routine Grow();
+  void fallingForce();
+  cf::Routine grow();
+
+ private:
+  int level_ = 0;  // the section whose bricks act on the ball next
 };
 
-class BallPoolingManager : public cf::ComponentOf<BallPoolingManager> {
+class BallPool : public cf::ComponentOf<BallPool> {
  public:
-  std::deque<BallState*> myBall;          // free balls, first in first out
+  std::deque<BallState*> freeBalls;       // free balls, first in first out
   BallState* playerBall = nullptr;        // the template (inactive)
   cf::SceneObject* ballParent = nullptr;  // the launch cup: parent of every ball
   int poolSize = 4000;
 
   void OnCreate() override;
   /// The next free ball, or nullptr when the pool is empty.
-  BallState* GetBall();
+  BallState* takeBall();
   /// Puts the ball on the normal layer and at the end of the queue (no duplicate check).
-  void ReturnBall(BallState* ball);
-  cf::SceneObject* GetBallParent() const { return ballParent; }
+  void returnBall(BallState* ball);
 };
 
 /// A trigger volume that takes back balls leaving the play area.
 class BallCatcher : public cf::ComponentOf<BallCatcher> {
  public:
-  BallPoolingManager* pool = nullptr;  // where the balls go back (scene, required)
-  bool isLast = true;  // true: takes back every ball; false: only balls on the merge layer
+  BallPool* pool = nullptr;  // where the balls go back (scene, required)
+  bool isLast = true;        // true: takes back every ball; false: only balls on the merge layer
   void OnTriggerEnter(cf::Collider& other) override;
 };
 

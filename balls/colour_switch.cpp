@@ -23,35 +23,35 @@ void ColourSwitch::OnStart() {
     emColSet[i] = cf::toRgba8(colSet[i]->color(cf::kEmissionColorProperty));
   }
   StageRun& run = stageRunOf(world());
-  restarted_ = run.restarted.subscribe([this] { ResetBallController(); });
+  restarted_ = run.restarted.subscribe([this] { resetColours(); });
   // The taps are on from the pour (on the first stage only after the colour lesson) until the
   // attempt ends.
   entered_ = run.entered.subscribe([this, &run](StagePhase phase) {
-    if (phase == StagePhase::Pouring && run.stageNumber() != 0) StartBall();
-    if (phase == StagePhase::Failed || phase == StagePhase::Cleared) StopBall();
+    if (phase == StagePhase::Pouring && run.stageNumber() != 0) enableTaps();
+    if (phase == StagePhase::Failed || phase == StagePhase::Cleared) disableTaps();
   });
 }
 
 void ColourSwitch::OnUpdate() {
   const cf::Input* input = world().system<cf::Input>();
-  if (isStart && input && input->pointerDown()) ChangeColor();
+  if (isStart && input && input->pointerDown()) switchColour();
 }
 
-void ColourSwitch::ChangeColor() {
+void ColourSwitch::switchColour() {
   if (!isTouch) return;
-  SwitchColor();
+  flipColours();
 }
 
-void ColourSwitch::ColorChangeTutorialEnd() {
-  if (isTouch) SwitchColor();
+void ColourSwitch::endColourLesson() {
+  if (isTouch) flipColours();
   isStart = true;
 }
 
-void ColourSwitch::SwitchColor() {
+void ColourSwitch::flipColours() {
   // The bricks flip their cones before the colours change.
   switched.raise();
   isTouch = false;
-  startRoutine(TouchDelay(), "TouchDelay");
+  startRoutine(touchDelay(), "touchDelay");
   std::size_t k = isDefaultColor ? 1 : 0;
   isDefaultColor = !isDefaultColor;
   // Blendable, so a switch during a running tween adds to it instead of jumping.
@@ -67,12 +67,12 @@ void ColourSwitch::SwitchColor() {
   cf::trace(world(), "colour_switch", {{"colour", static_cast<int>(k)}});
 }
 
-cf::Routine ColourSwitch::TouchDelay() {
+cf::Routine ColourSwitch::touchDelay() {
   co_await wait;
   isTouch = true;
 }
 
-void ColourSwitch::ResetBallController() {
+void ColourSwitch::resetColours() {
   setColor(mainMat, cf::kColorProperty, mainColSet[0]);
   setColor(mainMat, cf::kEmissionColorProperty, emColSet[0]);
   setColor(trailMat, cf::kColorProperty, trailCol[0]);

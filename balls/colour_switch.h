@@ -36,25 +36,25 @@ class ColourSwitch : public cf::ComponentOf<ColourSwitch> {
 
   void OnStart() override;
   void OnUpdate() override;
-  void OnDisable() override { ResetBallController(); }
+  void OnDisable() override { resetColours(); }
 
   /// Switches the colour unless the cooldown is running.
-  void ChangeColor();
+  void switchColour();
   /// Switches the colour taps on (balls released from a cup).
-  void StartBall() { isStart = true; }
+  void enableTaps() { isStart = true; }
   /// Switches the colour taps off.
-  void StopBall() { isStart = false; }
+  void disableTaps() { isStart = false; }
   /// True while the balls show colour 0.
-  bool ShowsFirstColour() const { return isDefaultColor; }
+  bool showsFirstColour() const { return isDefaultColor; }
   /// The tap that ends the tutorial's colour lesson: a switch, then taps on.
-  void ColorChangeTutorialEnd();
+  void endColourLesson();
   /// Colour 0 at once on every material, taps off.
-  void ResetBallController();
+  void resetColours();
 
-  cf::Routine TouchDelay();
+  cf::Routine touchDelay();
 
  private:
-  void SwitchColor();
+  void flipColours();
   cf::FreshOnCopy<cf::Subscription> restarted_;
   cf::FreshOnCopy<cf::Subscription> entered_;
 };

@@ -19,28 +19,28 @@ void LaunchCup::OnCreate() {
 }
 
 void LaunchCup::OnStart() {
-  startRoutine(ArmAfter(startWait), "ArmAfter");
-  restarted_ = stageRunOf(world()).restarted.subscribe([this] { ResetBall(); });
-  StartBallSet();
-  startRoutine(CustomUpdate(), "CustomUpdate");
+  startRoutine(armAfter(startWait), "armAfter");
+  restarted_ = stageRunOf(world()).restarted.subscribe([this] { resetBalls(); });
+  startBallSet();
+  startRoutine(customUpdate(), "customUpdate");
 }
 
-cf::Routine LaunchCup::ArmAfter(cf::Wait delay) {
+cf::Routine LaunchCup::armAfter(cf::Wait delay) {
   co_await delay;
   isFirstTouch = true;
 }
 
-void LaunchCup::StartBallSet() {
+void LaunchCup::startBallSet() {
   int n = world().random().range(5, 9);
-  myBall.assign(static_cast<std::size_t>(n), nullptr);
+  balls.assign(static_cast<std::size_t>(n), nullptr);
   BallState* first = nullptr;
   for (int i = 0; i < n; ++i) {
-    BallState* ball = pool ? pool->GetBall() : nullptr;
+    BallState* ball = pool ? pool->takeBall() : nullptr;
     if (!ball) continue;  // the pool always holds far more than a set
     if (!first) first = ball;
     // The ball's own lookups run at its first activation, so ask the object for the body.
     cf::RigidBody* body = ball->object().getComponent<cf::RigidBody>();
-    myBall[static_cast<std::size_t>(i)] = body;
+    balls[static_cast<std::size_t>(i)] = body;
     if (body) body->setKinematic(true);
     ball->object().setLocalPosition(startBallPos[static_cast<std::size_t>(i)]);
     ball->object().setActive(true);
@@ -50,18 +50,18 @@ void LaunchCup::StartBallSet() {
   cf::trace(world(), "cup_filled", {{"balls", n}});
 }
 
-cf::Routine LaunchCup::CustomUpdate() {
+cf::Routine LaunchCup::customUpdate() {
   for (;;) {
     const cf::Input* input = world().system<cf::Input>();
     if (input) {
-      if (input->pointerDown() && isFirstTouch && multiSet && multiSet->fingerPresent()) TakeHold();
-      if (input->pointerUp() && !isMove) LetGo();
+      if (input->pointerDown() && isFirstTouch && multiSet && multiSet->fingerPresent()) takeHold();
+      if (input->pointerUp() && !isMove) letGo();
     }
     co_await cf::nextFrame;
   }
 }
 
-void LaunchCup::TakeHold() {
+void LaunchCup::takeHold() {
   isFirstTouch = false;
   if (lean) lean->setEnabled(true);
   isMove = false;
@@ -69,7 +69,7 @@ void LaunchCup::TakeHold() {
   cf::trace(world(), "cup_held");
 }
 
-void LaunchCup::LetGo() {
+void LaunchCup::letGo() {
   if (lean) lean->setEnabled(false);
   isMove = true;
   // The opening swings over towards the centre line from either side.
@@ -79,17 +79,17 @@ void LaunchCup::LetGo() {
       {{"x", static_cast<double>(object().position().x)}, {"turn", static_cast<int>(rotDir)}});
   cf::rotateTo(object(), {0, 0, rotDir}, kTurnSeconds, cf::RotateMode::Given)
       .setEase(cf::Ease::Linear)
-      .onComplete([this] { ReleaseBalls(); });
+      .onComplete([this] { releaseBalls(); });
 }
 
-void LaunchCup::ReleaseBalls() {
-  for (cf::RigidBody* rb : myBall) {
+void LaunchCup::releaseBalls() {
+  for (cf::RigidBody* rb : balls) {
     if (rb) rb->setKinematic(false);
   }
   if (StageFacts* facts = stageFactsOf(world())) facts->cupReleased();
 }
 
-void LaunchCup::ResetBall() {
+void LaunchCup::resetBalls() {
   object().setPosition(startPos);
   object().setRotation(cf::Quat{});
   cf::SceneObject& cup = object();
@@ -97,26 +97,26 @@ void LaunchCup::ResetBall() {
     cf::SceneObject* child = cup.child(i);
     if (!child->activeSelf()) continue;
     if (BallState* ball = child->getComponent<BallState>()) {
-      if (pool) pool->ReturnBall(ball);
+      if (pool) pool->returnBall(ball);
       child->setActive(false);
     }
   }
-  StartBallSet();
-  startRoutine(ArmAfter(wait), "ArmAfter");
+  startBallSet();
+  startRoutine(armAfter(wait), "armAfter");
 }
 
-void LaunchCup::SetBallLayers(int layer) {
+void LaunchCup::setBallLayers(int layer) {
   cf::SceneObject& cup = object();
   for (int i = 0; i < cup.childCount(); ++i) {
     if (cup.child(i)->getComponent<BallState>()) cup.child(i)->setLayer(layer);
   }
 }
 
-void LaunchCup::MergeBall() {
-  SetBallLayers(kMergeLayer);
+void LaunchCup::mergeBall() {
+  setBallLayers(kMergeLayer);
 }
-void LaunchCup::DefaultBall() {
-  SetBallLayers(kBallLayer);
+void LaunchCup::defaultBall() {
+  setBallLayers(kBallLayer);
 }
 
 }  // namespace cupfall

@@ -19,15 +19,15 @@ class FingerGesture;
 
 namespace cupfall {
 
-class BallPoolingManager;
+class BallPool;
 
 class LaunchCup : public cf::ComponentOf<LaunchCup> {
  public:
-  BallPoolingManager* pool = nullptr;  // where the cup takes its balls (scene, required)
-  bool isMove = true;                  // false exactly while the player holds the cup
-  bool isFirstTouch = false;           // the cup waits to be taken hold of
-  std::vector<cf::RigidBody*> myBall;  // the current set, in placing order
-  cf::SidewaysDrag* lean = nullptr;    // found when created
+  BallPool* pool = nullptr;           // where the cup takes its balls (scene, required)
+  bool isMove = true;                 // false exactly while the player holds the cup
+  bool isFirstTouch = false;          // the cup waits to be taken hold of
+  std::vector<cf::RigidBody*> balls;  // the current set, in placing order
+  cf::SidewaysDrag* lean = nullptr;   // found when created
   cf::FingerGesture* multiSet = nullptr;
   std::array<cf::Vec3, 8> startBallPos{{{0.4f, -0.5f, 0},
                                         {-0.32f, -0.42f, 0},
@@ -47,20 +47,20 @@ class LaunchCup : public cf::ComponentOf<LaunchCup> {
   void OnCreate() override;
   void OnStart() override;
 
-  void StartBallSet();
-  void ResetBall();
+  void startBallSet();
+  void resetBalls();
   /// Every ball under the cup on the merge layer.
-  void MergeBall();
+  void mergeBall();
   /// Every ball under the cup back on the normal layer.
-  void DefaultBall();
-  cf::Routine CustomUpdate();
+  void defaultBall();
+  cf::Routine customUpdate();
 
  private:
-  cf::Routine ArmAfter(cf::Wait delay);
-  void TakeHold();
-  void LetGo();
-  void ReleaseBalls();
-  void SetBallLayers(int layer);
+  cf::Routine armAfter(cf::Wait delay);
+  void takeHold();
+  void letGo();
+  void releaseBalls();
+  void setBallLayers(int layer);
   cf::FreshOnCopy<cf::Subscription> restarted_;
 };
 

@@ -35,29 +35,29 @@ void CountWall::OnCreate() {
 }
 
 void CountWall::OnEnable() {
-  ListenForReset();
+  listenForReset();
   // Late stages draw every wall's target, also a fixed one, for as long as the scene lasts.
   if (stageRunOf(world()).stageNumber() > kFixedUpToStage) isFixed = false;
-  CountWallSetting();
+  countWallSetting();
 }
 
-void CountWall::ListenForReset() {
-  reset_ = stageRunOf(world()).restarted.subscribe([this] { ResetCountWall(); });
+void CountWall::listenForReset() {
+  reset_ = stageRunOf(world()).restarted.subscribe([this] { resetWall(); });
 }
 
 void CountWall::OnDisable() {
   stopAllRoutines();
   reset_.reset();
-  StopShrinking();
+  stopShrinking();
 }
 
-void CountWall::CountWallSetting() {
-  StopShrinking();
+void CountWall::countWallSetting() {
+  stopShrinking();
   currentWeight = 0;
   isCrash = false;
   waitsForFirstBall = true;
-  SetWeight(0);
-  if (!isFixed) targetWeight = DrawTarget();
+  setWeight(0);
+  if (!isFixed) targetWeight = drawTarget();
   weightStep = static_cast<float>(100 / targetWeight) * 0.01f;
   if (label_) label_->text = std::to_string(targetWeight);
   for (Piece& piece : pieces_) {
@@ -68,14 +68,14 @@ void CountWall::CountWallSetting() {
     piece.object->setActive(true);
   }
   // A wall set up again shows no crash, whatever came before.
-  ShowCrashEffects(false);
+  showCrashEffects(false);
   if (animator_) {
     animator_->setEnabled(true);
     animator_->apply();  // the pieces stand in place before the next physics step
   }
 }
 
-int CountWall::DrawTarget() {
+int CountWall::drawTarget() {
   int b = world().random().range(2, 4);
   return object().position().y > kLowTargetAbove ? 5 * b : 10 * b;
 }
@@ -85,23 +85,23 @@ void CountWall::OnTriggerEnter(cf::Collider& other) {
   if (waitsForFirstBall) {
     waitsForFirstBall = false;
     // Its first check runs at once, before this ball is counted.
-    startRoutine(FailCheckLoop(), "FailCheckLoop");
+    startRoutine(failCheckLoop(), "failCheckLoop");
   }
   ++currentWeight;
-  SetWeight(weight() + weightStep);
+  setWeight(weight() + weightStep);
   if (!isCrash && currentWeight == targetWeight) {
     isCrash = true;
-    startRoutine(CrashWall(), "CrashWall");
+    startRoutine(crashWall(), "crashWall");
   }
 }
 
 void CountWall::OnTriggerExit(cf::Collider& other) {
   if (!isBall(other) || isCrash) return;
   --currentWeight;
-  SetWeight(weight() - weightStep);
+  setWeight(weight() - weightStep);
 }
 
-cf::Routine CountWall::FailCheckLoop() {
+cf::Routine CountWall::failCheckLoop() {
   for (;;) {
     if (isCrash) co_return;
     // Without a stage flow (a course tool pouring balls) no count of balls in play is kept.
@@ -115,17 +115,17 @@ cf::Routine CountWall::FailCheckLoop() {
   }
 }
 
-cf::Routine CountWall::CrashWall() {
+cf::Routine CountWall::crashWall() {
   // The pieces are left to physics.
   if (animator_) animator_->setEnabled(false);
   co_await crashDelay_;
   breaks.raise();
   if (StageFacts* facts = stageFactsOf(world())) facts->wallBroke();
   for (Piece& piece : pieces_)
-    BlowApart(piece);
+    blowApart(piece);
 }
 
-void CountWall::BlowApart(Piece& piece) {
+void CountWall::blowApart(Piece& piece) {
   shrinking_.push_back(piece.object);
   if (piece.crashEffect) piece.crashEffect->setActive(true);
   if (piece.body) {
@@ -148,17 +148,17 @@ void CountWall::BlowApart(Piece& piece) {
                               }));
 }
 
-void CountWall::ResetCountWall() {
+void CountWall::resetWall() {
   stopAllRoutines();
-  StopShrinking();
+  stopShrinking();
   currentWeight = 0;
-  SetWeight(0);
-  ShowCrashEffects(false);
+  setWeight(0);
+  showCrashEffects(false);
 }
 
 // A wall set up again mid-crash must not have its pieces shrunk and switched off by the
 // crash's tweens.
-void CountWall::StopShrinking() {
+void CountWall::stopShrinking() {
   for (cf::Tween& t : shrinkTweens_)
     t.kill();
   shrinkTweens_.clear();
@@ -169,11 +169,11 @@ float CountWall::weight() const {
   return animator_ ? animator_->getFloat(kWeight) : 0.0f;
 }
 
-void CountWall::SetWeight(float value) {
+void CountWall::setWeight(float value) {
   if (animator_) animator_->setFloat(kWeight, value);
 }
 
-void CountWall::ShowCrashEffects(bool shown) {
+void CountWall::showCrashEffects(bool shown) {
   for (Piece& piece : pieces_)
     if (piece.crashEffect) piece.crashEffect->setActive(shown);
 }

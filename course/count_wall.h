@@ -80,11 +80,11 @@ class CountWall : public cf::ComponentOf<CountWall> {
   float weight() const;
 
   /// Stands the wall up again: pieces, animator, weight and a target.
-  void CountWallSetting();
+  void countWallSetting();
   /// At the stage's reset: routines stopped, no weight, crash effects hidden.
-  void ResetCountWall();
-  cf::Routine FailCheckLoop();
-  cf::Routine CrashWall();
+  void resetWall();
+  cf::Routine failCheckLoop();
+  cf::Routine crashWall();
 
  private:
   struct Piece {
@@ -95,12 +95,12 @@ class CountWall : public cf::ComponentOf<CountWall> {
     bool wide = false;
   };
 
-  int DrawTarget();
-  void SetWeight(float value);
-  void ShowCrashEffects(bool shown);
-  void StopShrinking();
-  void BlowApart(Piece& piece);
-  void ListenForReset();
+  int drawTarget();
+  void setWeight(float value);
+  void showCrashEffects(bool shown);
+  void stopShrinking();
+  void blowApart(Piece& piece);
+  void listenForReset();
 
   cf::Animator* animator_ = nullptr;        // on the wall object, found when created
   cf::TextLabel* label_ = nullptr;          // the one label below the wall, found when created

@@ -27,26 +27,26 @@ class CourseSection : public cf::ComponentOf<CourseSection> {
   cf::FreshOnCopy<cf::Signal<>> markedLast;
 
   void OnStart() override;
-  /// Sets the section up as section number `_level` (0 = top).
-  void StageSetting(int _level);
-  void LastBrick();
-  void OffOtherStage();
-  void ResetListController();
+  /// Sets the section up as section number `index` (0 = top).
+  void stageSetting(int index);
+  void lastBrick();
+  void offOtherStage();
+  void resetSection();
   /// Patterns the section holds.
-  int PatternCount() const;
+  int patternCount() const;
 
   /// The brick row of the shown pattern, or nullptr.
-  cf::SceneObject* BrickRow() const;
+  cf::SceneObject* brickRow() const;
   /// The child index of the `index`-th pattern, or -1.
-  int PatternChild(int index) const;
+  int patternChild(int index) const;
   /// The brick row of a pattern, or nullptr.
-  static cf::SceneObject* RowOf(cf::SceneObject& pattern);
+  static cf::SceneObject* rowOf(cf::SceneObject& pattern);
   /// The first brick of a row (where its height is read), or the row itself without one.
-  static cf::SceneObject* FirstBrick(cf::SceneObject& row);
+  static cf::SceneObject* firstBrick(cf::SceneObject& row);
 
  private:
-  int ChoosePattern();
-  void PairBrickValues(cf::SceneObject& row);
+  int choosePattern();
+  void pairBrickValues(cf::SceneObject& row);
   cf::FreshOnCopy<cf::Subscription> entered_;
 };
 

@@ -34,12 +34,12 @@ void MovingObstacle::OnEnable() {
     case Movement::Steps:
       isStepping = true;
       startValue = o.localPosition();
-      startRoutine(StepLoop(), "StepLoop");
+      startRoutine(stepLoop(), "stepLoop");
       break;
   }
 }
 
-cf::Routine MovingObstacle::StepLoop() {
+cf::Routine MovingObstacle::stepLoop() {
   cf::Vec3 step{(towardsRight ? kStep : -kStep) * reachScale, 0, 0};
   int steps = 0;
   for (;;) {

@@ -52,7 +52,7 @@ class MovingObstacle : public cf::ComponentOf<MovingObstacle> {
   void OnTriggerEnter(cf::Collider& other) override;
 
   /// Moves on by one step every 2 s (counted from the start of each move).
-  cf::Routine StepLoop();
+  cf::Routine stepLoop();
 
  private:
   /// A given x in the space the obstacle moves in.

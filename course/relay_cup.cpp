@@ -25,8 +25,8 @@ void setKinematic(BallState& ball, bool kinematic) {
   if (auto* body = ball.object().getComponent<cf::RigidBody>()) body->setKinematic(kinematic);
 }
 
-LaunchCup* launchCupOf(const BallPoolingManager* pool) {
-  cf::SceneObject* parent = pool ? pool->GetBallParent() : nullptr;
+LaunchCup* launchCupOf(const BallPool* pool) {
+  cf::SceneObject* parent = pool ? pool->ballParent : nullptr;
   return parent ? parent->getComponent<LaunchCup>() : nullptr;
 }
 }  // namespace
@@ -37,13 +37,13 @@ void RelayCup::OnCreate() {
 }
 
 void RelayCup::OnEnable() {
-  reset_ = stageRunOf(world()).restarted.subscribe([this] { ResetNextCup(); });
-  startRoutine(CustomUpdate(), "CustomUpdate");
+  reset_ = stageRunOf(world()).restarted.subscribe([this] { resetCup(); });
+  startRoutine(customUpdate(), "customUpdate");
 }
 
 void RelayCup::OnDisable() {
   stopAllRoutines();
-  ResetNextCup();
+  resetCup();
   reset_.reset();
 }
 
@@ -54,47 +54,47 @@ void RelayCup::OnTriggerEnter(cf::Collider& other) {
   // A ball already in the cup that moves inside the volume is caught once; a tipped cup
   // catches none of its own spray.
   if (!ball || ball->object().parent() == &object() || isPoured) return;
-  Catch(*ball);
+  catchBall(*ball);
 }
 
-void RelayCup::Catch(BallState& ball) {
+void RelayCup::catchBall(BallState& ball) {
   if (isFirst) {
     isFirst = false;
-    RaiseGravity();
-    HoldAttempt(true);
-    startRoutine(MergeBallDelay(), "MergeBallDelay");
+    raiseGravity();
+    holdAttempt(true);
+    startRoutine(mergeBallDelay(), "mergeBallDelay");
   }
-  Bob();
+  bob();
   ball.object().setParent(&object(), true);
-  ballTemp.push_back(&ball);
-  ball.FreeConstraints();
-  if (currentCnt >= kMostHeld) RecycleOldest();
+  heldBalls.push_back(&ball);
+  ball.freeConstraints();
+  if (currentCnt >= kMostHeld) recycleOldest();
   ++currentCnt;
   cf::trace(world(), "relay_catch", {{"caught", currentCnt}});
   if (currentCnt == stageRunOf(world()).ballsInPlay()) {
-    stopRoutine("MergeBallDelay");
-    BecomeFull();
+    stopRoutine("mergeBallDelay");
+    becomeFull();
   }
 }
 
 // Successive catches move the cup down, up, down, ...
-void RelayCup::Bob() {
+void RelayCup::bob() {
   cf::Vec3 p = object().position();
   p.y += isUp ? kBob : -kBob;
   isUp = !isUp;
   object().setPosition(p);
 }
 
-void RelayCup::RecycleOldest() {
-  BallState* oldest = ballTemp.front();
-  ballTemp.pop_front();
-  ReturnHeldBall(*oldest);
+void RelayCup::recycleOldest() {
+  BallState* oldest = heldBalls.front();
+  heldBalls.pop_front();
+  returnHeldBall(*oldest);
 }
 
-cf::Routine RelayCup::MergeBallDelay() {
+cf::Routine RelayCup::mergeBallDelay() {
   co_await mergeCheckDelay_;
-  Show(mergeLook, true);
-  if (LaunchCup* cup = launchCupOf(pool)) cup->MergeBall();
+  show(mergeLook, true);
+  if (LaunchCup* cup = launchCupOf(pool)) cup->mergeBall();
   auto* physics = world().system<cf::PhysicsWorld>();
   cf::Vec3 checkPoint = object().position() + kMergeCheckOffset;
   std::vector<cf::Collider*> inFlight;
@@ -105,42 +105,42 @@ cf::Routine RelayCup::MergeBallDelay() {
     if (inFlight.empty()) break;
     co_await mergeCheckInterval_;
   }
-  BecomeFull();
+  becomeFull();
 }
 
-void RelayCup::BecomeFull() {
-  if (colours) colours->StopBall();
-  startRoutine(FullDelay(), "FullDelay");
+void RelayCup::becomeFull() {
+  if (colours) colours->disableTaps();
+  startRoutine(fullDelay(), "fullDelay");
 }
 
-cf::Routine RelayCup::FullDelay() {
-  RestoreGravity();
+cf::Routine RelayCup::fullDelay() {
+  restoreGravity();
   sink_ = cf::moveLocalYTo(object(), object().localPosition().y - kSink, kSinkSeconds)
               .setEase(cf::Ease::InExpo);
-  Show(collectingLook, false);
+  show(collectingLook, false);
   co_await sinkWait_;
-  Show(fullIndicator, true);
-  Show(fullEffect, true);
+  show(fullIndicator, true);
+  show(fullEffect, true);
   isFull = true;
   cf::trace(world(), "relay_full", {{"caught", currentCnt}});
 }
 
 // ---------------------------------------------------------------- the player's move
 
-cf::Routine RelayCup::CustomUpdate() {
+cf::Routine RelayCup::customUpdate() {
   for (;;) {
     if (const cf::Input* input = world().system<cf::Input>()) {
-      if (input->pointerDown() && isFull && multiSet && multiSet->fingerPresent()) TakeHold();
-      if (input->pointerUp() && isMove) LetGo();
+      if (input->pointerDown() && isFull && multiSet && multiSet->fingerPresent()) takeHold();
+      if (input->pointerUp() && isMove) letGo();
     }
     co_await cf::nextFrame;
   }
 }
 
-void RelayCup::TakeHold() {
-  if (LaunchCup* cup = launchCupOf(pool)) cup->DefaultBall();
+void RelayCup::takeHold() {
+  if (LaunchCup* cup = launchCupOf(pool)) cup->defaultBall();
   // The caught balls ride with the cup.
-  for (BallState* ball : ballTemp)
+  for (BallState* ball : heldBalls)
     setKinematic(*ball, true);
   isFull = false;
   isMove = true;
@@ -148,7 +148,7 @@ void RelayCup::TakeHold() {
   cf::trace(world(), "relay_held");
 }
 
-void RelayCup::LetGo() {
+void RelayCup::letGo() {
   isMove = false;
   isPoured = true;
   if (lean) lean->setEnabled(false);
@@ -159,81 +159,81 @@ void RelayCup::LetGo() {
       {{"x", static_cast<double>(object().position().x)}, {"turn", static_cast<int>(rotDir)}});
   turn_ = cf::rotateTo(object(), {0, 0, rotDir}, kTurnSeconds, cf::RotateMode::Given)
               .setEase(cf::Ease::Linear)
-              .onStart([this] { startRoutine(MoveDelay(), "MoveDelay"); });
+              .onStart([this] { startRoutine(moveDelay(), "moveDelay"); });
 }
 
-cf::Routine RelayCup::MoveDelay() {
+cf::Routine RelayCup::moveDelay() {
   co_await pourAfter_;
-  if (colours) colours->StartBall();
-  MoveNextCup();
+  if (colours) colours->enableTaps();
+  moveNextCup();
 }
 
-void RelayCup::MoveNextCup() {
-  while (!ballTemp.empty()) {
-    BallState* ball = ballTemp.front();
-    ballTemp.pop_front();
-    calcLevelTemp = ball->GetCalcLevel();
-    ReturnHeldBall(*ball);
+void RelayCup::moveNextCup() {
+  while (!heldBalls.empty()) {
+    BallState* ball = heldBalls.front();
+    heldBalls.pop_front();
+    lastLevel = ball->level();
+    returnHeldBall(*ball);
   }
-  Show(pourLook, true);
-  startRoutine(FallingBall(stageRunOf(world()).ballsInPlay()), "FallingBall");
+  show(pourLook, true);
+  startRoutine(fallingBall(stageRunOf(world()).ballsInPlay()), "fallingBall");
 }
 
 // ---------------------------------------------------------------- the spray
 
-int RelayCup::SpraySize(int count) {
+int RelayCup::spraySize(int count) {
   return count < 100 ? 3 : count < 400 ? 7 : 11;
 }
 
-cf::Routine RelayCup::FallingBall(int count) {
+cf::Routine RelayCup::fallingBall(int count) {
   if (count > kMostSprayed) {
     count = kMostSprayed;
     if (StageFacts* facts = stageFactsOf(world())) facts->ballCountSet(kMostSprayed);
   }
-  const int size = SpraySize(count);
+  const int size = spraySize(count);
   cf::trace(world(), "relay_spray", {{"balls", count}, {"burst", size}});
   while (count > 0) {
     for (int i = 0; i < size && count > 0; ++i, --count)
-      SprayOne();
+      sprayOne();
     co_await sprayInterval_;
   }
-  HoldAttempt(false);
+  holdAttempt(false);
 }
 
 // A pool that ran dry sprays fewer balls; it holds far more than a spray takes.
-void RelayCup::SprayOne() {
-  BallState* ball = pool ? pool->GetBall() : nullptr;
+void RelayCup::sprayOne() {
+  BallState* ball = pool ? pool->takeBall() : nullptr;
   if (!ball) return;
-  ball->SetCalcLevel(calcLevelTemp);
+  ball->setLevel(lastLevel);
   float dx = world().random().range(-kSpraySpread, kSpraySpread);
   ball->object().setPosition(object().position() + cf::Vec3{dx, 0, 0});
   ball->object().setActive(true);
-  ball->FallingForce();
+  ball->fallingForce();
 }
 
 // ---------------------------------------------------------------- reset
 
-void RelayCup::ResetNextCup() {
+void RelayCup::resetCup() {
   // A reset mid-spray or mid-turn must not pour into the next attempt.
-  stopRoutine("MergeBallDelay");
-  stopRoutine("FullDelay");
-  stopRoutine("MoveDelay");
-  stopRoutine("FallingBall");
+  stopRoutine("mergeBallDelay");
+  stopRoutine("fullDelay");
+  stopRoutine("moveDelay");
+  stopRoutine("fallingBall");
   sink_.kill();
   turn_.kill();
   if (lean) lean->setEnabled(false);
-  RestoreGravity();
-  HoldAttempt(false);
+  restoreGravity();
+  holdAttempt(false);
   // The held balls go back to the pool: emptied without them, they would leak from it.
-  while (!ballTemp.empty()) {
-    BallState* ball = ballTemp.front();
-    ballTemp.pop_front();
-    ReturnHeldBall(*ball);
+  while (!heldBalls.empty()) {
+    BallState* ball = heldBalls.front();
+    heldBalls.pop_front();
+    returnHeldBall(*ball);
   }
-  Show(fullIndicator, false);
-  Show(collectingLook, true);
-  Show(mergeLook, false);
-  Show(pourLook, false);
+  show(fullIndicator, false);
+  show(collectingLook, true);
+  show(mergeLook, false);
+  show(pourLook, false);
   isFirst = true;
   isFull = false;
   isMove = false;
@@ -242,39 +242,39 @@ void RelayCup::ResetNextCup() {
   object().setLocalPosition({0, 0, 0});
   object().setRotation(cf::Quat{});
   currentCnt = 0;
-  calcLevelTemp = 0;
+  lastLevel = 0;
 }
 
-void RelayCup::ReturnHeldBall(BallState& ball) {
+void RelayCup::returnHeldBall(BallState& ball) {
   ball.object().setActive(false);
-  if (pool) ball.object().setParent(pool->GetBallParent(), true);
+  if (pool) ball.object().setParent(pool->ballParent, true);
   setKinematic(ball, false);
-  if (pool) pool->ReturnBall(&ball);
+  if (pool) pool->returnBall(&ball);
 }
 
 // Gravity comes back to the tuning's, whatever it was when the cup first started: a cup
 // started while another collected must not keep the raised value.
-void RelayCup::RaiseGravity() {
+void RelayCup::raiseGravity() {
   auto* physics = world().system<cf::PhysicsWorld>();
   if (!physics) return;
   physics->setGravity(Tuning::of(world()).gravity * kGravityScale);
   gravityRaised_ = true;
 }
 
-void RelayCup::RestoreGravity() {
+void RelayCup::restoreGravity() {
   if (!gravityRaised_) return;
   gravityRaised_ = false;
   if (auto* physics = world().system<cf::PhysicsWorld>())
     physics->setGravity(Tuning::of(world()).gravity);
 }
 
-void RelayCup::HoldAttempt(bool held) {
+void RelayCup::holdAttempt(bool held) {
   if (held == holdsAttempt_) return;
   holdsAttempt_ = held;
   if (StageFacts* facts = stageFactsOf(world())) facts->relayCupWaits(held);
 }
 
-void RelayCup::Show(cf::SceneObject* look, bool shown) {
+void RelayCup::show(cf::SceneObject* look, bool shown) {
   if (look) look->setActive(shown);
 }
 

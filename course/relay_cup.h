@@ -30,21 +30,21 @@ class FingerGesture;
 
 namespace cupfall {
 
-class BallPoolingManager;
+class BallPool;
 class BallState;
 class ColourSwitch;
 
 class RelayCup : public cf::ComponentOf<RelayCup> {
  public:
-  BallPoolingManager* pool = nullptr;  ///< where caught balls go back and sprayed ones come from
-  ColourSwitch* colours = nullptr;     ///< its colour taps are off from full until into the tip
+  BallPool* pool = nullptr;         ///< where caught balls go back and sprayed ones come from
+  ColourSwitch* colours = nullptr;  ///< its colour taps are off from full until into the tip
   cf::SceneObject* collectingLook = nullptr;  ///< shown while collecting
   cf::SceneObject* mergeLook = nullptr;       ///< shown from the first merge check
   cf::SceneObject* pourLook = nullptr;        ///< shown when the cup pours
   cf::SceneObject* fullIndicator = nullptr;   ///< the guide picture shown while the cup is full
   cf::SceneObject* fullEffect = nullptr;      ///< shown when full; it turns itself off
 
-  std::deque<BallState*> ballTemp;        ///< the caught balls still in the cup, oldest first
+  std::deque<BallState*> heldBalls;       ///< the caught balls still in the cup, oldest first
   cf::SidewaysDrag* lean = nullptr;       ///< found when created; on only while the player holds it
   cf::FingerGesture* multiSet = nullptr;  ///< found when created; its finger gates the grab
   bool isFull = false;                    ///< full and waiting for the player to take hold of it
@@ -52,7 +52,7 @@ class RelayCup : public cf::ComponentOf<RelayCup> {
   bool isFirst = true;                    ///< no ball caught yet in this attempt
   bool isPoured = false;  ///< the cup has tipped; it catches nothing more until the reset
   int currentCnt = 0;     ///< balls caught this attempt, those recycled at the cap included
-  int calcLevelTemp = 0;  ///< calc level of the sprayed balls: the last ball taken out's
+  int lastLevel = 0;      ///< calc level of the sprayed balls: the last ball taken out's
   float rotDir = 0;       ///< the tip angle in degrees, +180 or -180
   bool isUp = false;      ///< the next catch bobs the cup up
 
@@ -78,30 +78,30 @@ class RelayCup : public cf::ComponentOf<RelayCup> {
   void OnTriggerEnter(cf::Collider& other) override;
 
   /// Balls per burst for `count` still to spray: 3 below 100, 7 below 400, else 11.
-  static int SpraySize(int count);
+  static int spraySize(int count);
 
   /// Back to waiting from any state: held balls back in the pool, gravity the tuning's.
-  void ResetNextCup();
-  cf::Routine MergeBallDelay();
-  cf::Routine FullDelay();
-  cf::Routine CustomUpdate();
-  cf::Routine MoveDelay();
-  cf::Routine FallingBall(int count);
+  void resetCup();
+  cf::Routine mergeBallDelay();
+  cf::Routine fullDelay();
+  cf::Routine customUpdate();
+  cf::Routine moveDelay();
+  cf::Routine fallingBall(int count);
 
  private:
-  void Catch(BallState& ball);
-  void Bob();
-  void RecycleOldest();
-  void BecomeFull();
-  void TakeHold();
-  void LetGo();
-  void MoveNextCup();
-  void SprayOne();
-  void ReturnHeldBall(BallState& ball);
-  void RaiseGravity();
-  void RestoreGravity();
-  void HoldAttempt(bool held);
-  void Show(cf::SceneObject* look, bool shown);
+  void catchBall(BallState& ball);
+  void bob();
+  void recycleOldest();
+  void becomeFull();
+  void takeHold();
+  void letGo();
+  void moveNextCup();
+  void sprayOne();
+  void returnHeldBall(BallState& ball);
+  void raiseGravity();
+  void restoreGravity();
+  void holdAttempt(bool held);
+  void show(cf::SceneObject* look, bool shown);
 
   bool gravityRaised_ = false;  // this cup raised gravity and has not restored it
   bool holdsAttempt_ = false;   // this cup told the stage it waits for the player

@@ -20,7 +20,7 @@ void forEachBallInFlight(const cf::SceneObject* parent, Visit visit) {
     const cf::SceneObject* o = parent->child(i);
     if (!o->activeSelf()) continue;
     const BallState* ball = o->getComponent<BallState>();
-    if (ball && !ball->GetIsGoal()) visit(*ball);
+    if (ball && !ball->inGoal()) visit(*ball);
   }
 }
 

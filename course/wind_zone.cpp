@@ -23,7 +23,7 @@ void WindZone::OnDisable() {
 }
 
 // Enter is the first step inside, Stay every later one: each step pushes once.
-void WindZone::Push(cf::Collider& other) const {
+void WindZone::push(cf::Collider& other) const {
   if (cf::RigidBody* body = other.attachedBody()) body->addForce(forceValue);
 }
 

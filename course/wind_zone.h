@@ -20,11 +20,11 @@ class WindZone : public cf::ComponentOf<WindZone> {
 
   void OnEnable() override;
   void OnDisable() override;
-  void OnTriggerEnter(cf::Collider& other) override { Push(other); }
-  void OnTriggerStay(cf::Collider& other) override { Push(other); }
+  void OnTriggerEnter(cf::Collider& other) override { push(other); }
+  void OnTriggerStay(cf::Collider& other) override { push(other); }
 
  private:
-  void Push(cf::Collider& other) const;
+  void push(cf::Collider& other) const;
 
   cf::Tween spin_;
   cf::Quat bladesRest_{};  // the blades' local rotation when the zone was enabled

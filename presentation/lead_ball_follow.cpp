@@ -4,7 +4,7 @@
 #include "platform/camera/virtual_camera.h"
 #include "platform/core/scene_object.h"
 #include "platform/physics/rigid_body.h"
-#include "presentation/camera_manager.h"
+#include "presentation/camera_rig.h"
 
 namespace cupfall {
 
@@ -17,7 +17,7 @@ cf::SceneObject* lowestBall(cf::SceneObject& parent) {
     cf::SceneObject* o = parent.child(i);
     if (!o->activeSelf()) continue;
     auto* ball = o->getComponent<BallState>();
-    if (!ball || ball->GetIsGoal()) continue;
+    if (!ball || ball->inGoal()) continue;
     auto* body = o->getComponent<cf::RigidBody>();
     if (body && body->isKinematic()) continue;
     if (!lowest || o->position().y < lowest->position().y) lowest = o;
@@ -27,8 +27,8 @@ cf::SceneObject* lowestBall(cf::SceneObject& parent) {
 }  // namespace
 
 void LeadBallFollow::OnUpdate() {
-  auto* director = object().getComponent<CameraManager>();
-  cf::SceneObject* balls = pool ? pool->GetBallParent() : nullptr;
+  auto* director = object().getComponent<CameraRig>();
+  cf::SceneObject* balls = pool ? pool->ballParent : nullptr;
   if (!director || !balls) return;
   cf::VirtualCamera* live = nullptr;
   for (int i = 0; i < 2; ++i) {

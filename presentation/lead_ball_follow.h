@@ -10,12 +10,12 @@
 
 namespace cupfall {
 
-class BallPoolingManager;
+class BallPool;
 
 class LeadBallFollow : public cf::ComponentOf<LeadBallFollow> {
  public:
-  BallPoolingManager* pool = nullptr;  // whose balls it watches (scene, required)
-  float overtake = 1.0f;  // world units a ball must be below the followed one to take over
+  BallPool* pool = nullptr;  // whose balls it watches (scene, required)
+  float overtake = 1.0f;     // world units a ball must be below the followed one to take over
 
   void OnUpdate() override;
 };

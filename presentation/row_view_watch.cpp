@@ -10,8 +10,8 @@
 #include "platform/core/trace.h"
 #include "platform/core/world.h"
 #include "platform/render/camera.h"
-#include "presentation/camera_manager.h"
-#include "stage/stage_manager.h"
+#include "presentation/camera_rig.h"
+#include "stage/stage_layout.h"
 
 namespace cupfall {
 
@@ -28,7 +28,7 @@ bool inView(const cf::CameraPose& view, cf::Vec3 point, float lensShiftY) {
   return std::fabs(screenY) <= 1;
 }
 
-bool inDirectorView(const CameraManager& director, cf::Vec3 point) {
+bool inDirectorView(const CameraRig& director, cf::Vec3 point) {
   if (!director.brain) return false;
   auto* camera = director.brain->object().getComponent<cf::Camera>();
   return inView(director.brain->pose(), point, camera ? camera->lensShift.y : 0.0f);
@@ -45,7 +45,7 @@ void RowViewWatch::startAttempt() {
 }
 
 bool RowViewWatch::onScreen(float rowY, float rowZ) const {
-  auto* director = object().getComponent<CameraManager>();
+  auto* director = object().getComponent<CameraRig>();
   if (!director || !director->brain) return false;
   const cf::CameraPose& view = director->brain->pose();
   return inView(view, {0, rowY - rowHalfHeight, rowZ}) &&
@@ -55,8 +55,8 @@ bool RowViewWatch::onScreen(float rowY, float rowZ) const {
 void RowViewWatch::OnUpdate() {
   // Only runs that keep a trace want the figure.
   if (!world().service<cf::Trace>()) return;
-  StageManager* stage = layout;
-  cf::SceneObject* balls = pool ? pool->GetBallParent() : nullptr;
+  StageLayout* stage = layout;
+  cf::SceneObject* balls = pool ? pool->ballParent : nullptr;
   if (!stage || !balls) return;
   // The lowest ball in play.
   float lowest = std::numeric_limits<float>::max();
@@ -65,7 +65,7 @@ void RowViewWatch::OnUpdate() {
     cf::SceneObject* o = parent.child(i);
     if (!o->activeSelf()) continue;
     auto* ball = o->getComponent<BallState>();
-    if (ball && !ball->GetIsGoal()) lowest = std::min(lowest, o->position().y);
+    if (ball && !ball->inGoal()) lowest = std::min(lowest, o->position().y);
   }
   if (!falling_ && lowest < parent.position().y - kBelowCup) falling_ = true;
   rows_.resize(stage->stageList.size());
@@ -74,9 +74,9 @@ void RowViewWatch::OnUpdate() {
     Row& row = rows_[i];
     CourseSection* section = stage->stageList[i];
     if (row.reached || !section || !section->object().activeInHierarchy()) continue;
-    cf::SceneObject* bricks = section->BrickRow();
+    cf::SceneObject* bricks = section->brickRow();
     if (!bricks || !bricks->activeInHierarchy() || bricks->childCount() == 0) continue;
-    cf::Vec3 at = CourseSection::FirstBrick(*bricks)->position();
+    cf::Vec3 at = CourseSection::firstBrick(*bricks)->position();
     int index = static_cast<int>(i);
     if (row.seenAt < 0 && onScreen(at.y, at.z)) {
       row.seenAt = now;

@@ -23,18 +23,18 @@ namespace cupfall {
 /// of it, with the picture moved by `lensShiftY` (the camera's lens shift, in halves of the
 /// view's height). The course is narrower than the view, so only heights decide.
 bool inView(const cf::CameraPose& view, cf::Vec3 point, float lensShiftY = 0);
-class BallPoolingManager;
-class CameraManager;
-class StageManager;
+class BallPool;
+class CameraRig;
+class StageLayout;
 
 /// The same for what the camera director shows this frame; false before it has shown anything.
-bool inDirectorView(const CameraManager& director, cf::Vec3 point);
+bool inDirectorView(const CameraRig& director, cf::Vec3 point);
 
 class RowViewWatch : public cf::ComponentOf<RowViewWatch> {
  public:
-  BallPoolingManager* pool = nullptr;  // whose balls it watches (scene, required)
-  StageManager* layout = nullptr;      // the laid-out course (scene, required)
-  float rowHalfHeight = 0.6f;          // a brick row is on screen when both its edges are
+  BallPool* pool = nullptr;       // whose balls it watches (scene, required)
+  StageLayout* layout = nullptr;  // the laid-out course (scene, required)
+  float rowHalfHeight = 0.6f;     // a brick row is on screen when both its edges are
 
   void OnStart() override;
   void OnUpdate() override;

@@ -6,14 +6,14 @@
 
 namespace cupfall {
 
-int ThemePicker::DrawFor(int stageNumber) {
+int ThemePicker::drawFor(int stageNumber) {
   if (stageNumber < kFirstThemedStage) return -1;
   int index = world().random().range(0, 3);
-  Apply(index);
+  apply(index);
   return index;
 }
 
-void ThemePicker::Apply(int index) {
+void ThemePicker::apply(int index) {
   if (index < 0 || index > 2) return;
   auto i = static_cast<std::size_t>(index);
   theme_ = index;

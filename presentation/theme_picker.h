@@ -39,9 +39,9 @@ class ThemePicker : public cf::ComponentOf<ThemePicker> {
 
   /// An attempt at zero-based stage number `stageNumber` is laid out: from kFirstThemedStage
   /// on, draws and applies a theme. The theme drawn, or -1 when none was.
-  int DrawFor(int stageNumber);
+  int drawFor(int stageNumber);
   /// Applies theme `index` (0 to 2) at once.
-  void Apply(int index);
+  void apply(int index);
 
   /// The theme applied last, or -1.
   int theme() const { return theme_; }

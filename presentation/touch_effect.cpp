@@ -25,14 +25,14 @@ TouchEffect::TouchEffect(const TouchEffect& other)
     : ComponentOf(other), pressArea(other.pressArea), effect(other.effect), ripple(other.ripple) {}
 
 void TouchEffect::OnEnable() {
-  if (pressArea) presses_ = pressArea->pressed.subscribe([this](cf::Vec2 at) { OnTouch(at); });
+  if (pressArea) presses_ = pressArea->pressed.subscribe([this](cf::Vec2 at) { onTouch(at); });
 }
 
 void TouchEffect::OnDisable() {
   presses_.reset();
 }
 
-void TouchEffect::OnTouch(cf::Vec2 pixels) {
+void TouchEffect::onTouch(cf::Vec2 pixels) {
   if (!effect) return;
   cf::Vec2 centre = screenSizeOf(world()) * 0.5f;
   effect->setAnchoredPosition((pixels - centre) * kSpread);

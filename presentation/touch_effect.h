@@ -33,7 +33,7 @@ class TouchEffect : public cf::ComponentOf<TouchEffect> {
   void OnDisable() override;
 
   /// Places the effect at the press at `pixels` (origin bottom left, y up) and plays it.
-  void OnTouch(cf::Vec2 pixels);
+  void onTouch(cf::Vec2 pixels);
 
  private:
   cf::Subscription presses_;

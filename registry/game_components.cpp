@@ -5,9 +5,9 @@
 #include "balls/ball_pool.h"
 #include "balls/colour_switch.h"
 #include "balls/launch_cup.h"
-#include "course/calc_brick.h"
+#include "course/brick.h"
 #include "course/course_element_fields.h"
-#include "course/goal_check.h"
+#include "course/goal_cup.h"
 #include "model/tuning.h"
 #include "platform/audio/sound.h"
 #include "platform/camera/virtual_camera.h"
@@ -28,8 +28,8 @@
 #include "platform/ui/rect.h"
 #include "platform/ui/ui_components.h"
 #include "platform/ui/widgets.h"
-#include "presentation/cam_change.h"
-#include "presentation/camera_manager.h"
+#include "presentation/camera_rig.h"
+#include "presentation/camera_trigger.h"
 #include "presentation/lead_ball_follow.h"
 #include "presentation/row_view_watch.h"
 #include "registry/game_parts.h"
@@ -39,12 +39,12 @@
 #include "services/events_manager.h"
 #include "services/publisher_components.h"
 #include "stage/stage_flow.h"
-#include "stage/stage_manager.h"
-#include "ui/audio_manager.h"
+#include "stage/stage_layout.h"
 #include "ui/button_action.h"
-#include "ui/other_tweens.h"
-#include "ui/tutorial_manager.h"
-#include "ui/ui_manager.h"
+#include "ui/game_sound.h"
+#include "ui/hud.h"
+#include "ui/looping_animation.h"
+#include "ui/tutorial.h"
 
 namespace cupfall {
 
@@ -81,8 +81,7 @@ void require(const T* reference, const char* field, LoadContext& ctx) {
 
 // A camera helper works on the camera director of its own object.
 void requireDirectorBeside(const cf::Component& c, LoadContext& ctx) {
-  if (!c.object().getComponent<CameraManager>())
-    ctx.fail("needs the CameraManager on the same object");
+  if (!c.object().getComponent<CameraRig>()) ctx.fail("needs the CameraRig on the same object");
 }
 
 // Two colours, stored as 8-bit RGBA like every colour the game keeps.
@@ -237,14 +236,14 @@ void registerStage(cf::ComponentRegistry& r) {
   r.add<StageFlow>("StageFlow")
       .field("layout", &StageFlow::layout)
       .validate([](StageFlow& flow, LoadContext& ctx) { require(flow.layout, "layout", ctx); });
-  r.add<StageManager>("StageManager")
-      .field("stageList", &StageManager::stageList)
-      .field("goal", &StageManager::goal)
-      .field("isTest", &StageManager::isTest)
-      .field("testStageNum", &StageManager::testStageNum)
-      .field("fixStageLength", &StageManager::fixStageLength)
-      .field("drawnLengths", &StageManager::drawnLengths)
-      .validate([](StageManager& s, LoadContext& ctx) {
+  r.add<StageLayout>("StageLayout")
+      .field("stageList", &StageLayout::stageList)
+      .field("goal", &StageLayout::goal)
+      .field("isTest", &StageLayout::isTest)
+      .field("testStageNum", &StageLayout::testStageNum)
+      .field("fixStageLength", &StageLayout::fixStageLength)
+      .field("drawnLengths", &StageLayout::drawnLengths)
+      .validate([](StageLayout& s, LoadContext& ctx) {
         int sections = static_cast<int>(s.stageList.size());
         auto fits = [&](int n) { return n >= 1 && n <= sections; };
         bool ok = std::all_of(s.fixStageLength.begin(), s.fixStageLength.end(), fits) &&
@@ -258,11 +257,11 @@ void registerStage(cf::ComponentRegistry& r) {
   r.add<CourseSection>("CourseSection")
       .field("drawLeavesOut", &CourseSection::drawLeavesOut)
       .validate([](CourseSection& s, LoadContext& ctx) {
-        if (s.PatternCount() == 0)
+        if (s.patternCount() == 0)
           ctx.fail("a course section needs at least one pattern (a child with a PatternMark)");
-        for (int p = 0; p < s.PatternCount(); ++p) {
-          cf::SceneObject& pattern = *s.object().child(s.PatternChild(p));
-          if (!CourseSection::RowOf(pattern))
+        for (int p = 0; p < s.patternCount(); ++p) {
+          cf::SceneObject& pattern = *s.object().child(s.patternChild(p));
+          if (!CourseSection::rowOf(pattern))
             ctx.fail("pattern " + pattern.name() +
                      " has no brick row (a child with a BrickRowMark)");
         }
@@ -276,11 +275,11 @@ void registerStage(cf::ComponentRegistry& r) {
 }
 
 void registerGame(cf::ComponentRegistry& r) {
-  r.add<BallPoolingManager>("BallPoolingManager")
-      .field("playerBall", &BallPoolingManager::playerBall)
-      .field("ballParent", &BallPoolingManager::ballParent)
-      .field("poolSize", &BallPoolingManager::poolSize)
-      .validate([](BallPoolingManager& p, LoadContext& ctx) {
+  r.add<BallPool>("BallPool")
+      .field("playerBall", &BallPool::playerBall)
+      .field("ballParent", &BallPool::ballParent)
+      .field("poolSize", &BallPool::poolSize)
+      .validate([](BallPool& p, LoadContext& ctx) {
         if (p.playerBall && p.playerBall->object().activeSelf()) {
           ctx.field = "playerBall";
           ctx.fail("the ball template must be inactive, or its copies start active");
@@ -316,30 +315,30 @@ void registerGame(cf::ComponentRegistry& r) {
       .custom("nextCupColors", [](ColourSwitch& b, const DataValue& v, LoadContext& ctx) {
         b.nextCupColors = colorPair(v, ctx);
       });
-  r.add<GoalCheck>("GoalCheck")
-      .field("pool", &GoalCheck::pool)
-      .field("sections", &GoalCheck::sections)
-      .field("clearEffectSet", &GoalCheck::clearEffectSet)
-      .validate([](GoalCheck& g, LoadContext& ctx) { require(g.pool, "pool", ctx); });
-  r.add<CalcBrick>("CalcBrick")
-      .field("pool", &CalcBrick::pool)
-      .field("colours", &CalcBrick::colours)
-      .validate([](CalcBrick& b, LoadContext& ctx) {
+  r.add<GoalCup>("GoalCup")
+      .field("pool", &GoalCup::pool)
+      .field("sections", &GoalCup::sections)
+      .field("clearEffectSet", &GoalCup::clearEffectSet)
+      .validate([](GoalCup& g, LoadContext& ctx) { require(g.pool, "pool", ctx); });
+  r.add<Brick>("Brick")
+      .field("pool", &Brick::pool)
+      .field("colours", &Brick::colours)
+      .validate([](Brick& b, LoadContext& ctx) {
         require(b.pool, "pool", ctx);
         require(b.colours, "colours", ctx);
       })
-      .field("calcValue", &CalcBrick::calcValue)
-      .field("isDefault", &CalcBrick::isDefault)
-      .field("isRandom", &CalcBrick::isRandom)
-      .field("coneSet", &CalcBrick::coneSet);
+      .field("calcValue", &Brick::multiplier)
+      .field("isDefault", &Brick::isDefault)
+      .field("isRandom", &Brick::isRandom)
+      .field("coneSet", &Brick::coneSet);
   registerAnimator(r);
   registerCountWall(r);
   registerMovingObstacle(r);
   registerWindZone(r);
   registerRelayCup(r);
-  r.add<CamChange>("CamChange")
-      .field("director", &CamChange::director)
-      .validate([](CamChange& c, LoadContext& ctx) { require(c.director, "director", ctx); });
+  r.add<CameraTrigger>("CameraTrigger")
+      .field("director", &CameraTrigger::director)
+      .validate([](CameraTrigger& c, LoadContext& ctx) { require(c.director, "director", ctx); });
   r.add<LeadBallFollow>("LeadBallFollow")
       .field("pool", &LeadBallFollow::pool)
       .field("overtake", &LeadBallFollow::overtake)
@@ -356,77 +355,77 @@ void registerGame(cf::ComponentRegistry& r) {
         require(w.layout, "layout", ctx);
         requireDirectorBeside(w, ctx);
       });
-  r.add<CameraManager>("CameraManager")
-      .field("brain", &CameraManager::brain)
-      .field("cams", &CameraManager::cams)
-      .validate([](CameraManager& c, LoadContext& ctx) {
+  r.add<CameraRig>("CameraRig")
+      .field("brain", &CameraRig::brain)
+      .field("cams", &CameraRig::cams)
+      .validate([](CameraRig& c, LoadContext& ctx) {
         require(c.brain, "brain", ctx);
         for (cf::VirtualCamera* cam : c.cams)
           require(cam, "cams", ctx);
       });
-  r.add<UIManager>("UIManager")
-      .field("flow", &UIManager::flow)
-      .field("sound", &UIManager::sound)
-      .field("haptics", &UIManager::haptics)
-      .validate([](UIManager& ui, LoadContext& ctx) {
+  r.add<Hud>("Hud")
+      .field("flow", &Hud::flow)
+      .field("sound", &Hud::sound)
+      .field("haptics", &Hud::haptics)
+      .validate([](Hud& ui, LoadContext& ctx) {
         require(ui.flow, "flow", ctx);
         require(ui.sound, "sound", ctx);
         require(ui.haptics, "haptics", ctx);
       })
-      .field("blackBG", &UIManager::blackBG)
-      .field("settingBtn", &UIManager::settingBtn)
-      .field("reStartBtn", &UIManager::reStartBtn)
-      .field("settingPanel", &UIManager::settingPanel)
-      .field("settingBtns", &UIManager::settingBtns)
-      .field("toggleStates", &UIManager::toggleStates)
-      .field("toggleKnobs", &UIManager::toggleKnobs)
+      .field("blackBG", &Hud::blackBG)
+      .field("settingBtn", &Hud::settingBtn)
+      .field("reStartBtn", &Hud::reStartBtn)
+      .field("settingPanel", &Hud::settingPanel)
+      .field("settingBtns", &Hud::settingBtns)
+      .field("toggleStates", &Hud::toggleStates)
+      .field("toggleKnobs", &Hud::toggleKnobs)
       .custom("stateImage",
-              [](UIManager& ui, const DataValue& v, LoadContext& ctx) {
+              [](Hud& ui, const DataValue& v, LoadContext& ctx) {
                 cf::readValue(v, ui.stateImage, ctx);
                 for (const std::string& name : ui.stateImage)
                   requirePicture(name, ctx);
               })
-      .field("coinUI", &UIManager::coinUI)
-      .field("endingSet", &UIManager::endingSet)
-      .field("stageText", &UIManager::stageText)
-      .field("nextBtn", &UIManager::nextBtn)
-      .field("retryBtn", &UIManager::retryBtn)
-      .field("failText", &UIManager::failText)
-      .field("countFill", &UIManager::countFill)
-      .field("countFillBG", &UIManager::countFillBG)
-      .field("countFillText", &UIManager::countFillText)
-      .field("effectCoin", &UIManager::effectCoin)
-      .field("effectCoinText", &UIManager::effectCoinText)
-      .field("rvGetBtn", &UIManager::rvGetBtn)
-      .field("cpUI", &UIManager::cpUI)
-      .field("testStageText", &UIManager::testStageText);
-  r.add<AudioManager>("AudioManager")
-      .field("ballSound", &AudioManager::ballSound)
-      .field("goalSound", &AudioManager::goalSound)
-      .field("clearSound", &AudioManager::clearSound)
-      .field("nextCupSound", &AudioManager::nextCupSound)
-      .field("rankingSound", &AudioManager::rankingSound);
-  r.add<HapticManager>("HapticManager");
-  r.add<TutorialManager>("TutorialManager")
-      .field("colours", &TutorialManager::colours)
-      .validate([](TutorialManager& t, LoadContext& ctx) { require(t.colours, "colours", ctx); })
-      .field("firstTutoSet", &TutorialManager::firstTutoSet)
-      .field("colorTutoSet", &TutorialManager::colorTutoSet);
+      .field("coinUI", &Hud::coinUI)
+      .field("endingSet", &Hud::endingSet)
+      .field("stageText", &Hud::stageText)
+      .field("nextBtn", &Hud::nextBtn)
+      .field("retryBtn", &Hud::retryBtn)
+      .field("failText", &Hud::failText)
+      .field("countFill", &Hud::countFill)
+      .field("countFillBG", &Hud::countFillBG)
+      .field("countFillText", &Hud::countFillText)
+      .field("effectCoin", &Hud::effectCoin)
+      .field("effectCoinText", &Hud::effectCoinText)
+      .field("rvGetBtn", &Hud::rvGetBtn)
+      .field("cpUI", &Hud::cpUI)
+      .field("testStageText", &Hud::testStageText);
+  r.add<GameSound>("GameSound")
+      .field("ballSound", &GameSound::ballSound)
+      .field("goalSound", &GameSound::goalSound)
+      .field("clearSound", &GameSound::clearSound)
+      .field("nextCupSound", &GameSound::nextCupSound)
+      .field("rankingSound", &GameSound::rankingSound);
+  r.add<GameHaptics>("GameHaptics");
+  r.add<Tutorial>("Tutorial")
+      .field("colours", &Tutorial::colours)
+      .validate([](Tutorial& t, LoadContext& ctx) { require(t.colours, "colours", ctx); })
+      .field("firstTutoSet", &Tutorial::firstTutoSet)
+      .field("colorTutoSet", &Tutorial::colorTutoSet);
   r.add<TutorialCaller>("TutorialCaller")
       .field("tutorial", &TutorialCaller::tutorial)
       .field("isSecond", &TutorialCaller::isSecond)
       .validate([](TutorialCaller& t, LoadContext& ctx) { require(t.tutorial, "tutorial", ctx); });
-  using Kind = OtherTweens::Type;
-  r.add<OtherTweens>("OtherTweens")
-      .enumField<Kind>("myType", &OtherTweens::myType,
+  using Kind = LoopingAnimation::Type;
+  r.add<LoopingAnimation>("LoopingAnimation")
+      .enumField<Kind>("myType", &LoopingAnimation::type,
                        {{"TutorialHand", Kind::TutorialHand},
                         {"TutorialText", Kind::TutorialText},
                         {"FirstTutoHand", Kind::FirstTutoHand},
                         {"TutoHandTrail", Kind::TutoHandTrail},
                         {"WindArea", Kind::WindArea},
                         {"NextCupGuide", Kind::NextCupGuide}})
-      .field("duration", &OtherTweens::duration)
-      .enumField<cf::Ease>("ease", &OtherTweens::ease, cf::easeNames());
+      .field("duration", &LoopingAnimation::duration)
+      .enumField<cf::Ease>("ease", &LoopingAnimation::ease, cf::easeNames());
   r.add<ButtonAction>("ButtonAction")
       .field("hud", &ButtonAction::hud)
       .field("action", &ButtonAction::action)

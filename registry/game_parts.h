@@ -9,25 +9,25 @@ namespace cupfall {
 
 class ColourSwitch;
 class LaunchCup;
-class BallPoolingManager;
-class CameraManager;
-class GoalCheck;
+class BallPool;
+class CameraRig;
+class GoalCup;
 class StageFlow;
-class StageManager;
-class TutorialManager;
-class UIManager;
+class StageLayout;
+class Tutorial;
+class Hud;
 
 class GameParts : public cf::ComponentOf<GameParts> {
  public:
-  StageFlow* flow = nullptr;            ///< the stage flow
-  StageManager* layout = nullptr;       ///< the stage layout and its sections
-  LaunchCup* cup = nullptr;             ///< the launch cup, parent of every ball
-  BallPoolingManager* pool = nullptr;   ///< the ball pool
-  ColourSwitch* colours = nullptr;      ///< the colour switch
-  GoalCheck* goal = nullptr;            ///< the goal cup
-  CameraManager* director = nullptr;    ///< the camera director
-  UIManager* hud = nullptr;             ///< the HUD and its buttons
-  TutorialManager* tutorial = nullptr;  ///< the tutorial
+  StageFlow* flow = nullptr;        ///< the stage flow
+  StageLayout* layout = nullptr;    ///< the stage layout and its sections
+  LaunchCup* cup = nullptr;         ///< the launch cup, parent of every ball
+  BallPool* pool = nullptr;         ///< the ball pool
+  ColourSwitch* colours = nullptr;  ///< the colour switch
+  GoalCup* goal = nullptr;          ///< the goal cup
+  CameraRig* director = nullptr;    ///< the camera director
+  Hud* hud = nullptr;               ///< the HUD and its buttons
+  Tutorial* tutorial = nullptr;     ///< the tutorial
 
   void OnCreate() override;
   void OnDestroy() override;

@@ -13,11 +13,11 @@
 #include "presentation/touch_effect.h"
 #include "registry/game_components.h"
 #include "stage/stage_flow.h"
-#include "ui/audio_manager.h"
 #include "ui/coin_payout.h"
+#include "ui/game_sound.h"
+#include "ui/hud.h"
 #include "ui/ranking_board.h"
 #include "ui/reward_screens.h"
-#include "ui/ui_manager.h"
 #include "ui/video_gauge.h"
 
 namespace cupfall {

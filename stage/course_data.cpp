@@ -566,10 +566,10 @@ class CourseBuilder {
     DataValue::Array comps{
         component("BoxCollider", {{"size", triple(b.width, box.y, box.z)}}),
         component("TextLabel", {{"text", text(label)}}),
-        component("CalcBrick", {{"calcValue", num(b.value)},
-                                {"isDefault", DataValue::boolean(first)},
-                                {"isRandom", DataValue::boolean(b.hidden)},
-                                {"coneSet", text(rowPath + "/" + name + "/Cones")}})};
+        component("Brick", {{"calcValue", num(b.value)},
+                            {"isDefault", DataValue::boolean(first)},
+                            {"isRandom", DataValue::boolean(b.hidden)},
+                            {"coneSet", text(rowPath + "/" + name + "/Cones")}})};
     // The cones stand while the brick destroys balls: at the start of a stage, when the balls
     // have the first colour, on the bricks of the other colour.
     // Cones stand along the brick's top, about one every kConePitch units, two to five.
@@ -811,8 +811,8 @@ void addCourseToScene(DataValue& scene, const CourseData& course, const std::str
 
   DataValue::Object* target = objectNamed(scene, coursePath);
   if (!target) fail("no object at path '" + coursePath + "'");
-  DataValue::Object* manager = componentOf(*target, "StageManager");
-  if (!manager) fail("the object '" + coursePath + "' has no StageManager");
+  DataValue::Object* manager = componentOf(*target, "StageLayout");
+  if (!manager) fail("the object '" + coursePath + "' has no StageLayout");
   DataValue& kids = entry(*target, "children", DataValue::array({}));
   DataValue::Array all = kids.isArray() ? kids.asArray() : DataValue::Array{};
   for (auto& s : sections)
@@ -830,7 +830,7 @@ void addCourseToScene(DataValue& scene, const CourseData& course, const std::str
           ? &entry(*manager, "goal", DataValue())
           : nullptr;
   if (!goal || !goal->isText())
-    fail("the StageManager needs its \"goal\" to place the goal heights");
+    fail("the StageLayout needs its \"goal\" to place the goal heights");
   DataValue::Object* holder = objectNamed(scene, goal->asText());
   DataValue::Object* goalSet = holder ? componentOf(*holder, "GoalSet") : nullptr;
   if (!goalSet) fail("the goal '" + goal->asText() + "' has no GoalSet");
@@ -840,7 +840,7 @@ void addCourseToScene(DataValue& scene, const CourseData& course, const std::str
   setField(*goalSet, "lengthPosY", DataValue::array(std::move(heights)));
   setField(*goalSet, "fewestSections", num(t.goalFewest));
   // The goal cup tells where lost balls are by the sections they are in.
-  if (DataValue::Object* cup = componentBelow(*holder, "GoalCheck"))
+  if (DataValue::Object* cup = componentBelow(*holder, "GoalCup"))
     setField(*cup, "sections", DataValue::array(std::move(sectionPaths)));
 
   DataValue::Object& top = scene.asObject();

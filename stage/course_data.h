@@ -124,7 +124,7 @@ struct CourseData {
 CourseData loadCourse(const std::filesystem::path& stagesFile);
 
 /// Adds the course to a parsed scene document: the sections as children of the object the
-/// scene's "course" entry names, the stage rules on its StageManager and the goal heights on
+/// scene's "course" entry names, the stage rules on its StageLayout and the goal heights on
 /// the goal holder's GoalSet. Removes the "course" entry. Throws cf::DataError when the scene
 /// lacks what the course needs (the object, a template).
 void addCourseToScene(cf::DataValue& scene, const CourseData& course, const std::string& sceneFile);

@@ -13,7 +13,7 @@
 #include "services/events_manager.h"
 #include "services/time_interstitial_shower.h"
 #include "stage/saved_keys.h"
-#include "stage/stage_manager.h"
+#include "stage/stage_layout.h"
 
 namespace cupfall {
 
@@ -33,8 +33,8 @@ void StageFlow::OnCreate() {
   if (auto* store = world().service<cf::KeyValueStore>())
     run_->coinTotal_ = store->getInt(keys::kCoinCount, 0);
   // Course elements enabled while the scene loads read the stage number already.
-  run_->stageNumber_ = layout ? layout->ReadStageNumber() : 0;
-  if (layout) run_->firstDrawnStage_ = layout->FirstDrawnStage();
+  run_->stageNumber_ = layout ? layout->readStageNumber() : 0;
+  if (layout) run_->firstDrawnStage_ = layout->firstDrawnStage();
   if (auto* ads = world().service<cf::AdMediationSdk>()) {
     interstitialDisplayed_ = ads->interstitialDisplayed.subscribe(
         [this](const std::string&, const cf::AdInfo&) { onInterstitialShown(); });
@@ -98,7 +98,7 @@ void StageFlow::cupReleased() {
 void StageFlow::ballArrived() {
   int arrivals = ++run_->arrivals_;
   // From the first arrival on, only the last section's pattern stays in view.
-  if (arrivals == 1 && layout) layout->OffOtherStageList();
+  if (arrivals == 1 && layout) layout->offOtherStageList();
   run_->arrived.raise(arrivals);
   earnCoinAt(arrivals);
 }
@@ -146,10 +146,10 @@ void StageFlow::goalSettled(const char* cause) {
     return;
   }
   enter(StagePhase::Settling);
-  startRoutine(ClearDelay(), "ClearDelay");
+  startRoutine(clearDelay(), "clearDelay");
 }
 
-cf::Routine StageFlow::ClearDelay() {
+cf::Routine StageFlow::clearDelay() {
   co_await cf::Wait{Tuning::of(world()).clearDelay};
   clear();
 }
@@ -184,14 +184,14 @@ void StageFlow::clear() {
 
 // ---------------------------------------------------------------- retry
 
-void StageFlow::Retry(cf::SceneObject* button) {
+void StageFlow::retry(cf::SceneObject* button) {
   if (isReset) return;
   if (button) button->setActive(false);
   isReset = true;
-  startRoutine(RetryDelay(), "RetryDelay");
+  startRoutine(retryDelay(), "retryDelay");
 }
 
-cf::Routine StageFlow::RetryDelay() {
+cf::Routine StageFlow::retryDelay() {
   restart();
   co_await wait;
   isReset = false;
@@ -214,14 +214,14 @@ void StageFlow::restart() {
   resetCounts();
   if (layout) {
     run_->stageNumber_ = layout->stageNumber;
-    run_->firstDrawnStage_ = layout->FirstDrawnStage();
+    run_->firstDrawnStage_ = layout->firstDrawnStage();
   }
   run_->restarted.raise();
 }
 
 // ---------------------------------------------------------------- next and payout
 
-void StageFlow::Next() {
+void StageFlow::next() {
   // A next button shown again during the payout (its delay runs on) asks for no interstitial.
   if (run_->phase_ != StagePhase::Cleared || payoutAwaitsInterstitial_) return;
   // A scene without the publisher layer has no ads: the payout comes at once.
@@ -263,7 +263,7 @@ void StageFlow::payOut(int coins) {
   enter(StagePhase::PayingOut);
 }
 
-void StageFlow::PaidOut(int total) {
+void StageFlow::paidOut(int total) {
   if (run_->phase_ != StagePhase::PayingOut) return;
   run_->coinTotal_ = total;
   cf::trace(world(), "coins_paid", {{"coins", run_->payout_}, {"total", total}});
@@ -275,7 +275,7 @@ void StageFlow::nextStage() {
   int shownNumber = run_->stageNumber_ + 1;
   if (auto* events = world().service<Vantora::EventsManager>()) events->ClearStage(shownNumber);
   // The layout reads the stored number when it lays out, so it must advance first.
-  if (layout) layout->AdvanceStageNumber();
+  if (layout) layout->advanceStageNumber();
   // Undo what a cleared stage changed in the physics.
   if (auto* physics = world().system<cf::PhysicsWorld>())
     physics->setGravity(Tuning::of(world()).gravity);

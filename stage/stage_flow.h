@@ -19,13 +19,13 @@
 
 namespace cupfall {
 
-class StageManager;
+class StageLayout;
 
 class StageFlow : public cf::ComponentOf<StageFlow>, public StageFacts {
  public:
-  StageManager* layout = nullptr;  ///< the stage layout: stage number and course (scene, required)
-  cf::Wait wait{2.0f};             ///< the pause at the end of the retry routine
-  bool isReset = false;            ///< a retry is in progress; further presses are ignored
+  StageLayout* layout = nullptr;  ///< the stage layout: stage number and course (scene, required)
+  cf::Wait wait{2.0f};            ///< the pause at the end of the retry routine
+  bool isReset = false;           ///< a retry is in progress; further presses are ignored
 
   /// Created first: the course elements enabled while the scene loads read the stage number
   /// the flow puts in the model when it is created, and the flow subscribes to the
@@ -53,15 +53,15 @@ class StageFlow : public cf::ComponentOf<StageFlow>, public StageFacts {
 
   // --- the player's choices ---
   /// The retry button's press, with the button's own object (hidden at once).
-  void Retry(cf::SceneObject* button);
+  void retry(cf::SceneObject* button);
   /// The clear screen's next press: an interstitial from the third stage on when the pacing
   /// allows, then the payout (when the interstitial closes). Ignored once the payout started.
-  void Next();
+  void next();
   /// The rewarded video paid: the clear's coins times `multiplier` are paid instead. Ignored
   /// unless the clear screen is up and unpaid.
   void Rewarded(int multiplier);
   /// The payout has ended with `total` coins saved: the next stage. Ignored unless paying out.
-  void PaidOut(int total);
+  void paidOut(int total);
 
   const StageRun& run() const { return *run_; }
 
@@ -78,8 +78,8 @@ class StageFlow : public cf::ComponentOf<StageFlow>, public StageFacts {
   void resetCounts();
   void onInterstitialShown();
   void onInterstitialClosed();
-  cf::Routine RetryDelay();
-  cf::Routine ClearDelay();
+  cf::Routine retryDelay();
+  cf::Routine clearDelay();
 
   StageRun* run_ = nullptr;
   bool payoutAwaitsInterstitial_ = false;  // the next press asked for an interstitial

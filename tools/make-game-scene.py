@@ -64,7 +64,7 @@ def course_templates():
                                   "isTrigger": True},
                                  {"type": "TextLabel", "text": "X2", "fontSize": 25,
                                   "color": "#FFFFFF"},
-                                 {"type": "CalcBrick", "pool": "Ball Pool",
+                                 {"type": "Brick", "pool": "Ball Pool",
                                   "colours": "Ball Colours"}]},
         "Brick Body": {"name": "Body", "position": [0, 0, 0.8], "scale": [1, BRICK_HEIGHT, 1.4],
                        "components": [{"type": "MeshRenderer", "mesh": "box",
@@ -78,7 +78,7 @@ def course_templates():
         # The section's camera trigger, the last child of every brick row: far enough above
         # the row that the view reaches the bricks before the balls do.
         "Cam Trigger": {"name": "Cam Trigger", "position": [0, -2.4, 0], "scale": [13, 1, DEPTH],
-                        "components": trigger() + [{"type": "CamChange",
+                        "components": trigger() + [{"type": "CameraTrigger",
                                                     "director": "Camera Director"}]},
         # A peg's diagonal is 1.27. Gaps of only two or three balls beside a peg let falling
         # balls arch across and stay, so patterns leave wide gaps around their pegs.
@@ -340,7 +340,7 @@ def goal_holder():
                             "size": [2 * GOAL_BUCKET_INNER_X, volume_height, DEPTH],
                             "center": [0, (GOAL_VOLUME_TOP + GOAL_FLOOR_TOP) / 2, 0],
                             "isTrigger": True},
-                           {"type": "GoalCheck", "pool": "Ball Pool",
+                           {"type": "GoalCup", "pool": "Ball Pool",
                             "clearEffectSet": "Goal Holder/Goal Cup/Clear Effect"}],
             "children": [
                 box("Goal Floor", [0, GOAL_FLOOR_TOP - 1, 0], [2 * outer_x, 2, DEPTH],
@@ -451,10 +451,10 @@ def drag_hint():
                 {"name": "Hand Trail", "components": [
                     rect([0.5, 0.5], [-200, 0], [90, 22], pivot=[1, 0.5]),
                     image("#FFFFFF60", cornerRadius=0.5),
-                    {"type": "OtherTweens", "myType": "TutoHandTrail"}]},
+                    {"type": "LoopingAnimation", "myType": "TutoHandTrail"}]},
                 {"name": "Hand", "components": [
                     rect([0.5, 0.5], [-200, 0], [80, 80]), image("#FFFFFF", "ui/hand"),
-                    {"type": "OtherTweens", "myType": "FirstTutoHand"}]},
+                    {"type": "LoopingAnimation", "myType": "FirstTutoHand"}]},
                 {"name": "Text", "components": [rect([0.5, 0.5], [0, -70], [460, 60]),
                                                 text("DRAG AND RELEASE", 34)]},
             ]}
@@ -469,11 +469,11 @@ def colour_hint():
             "children": [
                 {"name": "Hand", "rotation": [0, 0, 15], "components": [
                     rect([0.5, 0.5], [0, 325], [90, 90]), image("#4C5BFF", "ui/hand"),
-                    {"type": "OtherTweens", "myType": "TutorialHand", "duration": 0.5,
+                    {"type": "LoopingAnimation", "myType": "TutorialHand", "duration": 0.5,
                      "ease": "inOutQuad"}]},
                 {"name": "Text", "components": [
                     rect([0.5, 0.5], [0, 235], [460, 70]), text("TAP TO CHANGE COLOUR", 36),
-                    {"type": "OtherTweens", "myType": "TutorialText", "duration": 0.4,
+                    {"type": "LoopingAnimation", "myType": "TutorialText", "duration": 0.4,
                      "ease": "outSine"}]},
                 # Where the fingertip taps; last, as the hand and the text keep their places.
                 {"name": "Tap Ring", "components": [
@@ -570,7 +570,7 @@ def hud():
         colour_hint(),  # last: above every button, which its dimming layer keeps from presses
     ]
     hud_fields = {
-        "type": "UIManager", "flow": "Stage Flow", "sound": "Audio", "haptics": "Audio",
+        "type": "Hud", "flow": "Stage Flow", "sound": "Audio", "haptics": "Audio",
         "blackBG": "HUD/Black BG", "settingBtn": "HUD/Setting Btn", "reStartBtn": "HUD/Restart Btn",
         "settingPanel": "HUD/Setting Panel",
         "settingBtns": ["HUD/Setting Panel/Sound Toggle", "HUD/Setting Panel/Haptic Toggle"],
@@ -593,7 +593,7 @@ def hud():
             # The whole 540 x 960 reference area stays on screen at any window shape.
             "components": [{"type": "UiCanvas", "referenceResolution": [540, 960],
                             "matchHeight": 0.5, "keepReferenceVisible": True}, hud_fields,
-                           {"type": "TutorialManager", "colours": "Ball Colours",
+                           {"type": "Tutorial", "colours": "Ball Colours",
                             "firstTutoSet": "HUD/First Tuto Set",
                             "colorTutoSet": "HUD/Color Tuto Set"}],
             "children": children}
@@ -621,7 +621,7 @@ def camera_rig():
                                 "followDamping": [0, 0.15, 0]}]}
     return {
         "name": "Camera Director",
-        "components": [{"type": "CameraManager", "brain": "Camera Director/Main Camera",
+        "components": [{"type": "CameraRig", "brain": "Camera Director/Main Camera",
                         "cams": ["Camera Director/Follow Cam 1", "Camera Director/Follow Cam 2",
                                  "Camera Director/Goal Cam"]},
                        {"type": "LeadBallFollow", "pool": "Ball Pool"},
@@ -653,11 +653,11 @@ def audio():
                                               "volume": volume}]}
     return {
         "name": "Audio",
-        "components": [{"type": "AudioManager", "ballSound": "Audio/Ball Sound",
+        "components": [{"type": "GameSound", "ballSound": "Audio/Ball Sound",
                         "goalSound": ["Audio/Goal Sound 1", "Audio/Goal Sound 2"],
                         "clearSound": "Audio/Clear Sound", "nextCupSound": "Audio/Next Cup Sound",
                         "rankingSound": "Audio/Ranking Sound"},
-                       {"type": "HapticManager"}],
+                       {"type": "GameHaptics"}],
         "children": [
             source("Ball Sound", "ball", 0.5),
             source("Goal Sound 1", "goal", 0.2),
@@ -684,7 +684,7 @@ def scene():
         audio(),
         {"name": "Ball Template", "children": [ball_template()]},
         launch_cup(),
-        {"name": "Ball Pool", "components": [{"type": "BallPoolingManager",
+        {"name": "Ball Pool", "components": [{"type": "BallPool",
                                               "playerBall": "Ball Template/Ball",
                                               "ballParent": "Launch Cup"}]},
         {"name": "Ball Colours", "components": [
@@ -693,7 +693,7 @@ def scene():
              "trailCol": ["#8FA0FFB0", "#FFB070B0"], "nextCupEffectMat": "Relay Effect",
              "nextCupColors": ["#8FA0FF", "#FFB070"]}]},
         # The sections and the stage rules come from the course data.
-        {"name": "Course", "components": [{"type": "StageManager", "goal": "Goal Holder"}]},
+        {"name": "Course", "components": [{"type": "StageLayout", "goal": "Goal Holder"}]},
         goal_holder(),
         scenery(),
         {"name": "Last Catcher", "position": [0, -420, BALL_Z], "scale": [400, 20, 60],

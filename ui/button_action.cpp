@@ -4,7 +4,7 @@
 #include "platform/core/trace.h"
 #include "platform/core/world.h"
 #include "platform/ui/widgets.h"
-#include "ui/ui_manager.h"
+#include "ui/hud.h"
 
 namespace cupfall {
 
@@ -17,7 +17,7 @@ const std::vector<std::string>& ButtonAction::knownActions() {
 
 void ButtonAction::OnEnable() {
   if (auto* button = object().getComponent<cf::UiButton>()) {
-    click_ = button->onClick.listen([this] { Run(); });
+    click_ = button->onClick.listen([this] { run(); });
   }
 }
 
@@ -25,25 +25,25 @@ void ButtonAction::OnDisable() {
   click_.reset();
 }
 
-void ButtonAction::Run() {
+void ButtonAction::run() {
   cf::trace(world(), "button", {{"action", action}, {"object", object().name()}});
-  UIManager* ui = hud;
+  Hud* ui = hud;
   if (!ui) {
     return;
   } else if (action == "OnFailStage") {
-    ui->OnRetry(&object());
+    ui->onRetry(&object());
   } else if (action == "OnOffSettingPanel") {
-    ui->OnOffSettingPanel();
+    ui->onOffSettingPanel();
   } else if (action == "CloseSettingPanel") {
-    ui->CloseSettingPanel();
+    ui->closeSettingPanel();
   } else if (action == "OnOffAudioBtn") {
-    ui->OnOffAudioBtn();
+    ui->onOffAudioBtn();
   } else if (action == "OnOffHapticBtn") {
-    ui->OnOffHapticBtn();
+    ui->onOffHapticBtn();
   } else if (action == "OnNextBtn") {
-    ui->OnNextBtn();
+    ui->onNextBtn();
   } else if (action == "ReLoadSceneBtn") {
-    ui->ReLoadSceneBtn();
+    ui->reloadScene();
   }
 }
 

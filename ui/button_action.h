@@ -1,6 +1,6 @@
 #pragma once
 // Binds a button to one of the game's operations, by name, as the scene sets it:
-// "OnOffSettingPanel", "OnOffAudioBtn", "OnOffHapticBtn", "OnNextBtn", "ReLoadSceneBtn" (the
+// "onOffSettingPanel", "onOffAudioBtn", "onOffHapticBtn", "onNextBtn", "reloadScene" (the
 // HUD's) and "OnFailStage" (the stage event hub's retry, with this button as its argument).
 
 #include <string>
@@ -12,11 +12,11 @@
 
 namespace cupfall {
 
-class UIManager;
+class Hud;
 
 class ButtonAction : public cf::ComponentOf<ButtonAction> {
  public:
-  UIManager* hud = nullptr;  // whose operation the button runs (scene, required)
+  Hud* hud = nullptr;  // whose operation the button runs (scene, required)
   std::string action;
 
   /// The operation names a scene may bind.
@@ -25,7 +25,7 @@ class ButtonAction : public cf::ComponentOf<ButtonAction> {
   void OnEnable() override;
   void OnDisable() override;
   /// Runs the bound operation.
-  void Run();
+  void run();
 
  private:
   cf::FreshOnCopy<cf::Subscription> click_;

@@ -26,23 +26,23 @@ constexpr float kFlightStart = 1.5f;
 void CoinPayout::OnCreate() {
   const cf::KeyValueStore* store = world().service<cf::KeyValueStore>();
   total_ = store ? store->getInt(keys::kCoinCount, 0) : 0;
-  ShowTotal();
+  showTotal();
 }
 
-bool CoinPayout::Pay(int amount) {
+bool CoinPayout::pay(int amount) {
   if (paid_) return false;
   paid_ = true;
   started.raise(amount);
   int flying = std::clamp(amount, 0, std::min(kMostFlying, static_cast<int>(coins.size())));
   // The coins that do not fly count now; the counter shows them when the first coin lands.
-  if (amount > flying) AddToTotal(amount - flying);
+  if (amount > flying) addToTotal(amount - flying);
   for (int i = 0; i < flying; ++i)
-    startRoutine(CoinFlight(coins[static_cast<std::size_t>(i)]), "CoinFlight");
-  startRoutine(FlashAndSave(), "FlashAndSave");
+    startRoutine(coinFlight(coins[static_cast<std::size_t>(i)]), "coinFlight");
+  startRoutine(flashAndSave(), "flashAndSave");
   return true;
 }
 
-cf::Routine CoinPayout::CoinFlight(cf::UiRect* coin) {
+cf::Routine CoinPayout::coinFlight(cf::UiRect* coin) {
   cf::Random& random = world().random();
   const double began = world().time().time;
   coin->object().setActive(true);
@@ -70,19 +70,19 @@ cf::Routine CoinPayout::CoinFlight(cf::UiRect* coin) {
                          : cf::Tween{};
   co_await cf::Wait{seconds};
   flight.kill(true);
-  Arrive(*coin);
+  arrive(*coin);
 }
 
-void CoinPayout::Arrive(cf::UiRect& coin) {
-  PulseCounter();
-  AddToTotal(1);
-  ShowTotal();
+void CoinPayout::arrive(cf::UiRect& coin) {
+  pulseCounter();
+  addToTotal(1);
+  showTotal();
   coin.object().setActive(false);
   coin.object().setLocalPosition({0, 0, 0});
 }
 
 // Coins landing in quick succession restart the pulse from scale 1.
-void CoinPayout::PulseCounter() {
+void CoinPayout::pulseCounter() {
   if (!counterIcon) return;
   counterPulse_.kill();
   counterIcon->object().setLocalScale({1, 1, 1});
@@ -91,26 +91,26 @@ void CoinPayout::PulseCounter() {
                       .setLoops(2, cf::LoopType::Yoyo);
 }
 
-cf::Routine CoinPayout::FlashAndSave() {
+cf::Routine CoinPayout::flashAndSave() {
   co_await cf::Wait{kFirstFlash};
-  Flash(true);
+  flashLine(true);
   co_await cf::Wait{kSecondFlash};
-  Flash(true);
+  flashLine(true);
   co_await cf::Wait{kLastFlash};
-  Flash(false);  // the line stays lit
+  flashLine(false);  // the line stays lit
   co_await cf::Wait{kSaveAfter};
   if (auto* store = world().service<cf::KeyValueStore>()) store->setInt(keys::kCoinCount, total_);
-  ShowTotal();
+  showTotal();
   finished.raise(total_);
 }
 
-void CoinPayout::Flash(bool twice) {
+void CoinPayout::flashLine(bool twice) {
   if (!flash) return;
   cf::Tween t = cf::colorTo(*flash, kFlashLit, 0.1f).setEase(cf::Ease::Linear);
   if (twice) t.setLoops(2, cf::LoopType::Yoyo);
 }
 
-void CoinPayout::Reset() {
+void CoinPayout::reset() {
   stopAllRoutines();
   for (cf::UiRect* coin : coins) {
     if (!coin) continue;
@@ -125,11 +125,11 @@ void CoinPayout::Reset() {
   paid_ = false;
 }
 
-void CoinPayout::ShowTotal() {
+void CoinPayout::showTotal() {
   if (counterText) counterText->text = std::to_string(total_);
 }
 
-void CoinPayout::AddToTotal(int coins) {
+void CoinPayout::addToTotal(int coins) {
   total_ = coins >= kMaxCoinCount - total_ ? kMaxCoinCount : total_ + coins;
 }
 

@@ -46,9 +46,9 @@ class CoinPayout : public cf::ComponentOf<CoinPayout> {
 
   /// Starts paying `amount` coins (nothing flies for 0 or less). False, doing nothing, when
   /// this stage has already been paid.
-  bool Pay(int amount);
+  bool pay(int amount);
   /// A new stage: the coins back at rest, the flash off, and the next payout allowed.
-  void Reset();
+  void reset();
 
   /// The coin total, including coins still in flight that are already counted.
   int total() const { return total_; }
@@ -56,13 +56,13 @@ class CoinPayout : public cf::ComponentOf<CoinPayout> {
   bool paid() const { return paid_; }
 
  private:
-  cf::Routine CoinFlight(cf::UiRect* coin);
-  cf::Routine FlashAndSave();
-  void Arrive(cf::UiRect& coin);
-  void PulseCounter();
-  void Flash(bool twice);
-  void ShowTotal();
-  void AddToTotal(int coins);
+  cf::Routine coinFlight(cf::UiRect* coin);
+  cf::Routine flashAndSave();
+  void arrive(cf::UiRect& coin);
+  void pulseCounter();
+  void flashLine(bool twice);
+  void showTotal();
+  void addToTotal(int coins);
 
   int total_ = 0;
   bool paid_ = false;

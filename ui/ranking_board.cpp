@@ -84,11 +84,11 @@ void RankingBoard::OnUpdate() {
   }
 }
 
-void RankingBoard::Score(int score) {
+void RankingBoard::score(int score) {
   atTop_ = rank_ == 1;
-  SaveScores(score);
+  saveScores(score);
   // At first place there is nowhere to climb: the board shows first place without a scroll.
-  FillAround(rank_);
+  fillAround(rank_);
   if (!atTop_) {
     gain_ += rankGainFor(rank_, score);
     setText(playerRankText, rankLabel(rank_));  // the old rank until the announcement
@@ -97,11 +97,11 @@ void RankingBoard::Score(int score) {
     if (auto* store = world().service<cf::KeyValueStore>()) store->setInt(keys::kPlayerRank, rank_);
   }
   setText(playerTotalText, std::to_string(totalScore_));
-  stopRoutine("RankUp");
-  startRoutine(RankUp(), "RankUp");
+  stopRoutine("rankUp");
+  startRoutine(rankUp(), "rankUp");
 }
 
-void RankingBoard::SaveScores(int score) {
+void RankingBoard::saveScores(int score) {
   score = std::max(score, 0);
   cf::KeyValueStore* store = world().service<cf::KeyValueStore>();
   setText(currentScoreText, std::to_string(score));
@@ -116,13 +116,13 @@ void RankingBoard::SaveScores(int score) {
 }
 
 // Row 0 carries rank + 3 and row 9 rank - 6; row 3, under the player's row, is hidden.
-void RankingBoard::FillAround(int rank) {
+void RankingBoard::fillAround(int rank) {
   nextRowRank_ = rank + kRowsAbovePlayer;
   for (int i = 0; i < static_cast<int>(rows.size()); ++i)
-    FillRow(i, false);
+    fillRow(i, false);
 }
 
-void RankingBoard::FillRow(int index, bool scrolling) {
+void RankingBoard::fillRow(int index, bool scrolling) {
   RankingRow* row = rows[static_cast<std::size_t>(index)];
   int rank = nextRowRank_--;
   if (!row) return;
@@ -140,7 +140,7 @@ void RankingBoard::FillRow(int index, bool scrolling) {
     setText(row->nickname, nicknames[static_cast<std::size_t>(random.range(0, drawn))]);
 }
 
-cf::Routine RankingBoard::RankUp() {
+cf::Routine RankingBoard::rankUp() {
   co_await startWait;
   if (playerRow) cf::scaleTo(playerRow->object(), kPop, 0.2f).setEase(cf::Ease::Linear);
   announcedGain_ = gain_;
@@ -154,26 +154,26 @@ cf::Routine RankingBoard::RankUp() {
   // About one second of scrolling whatever the gain.
   float step = steps > 0 ? 1.0f / static_cast<float>(steps) : 0;
   for (int k = 0; k < steps; ++k) {
-    ScrollStep(step);
+    scrollStep(step);
     co_await cf::Wait{step};
   }
-  FinishStepTweens();
+  finishStepTweens();
   co_await cf::Wait{0.1f};
-  Announce();
+  announce();
   if (playerRow) cf::scaleTo(playerRow->object(), 1.0f, 0.4f).setEase(cf::Ease::OutElastic);
 }
 
 // Every row slides down one place; a row that left at the bottom re-enters at the top with
 // the next better rank.
-void RankingBoard::ScrollStep(float seconds) {
-  FinishStepTweens();
+void RankingBoard::scrollStep(float seconds) {
+  finishStepTweens();
   for (int j = 0; j < static_cast<int>(rows.size()); ++j) {
     RankingRow* row = rows[static_cast<std::size_t>(j)];
     auto* rect = row ? row->object().getComponent<cf::UiRect>() : nullptr;
     if (!rect) continue;
     cf::Vec2 at = rect->anchoredPosition();
     if (at.y <= kWrapBelow) {
-      FillRow(j, true);
+      fillRow(j, true);
       at.y += kWrapDistance;
       rect->setAnchoredPosition(at);
     }
@@ -183,13 +183,13 @@ void RankingBoard::ScrollStep(float seconds) {
 }
 
 // A step's slide ends exactly one place down before the next step reads the rows.
-void RankingBoard::FinishStepTweens() {
+void RankingBoard::finishStepTweens() {
   for (cf::Tween& t : stepTweens_)
     t.kill(true);
   stepTweens_.clear();
 }
 
-void RankingBoard::Announce() {
+void RankingBoard::announce() {
   setText(playerRankText, rankLabel(rank_));
   if (!atTop_ && gainText) {
     cf::UiText* label = gainText;
@@ -214,9 +214,9 @@ void RankingBoard::Announce() {
   announced.raise(atTop_ ? 0 : announcedGain_);
 }
 
-void RankingBoard::Reset() {
-  stopRoutine("RankUp");
-  FinishStepTweens();
+void RankingBoard::reset() {
+  stopRoutine("rankUp");
+  finishStepTweens();
   gain_ = 3;
   for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
     RankingRow* row = rows[static_cast<std::size_t>(i)];

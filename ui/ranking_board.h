@@ -88,22 +88,22 @@ class RankingBoard : public cf::ComponentOf<RankingBoard> {
 
   /// Takes a clear's score: saves the new scores and rank, then animates the rank-up. At first
   /// place the scores still count, but the board stands still and announces no gain.
-  void Score(int score);
+  void score(int score);
   /// Rows back to rest, bursts hidden (a new stage).
-  void Reset();
+  void reset();
 
   int rank() const { return rank_; }
   int bestScore() const { return bestScore_; }
   int totalScore() const { return totalScore_; }
 
  private:
-  cf::Routine RankUp();
-  void FillAround(int rank);
-  void FillRow(int index, bool scrolling);
-  void ScrollStep(float seconds);
-  void Announce();
-  void SaveScores(int score);
-  void FinishStepTweens();
+  cf::Routine rankUp();
+  void fillAround(int rank);
+  void fillRow(int index, bool scrolling);
+  void scrollStep(float seconds);
+  void announce();
+  void saveScores(int score);
+  void finishStepTweens();
 
   int bestScore_ = 0;
   int totalScore_ = 0;

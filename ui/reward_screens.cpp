@@ -8,10 +8,10 @@
 #include "platform/ui/widgets.h"
 #include "presentation/theme_picker.h"
 #include "stage/stage_flow.h"
-#include "ui/audio_manager.h"
 #include "ui/coin_payout.h"
+#include "ui/game_sound.h"
+#include "ui/hud.h"
 #include "ui/ranking_board.h"
-#include "ui/ui_manager.h"
 #include "ui/video_gauge.h"
 
 namespace cupfall {
@@ -22,61 +22,61 @@ void RewardScreens::OnCreate() {
 
 void RewardScreens::OnStart() {
   observe(*run_);
-  DrawTheme();
+  drawTheme();
 }
 
 void RewardScreens::observe(StageRun& run) {
   restarted_ = run.restarted.subscribe([this] { Restart(); });
-  scored_ = run.scored.subscribe([this](int score) { OnScored(score); });
+  scored_ = run.scored.subscribe([this](int score) { onScored(score); });
   entered_ = run.entered.subscribe([this](StagePhase phase) {
-    if (phase == StagePhase::PayingOut) OnPayingOut();
+    if (phase == StagePhase::PayingOut) onPayingOut();
   });
-  if (board) announced_ = board->announced.subscribe([this](int) { OnAnnounced(); });
+  if (board) announced_ = board->announced.subscribe([this](int) { onAnnounced(); });
   if (gauge && flow)
     rewarded_ = gauge->rewarded.subscribe([this](int multiplier) { flow->Rewarded(multiplier); });
   if (payout) {
-    paymentStarted_ = payout->started.subscribe([this](int coins) { ShowEarned(coins); });
-    if (flow) paidOut_ = payout->finished.subscribe([this](int total) { flow->PaidOut(total); });
+    paymentStarted_ = payout->started.subscribe([this](int coins) { showEarned(coins); });
+    if (flow) paidOut_ = payout->finished.subscribe([this](int total) { flow->paidOut(total); });
   }
 }
 
 // The model is back at zero and holds the stage number of the attempt to come.
 void RewardScreens::Restart() {
-  if (payout) payout->Reset();
-  if (gauge) gauge->Reset();
-  if (board) board->Reset();
-  DrawTheme();
+  if (payout) payout->reset();
+  if (gauge) gauge->reset();
+  if (board) board->reset();
+  drawTheme();
 }
 
-void RewardScreens::DrawTheme() {
+void RewardScreens::drawTheme() {
   if (!themes) return;
   int stage = run_->stageNumber();
-  int theme = themes->DrawFor(stage);
+  int theme = themes->drawFor(stage);
   if (theme >= 0) cf::trace(world(), "theme", {{"stage", stage}, {"theme", theme}});
 }
 
-void RewardScreens::OnScored(int score) {
-  ShowEarned(run_->coins());
+void RewardScreens::onScored(int score) {
+  showEarned(run_->coins());
   if (board) {
-    board->Score(score);
+    board->score(score);
   } else {
-    OnAnnounced();
+    onAnnounced();
   }
 }
 
-void RewardScreens::OnAnnounced() {
-  if (sound) sound->OnRankingSound();
-  if (hud) hud->NextDelay();
+void RewardScreens::onAnnounced() {
+  if (sound) sound->onRankingSound();
+  if (hud) hud->nextDelay();
   if (gauge) gauge->Swing();
 }
 
 // After next or after the video's reward: the gauge stops for good and the coins fly.
-void RewardScreens::OnPayingOut() {
-  if (gauge) gauge->Reset();
-  if (payout) payout->Pay(run_->payout());
+void RewardScreens::onPayingOut() {
+  if (gauge) gauge->reset();
+  if (payout) payout->pay(run_->payout());
 }
 
-void RewardScreens::ShowEarned(int coins) {
+void RewardScreens::showEarned(int coins) {
   if (earnedText) earnedText->text = "+" + std::to_string(coins);
 }
 

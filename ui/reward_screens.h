@@ -17,19 +17,19 @@ class UiText;
 
 namespace cupfall {
 
-class AudioManager;
+class GameSound;
 class CoinPayout;
 class RankingBoard;
 class StageFlow;
 class ThemePicker;
-class UIManager;
+class Hud;
 class VideoGauge;
 
 class RewardScreens : public cf::ComponentOf<RewardScreens> {
  public:
   StageFlow* flow = nullptr;         ///< told of the video's reward and of the payout's end
-  UIManager* hud = nullptr;          ///< opens the reward choice and shows the next button
-  AudioManager* sound = nullptr;     ///< plays the ranking sound at the announcement
+  Hud* hud = nullptr;                ///< opens the reward choice and shows the next button
+  GameSound* sound = nullptr;        ///< plays the ranking sound at the announcement
   RankingBoard* board = nullptr;     ///< takes a clear's score
   VideoGauge* gauge = nullptr;       ///< swings in the reward choice
   CoinPayout* payout = nullptr;      ///< pays the clear's coins
@@ -43,11 +43,11 @@ class RewardScreens : public cf::ComponentOf<RewardScreens> {
  private:
   void observe(StageRun& run);
   void Restart();
-  void DrawTheme();
-  void OnScored(int score);
-  void OnAnnounced();
-  void OnPayingOut();
-  void ShowEarned(int coins);
+  void drawTheme();
+  void onScored(int score);
+  void onAnnounced();
+  void onPayingOut();
+  void showEarned(int coins);
 
   StageRun* run_ = nullptr;
   cf::FreshOnCopy<cf::Subscription> restarted_;

@@ -81,7 +81,7 @@ void VideoGauge::OnCreate() {
 }
 
 void VideoGauge::OnEnable() {
-  if (videoButton) presses_ = videoButton->onClick.listen([this] { Press(); });
+  if (videoButton) presses_ = videoButton->onClick.listen([this] { press(); });
 }
 
 void VideoGauge::OnDisable() {
@@ -100,7 +100,7 @@ void VideoGauge::Swing() {
                .setLoops(-1, cf::LoopType::Yoyo);
 }
 
-void VideoGauge::Press() {
+void VideoGauge::press() {
   Vantora::AdsManager* ads = adsOf(world());
   bool ready = ads && ads->IsRewardedReady();
   if (!ready || pressed_ || !swing_.active()) {
@@ -113,18 +113,18 @@ void VideoGauge::Press() {
   float z = arrow ? arrow->localEulerAngles().z : 90;
   multiplier_ = multiplierAt(face_, z);
   cf::trace(world(), "gauge_stopped", {{"face", face_}, {"multiplier", multiplier_}});
-  startRoutine(VideoRequestDelay(), "VideoRequestDelay");
+  startRoutine(videoRequestDelay(), "videoRequestDelay");
 }
 
-cf::Routine VideoGauge::VideoRequestDelay() {
-  ShowButtons(false);
+cf::Routine VideoGauge::videoRequestDelay() {
+  showButtons(false);
   co_await requestWait;
   if (Vantora::AdsManager* ads = adsOf(world())) {
     std::weak_ptr<int> alive = alive_;
     int attempt = attempt_;
     ads->ShowRewardedVideo(
         [this, alive, attempt] {
-          if (alive.lock()) OnRewarded(attempt);
+          if (alive.lock()) onRewarded(attempt);
         },
         "RV");
   }
@@ -132,23 +132,23 @@ cf::Routine VideoGauge::VideoRequestDelay() {
   if (nextButton) nextButton->setActive(true);
 }
 
-void VideoGauge::OnRewarded(int attempt) {
+void VideoGauge::onRewarded(int attempt) {
   if (attempt != attempt_) return;
-  ShowButtons(false);
+  showButtons(false);
   int paid = multiplier_;
-  Reset();
+  reset();
   rewarded.raise(paid);
 }
 
-void VideoGauge::ShowButtons(bool shown) {
+void VideoGauge::showButtons(bool shown) {
   if (videoButton) videoButton->object().setActive(shown);
   if (nextButton) nextButton->setActive(shown);
 }
 
-void VideoGauge::Reset() {
+void VideoGauge::reset() {
   // A request still waiting would ask for a video, or bring the next button back, in a stage
   // already paid.
-  stopRoutine("VideoRequestDelay");
+  stopRoutine("videoRequestDelay");
   ++attempt_;
   pressed_ = false;
   multiplier_ = 2;

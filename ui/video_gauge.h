@@ -53,10 +53,10 @@ class VideoGauge : public cf::ComponentOf<VideoGauge> {
   /// Draws a face and starts the arrow (the reward choice opens).
   void Swing();
   /// The video button's press.
-  void Press();
+  void press();
   /// Back to rest: hidden, multiplier 2, a press allowed again. A reward that arrives after a
   /// reset belongs to a stage already paid and is dropped.
-  void Reset();
+  void reset();
 
   /// The multiplier picked by the last press (2 until then).
   int multiplier() const { return multiplier_; }
@@ -68,9 +68,9 @@ class VideoGauge : public cf::ComponentOf<VideoGauge> {
   bool swinging() const { return swing_.active(); }
 
  private:
-  cf::Routine VideoRequestDelay();
-  void OnRewarded(int attempt);
-  void ShowButtons(bool shown);
+  cf::Routine videoRequestDelay();
+  void onRewarded(int attempt);
+  void showButtons(bool shown);
 
   int multiplier_ = 2;
   int face_ = 0;

@@ -12,16 +12,16 @@
 #include "balls/ball_pool.h"
 #include "balls/colour_switch.h"
 #include "balls/launch_cup.h"
-#include "course/calc_brick.h"
-#include "course/goal_check.h"
+#include "course/brick.h"
+#include "course/goal_cup.h"
 #include "model/stage_facts.h"
 #include "platform/core/scene_object.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/rigid_body.h"
 #include "stage/course_data.h"
-#include "stage/stage_manager.h"
-#include "ui/tutorial_manager.h"
-#include "ui/ui_manager.h"
+#include "stage/stage_layout.h"
+#include "ui/hud.h"
+#include "ui/tutorial.h"
 
 namespace cupfall {
 
@@ -71,31 +71,31 @@ class Validator {
     s.beforeLoad = [](cf::KeyValueStore& store) { store.setInt("ClearZero", 111); };
     session_ = std::make_unique<GameSession>(s);
     launchCup_ = &inScene<LaunchCup>();
-    goalCheck_ = &inScene<GoalCheck>();
-    stage_ = &inScene<StageManager>();
-    pool_ = &inScene<BallPoolingManager>();
+    goalCheck_ = &inScene<GoalCup>();
+    stage_ = &inScene<StageLayout>();
+    pool_ = &inScene<BallPool>();
     colours_ = &inScene<ColourSwitch>();
-    hud_ = &inScene<UIManager>();
+    hud_ = &inScene<Hud>();
     // The layout marks its last section after a second: let it, then undo it below.
     for (int i = 0; i < 70; ++i)
       session_->step(kFrame);
-    launchCup_->stopRoutine("ArmAfter");
+    launchCup_->stopRoutine("armAfter");
     goalCheck_->setEnabled(false);
     clearBalls();
   }
 
   std::vector<PatternResult> run(
       const std::function<void(int, int, const std::string&)>& progress) {
-    StageManager& stage = *stage_;
+    StageLayout& stage = *stage_;
     int total = 0;
     for (CourseSection* s : stage.stageList)
-      total += s->PatternCount();
+      total += s->patternCount();
     std::vector<PatternResult> results;
     int done = 0;
     for (int i = 0; i < static_cast<int>(stage.stageList.size()); ++i) {
       CourseSection& section = *stage.stageList[static_cast<std::size_t>(i)];
       std::string folder = sectionFolder(i);
-      for (int p = 0; p < section.PatternCount(); ++p) {
+      for (int p = 0; p < section.patternCount(); ++p) {
         std::string name = patternName(i, p);
         if (!options_.onlySection.empty() && folder != options_.onlySection) {
           ++done;
@@ -125,7 +125,7 @@ class Validator {
       cf::SceneObject* o = parent.child(i);
       auto* ball = o->getComponent<BallState>();
       if (!ball || !o->activeSelf()) continue;
-      pool_->ReturnBall(ball);
+      pool_->returnBall(ball);
       o->setActive(false);
     }
     tracked_.clear();
@@ -133,7 +133,7 @@ class Validator {
 
   /// Section `index` alone shows pattern `p`, set up as the section number `index`.
   void show(int index, int p) {
-    StageManager& stage = *stage_;
+    StageLayout& stage = *stage_;
     for (int i = 0; i < static_cast<int>(stage.stageList.size()); ++i) {
       CourseSection& s = *stage.stageList[static_cast<std::size_t>(i)];
       if (s.shownPattern >= 0) s.object().child(s.shownPattern)->setActive(false);
@@ -142,13 +142,13 @@ class Validator {
       s.object().setActive(i == index);
     }
     CourseSection& s = *stage.stageList[static_cast<std::size_t>(index)];
-    s.shownPattern = s.PatternChild(p);
+    s.shownPattern = s.patternChild(p);
     cf::SceneObject& pattern = *s.object().child(s.shownPattern);
-    if (cf::SceneObject* row = CourseSection::RowOf(pattern)) {
+    if (cf::SceneObject* row = CourseSection::rowOf(pattern)) {
       for (int k = 0; k < row->childCount(); ++k) {
-        if (auto* brick = row->child(k)->getComponent<CalcBrick>()) {
-          brick->SetCalcLevel(index);
-          brick->ResetBrickSet();
+        if (auto* brick = row->child(k)->getComponent<Brick>()) {
+          brick->setSectionIndex(index);
+          brick->resetBrick();
         }
       }
     }
@@ -170,7 +170,7 @@ class Validator {
       goal.object().setPosition({p.x, -10000.0f, p.z});
       return;
     }
-    goal.SetGoalPosition(length);
+    goal.setGoalPosition(length);
     auto* box = goalCheck_->object().getComponent<cf::BoxCollider>();
     if (!box) return;
     cf::Vec3 centre = goalCheck_->object().position() + box->center();
@@ -180,8 +180,8 @@ class Validator {
 
   void setColour(bool first) {
     ColourSwitch& colours = *colours_;
-    for (int i = 0; i < 120 && colours.ShowsFirstColour() != first; ++i) {
-      if (colours.isTouch) colours.ChangeColor();
+    for (int i = 0; i < 120 && colours.showsFirstColour() != first; ++i) {
+      if (colours.isTouch) colours.switchColour();
       session_->step(kFrame);
     }
   }
@@ -190,12 +190,12 @@ class Validator {
     float top =
         stage_->stageList[static_cast<std::size_t>(index)]->object().position().y + kPourHeight;
     for (int i = 0; i < options_.ballsPerPour; ++i) {
-      BallState* ball = pool_->GetBall();
+      BallState* ball = pool_->takeBall();
       if (!ball) break;
       float dx = kBlockSpacing * (static_cast<float>(i % kBlockColumns) -
                                   static_cast<float>(kBlockColumns - 1) / 2);
       float dy = kBlockSpacing * static_cast<float>(i / kBlockColumns);
-      ball->SetCalcLevel(index);
+      ball->setLevel(index);
       cf::Vec3 at{x + dx, top + dy, -1.5f};
       ball->object().setPosition(at);
       ball->object().setActive(true);
@@ -211,7 +211,7 @@ class Validator {
   /// Steps until every ball of the pour got through, stood still or ran out of time; returns
   /// the game seconds the pour took.
   float follow(int index, PatternResult& r) {
-    StageManager& stage = *stage_;
+    StageLayout& stage = *stage_;
     float bottom = stage.stageList[static_cast<std::size_t>(index)]->object().position().y -
                    sectionPitch() / 2;
     float t = 0;
@@ -269,7 +269,7 @@ class Validator {
       // Counted, as the goal cup counts a ball when it enters; then out of the way and out of
       // the books, since the pool may hand it out again. How the goal cup holds a pile is the
       // goal cup's own matter.
-      pool_->ReturnBall(&ball);
+      pool_->returnBall(&ball);
       o.setActive(false);
       tracked_.erase(it);
       return false;
@@ -311,7 +311,7 @@ class Validator {
   }
 
   float sectionPitch() const {
-    StageManager& stage = *stage_;
+    StageLayout& stage = *stage_;
     if (stage.stageList.size() < 2) return 40.0f;
     return stage.stageList[0]->object().position().y - stage.stageList[1]->object().position().y;
   }
@@ -337,11 +337,11 @@ class Validator {
 
   std::unique_ptr<GameSession> session_;
   LaunchCup* launchCup_ = nullptr;
-  GoalCheck* goalCheck_ = nullptr;
-  StageManager* stage_ = nullptr;
-  BallPoolingManager* pool_ = nullptr;
+  GoalCup* goalCheck_ = nullptr;
+  StageLayout* stage_ = nullptr;
+  BallPool* pool_ = nullptr;
   ColourSwitch* colours_ = nullptr;
-  UIManager* hud_ = nullptr;
+  Hud* hud_ = nullptr;
   std::map<BallState*, Tracked> tracked_;
   GoalBox goal_;
 };

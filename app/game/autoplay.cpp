@@ -6,7 +6,7 @@
 #include "balls/ball_pool.h"
 #include "balls/colour_switch.h"
 #include "balls/launch_cup.h"
-#include "course/calc_brick.h"
+#include "course/brick.h"
 #include "platform/camera/virtual_camera.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
@@ -15,12 +15,12 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/sdk/ad_mediation.h"
 #include "platform/ui/rect.h"
-#include "presentation/camera_manager.h"
+#include "presentation/camera_rig.h"
 #include "presentation/row_view_watch.h"
 #include "registry/game_parts.h"
-#include "stage/stage_manager.h"
-#include "ui/tutorial_manager.h"
-#include "ui/ui_manager.h"
+#include "stage/stage_layout.h"
+#include "ui/hud.h"
+#include "ui/tutorial.h"
 
 namespace cupfall {
 
@@ -35,34 +35,34 @@ bool seen(const GameParts& parts, cf::Vec3 point) {
 }
 
 /// The bricks of section `level`'s shown pattern while its row is on screen, or none.
-std::vector<CalcBrick*> rowOf(const GameParts& parts, int level) {
-  std::vector<CalcBrick*> out;
-  StageManager* stage = parts.layout;
+std::vector<Brick*> rowOf(const GameParts& parts, int level) {
+  std::vector<Brick*> out;
+  StageLayout* stage = parts.layout;
   if (!stage || level < 0 || level >= static_cast<int>(stage->stageList.size())) return out;
   CourseSection* section = stage->stageList[static_cast<std::size_t>(level)];
   if (!section || !section->object().activeInHierarchy()) return out;
-  cf::SceneObject* row = section->BrickRow();
+  cf::SceneObject* row = section->brickRow();
   if (!row || !row->activeInHierarchy() || row->childCount() == 0) return out;
-  if (!seen(parts, CourseSection::FirstBrick(*row)->position())) return out;
+  if (!seen(parts, CourseSection::firstBrick(*row)->position())) return out;
   for (int i = 0; i < row->childCount(); ++i) {
-    if (auto* brick = row->child(i)->getComponent<CalcBrick>()) out.push_back(brick);
+    if (auto* brick = row->child(i)->getComponent<Brick>()) out.push_back(brick);
   }
   return out;
 }
 
-float halfWidth(const CalcBrick& brick) {
+float halfWidth(const Brick& brick) {
   const auto* box = brick.object().getComponent<cf::BoxCollider>();
   return box ? box->size().x * 0.5f : 1.0f;
 }
 
 /// A hidden value is worth a gamble: it is 5 or more.
-int expectedValue(const CalcBrick& brick) {
-  return brick.isRandom ? 6 : brick.calcValue;
+int expectedValue(const Brick& brick) {
+  return brick.isRandom ? 6 : brick.multiplier;
 }
 
 /// The brick whose span holds `x`, or nullptr.
-CalcBrick* brickAt(const std::vector<CalcBrick*>& row, float x) {
-  for (CalcBrick* b : row) {
+Brick* brickAt(const std::vector<Brick*>& row, float x) {
+  for (Brick* b : row) {
     if (std::fabs(x - b->object().position().x) <= halfWidth(*b)) return b;
   }
   return nullptr;
@@ -112,7 +112,7 @@ void AutoplayInput::poll(const cf::World& world, std::vector<cf::PointerEvent>& 
     closeAd(world, out);
     return;
   }
-  UIManager* ui = parts->hud;
+  Hud* ui = parts->hud;
   if (ui && chooseReward(world, ui->rvGetBtn, out)) return;
   if (ui && ui->retryBtn && visible(&ui->retryBtn->object())) {
     pressButton(&ui->retryBtn->object(), out);
@@ -170,13 +170,13 @@ void AutoplayInput::tap(std::vector<cf::PointerEvent>& out) {
 }
 
 float AutoplayInput::chooseSpot(const GameParts& parts) {
-  std::vector<CalcBrick*> row = rowOf(parts, 0);
-  bool colour = parts.colours->ShowsFirstColour();
+  std::vector<Brick*> row = rowOf(parts, 0);
+  bool colour = parts.colours->showsFirstColour();
   // On the first stage the taps stay off until the colour lesson, so only the first colour
   // counts there; later a tap can match any brick.
-  bool anyColour = parts.layout->GetStageNumber() != 0;
-  CalcBrick* best = nullptr;
-  for (CalcBrick* b : row) {
+  bool anyColour = parts.layout->stageNumber != 0;
+  Brick* best = nullptr;
+  for (Brick* b : row) {
     if (!anyColour && b->isDefault != colour) continue;
     if (!best || expectedValue(*b) > expectedValue(*best)) best = b;
   }
@@ -194,7 +194,7 @@ void AutoplayInput::watchColours(const cf::World& world, const GameParts& parts,
     return;
   }
   // The colour lesson stands the game still until a tap.
-  TutorialManager* tutorial = parts.tutorial;
+  Tutorial* tutorial = parts.tutorial;
   if (world.timeScale() == 0) {
     if (tutorial && tutorial->colorTutoSet && tutorial->colorTutoSet->activeInHierarchy()) {
       tap(out);
@@ -218,7 +218,7 @@ void AutoplayInput::watchColours(const cf::World& world, const GameParts& parts,
   // The balls about to meet a row decide, each for the brick below it; balls already inside
   // a brick are safe whatever the colour. A clear majority is asked for, so a stream spread
   // over two bricks does not make the colour flicker.
-  std::vector<std::vector<CalcBrick*>> rows;
+  std::vector<std::vector<Brick*>> rows;
   int sections = static_cast<int>(parts.layout->stageList.size());
   for (int level = 0; level < sections; ++level)
     rows.push_back(rowOf(parts, level));
@@ -228,16 +228,16 @@ void AutoplayInput::watchColours(const cf::World& world, const GameParts& parts,
     cf::SceneObject* o = parent.child(i);
     if (!o->activeSelf()) continue;
     auto* ball = o->getComponent<BallState>();
-    if (!ball || ball->GetIsGoal() || !seen(parts, o->position())) continue;
-    int level = ball->GetCalcLevel();
+    if (!ball || ball->inGoal() || !seen(parts, o->position())) continue;
+    int level = ball->level();
     if (level < 0 || level >= static_cast<int>(rows.size())) continue;
-    const std::vector<CalcBrick*>& row = rows[static_cast<std::size_t>(level)];
+    const std::vector<Brick*>& row = rows[static_cast<std::size_t>(level)];
     if (row.empty()) continue;
     float gap = o->position().y - (row.front()->object().position().y + kRowHalfHeight);
     if (gap < kBallRadius || gap > kLookAhead) continue;
-    CalcBrick* b = brickAt(row, o->position().x);
+    Brick* b = brickAt(row, o->position().x);
     if (!b) continue;
-    if (b->isDefault == colours->ShowsFirstColour()) {
+    if (b->isDefault == colours->showsFirstColour()) {
       ++same;
     } else {
       ++other;

@@ -4,7 +4,7 @@
 
 #include "balls/ball_pool.h"
 #include "balls/launch_cup.h"
-#include "course/goal_check.h"
+#include "course/goal_cup.h"
 #include "model/stage_facts.h"
 #include "platform/core/scene_object.h"
 #include "platform/input/touch_drag.h"
@@ -12,7 +12,7 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/ui/rect.h"
 #include "registry/game_parts.h"
-#include "ui/ui_manager.h"
+#include "ui/hud.h"
 
 namespace cupfall {
 
@@ -100,9 +100,9 @@ bool GameDriver::pressWhenShown(const cf::SceneObject& widget, double maxSeconds
 }
 
 BallState* GameDriver::dropIntoGoal() {
-  BallState* ball = parts().pool->GetBall();
+  BallState* ball = parts().pool->takeBall();
   if (!ball) return nullptr;
-  GoalCheck& goal = *parts().goal;
+  GoalCup& goal = *parts().goal;
   auto* volume = goal.object().getComponent<cf::BoxCollider>();
   cf::Vec3 centre = goal.object().position() + (volume ? volume->center() : cf::Vec3{});
   // Across the volume, so that a ball never lands inside the last one.
@@ -115,7 +115,7 @@ BallState* GameDriver::dropIntoGoal() {
 }
 
 BallState* GameDriver::holdBallAboveGoal() {
-  BallState* ball = parts().pool->GetBall();
+  BallState* ball = parts().pool->takeBall();
   if (!ball) return nullptr;
   ball->object().setPosition(parts().goal->object().position() + cf::Vec3{0, 20, 0});
   ball->object().setActive(true);
@@ -124,11 +124,11 @@ BallState* GameDriver::holdBallAboveGoal() {
 }
 
 BallState* GameDriver::launchBall(cf::Vec3 at, int level, cf::Vec3 velocity) {
-  BallState* ball = parts().pool->GetBall();
+  BallState* ball = parts().pool->takeBall();
   if (!ball) return nullptr;
   ball->object().setPosition(at);
   ball->object().setActive(true);
-  ball->SetCalcLevel(level);
+  ball->setLevel(level);
   if (auto* body = ball->object().getComponent<cf::RigidBody>()) body->setVelocity(velocity);
   return ball;
 }

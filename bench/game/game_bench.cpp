@@ -27,15 +27,15 @@
 #include "balls/ball_pool.h"
 #include "balls/colour_switch.h"
 #include "balls/launch_cup.h"
-#include "course/calc_brick.h"
-#include "course/goal_check.h"
+#include "course/brick.h"
+#include "course/goal_cup.h"
 #include "model/stage_facts.h"
 #include "platform/core/scene_object.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/rigid_body.h"
 #include "registry/game_parts.h"
-#include "stage/stage_manager.h"
-#include "ui/ui_manager.h"
+#include "stage/stage_layout.h"
+#include "ui/hud.h"
 
 namespace cupfall {
 namespace {
@@ -79,22 +79,22 @@ std::unique_ptr<GameSession> pouredStage(cf::SolverKind solver = cf::SolverKind:
 
   // Pour just above the last section's first brick, in its colour.
   int last = 2;
-  cf::SceneObject* row = parts(*session).layout->stageList[last]->BrickRow();
-  CalcBrick* brick = row->child(0)->getComponent<CalcBrick>();
-  if (brick->isDefault != parts(*session).colours->ShowsFirstColour())
-    parts(*session).colours->ChangeColor();
+  cf::SceneObject* row = parts(*session).layout->stageList[last]->brickRow();
+  Brick* brick = row->child(0)->getComponent<Brick>();
+  if (brick->isDefault != parts(*session).colours->showsFirstColour())
+    parts(*session).colours->switchColour();
   float x = brick->object().position().x;
   float half = brick->object().getComponent<cf::BoxCollider>()->size().x * 0.5f - 0.6f;
   float y = brick->object().position().y + 3.5f;  // below any deflector
   pourIntoPlay(*session, kPoured);
   for (int poured = 0; poured < kPoured;) {
     for (int k = 0; k < kPerFrame && poured < kPoured; ++k, ++poured) {
-      BallState* ball = parts(*session).pool->GetBall();
+      BallState* ball = parts(*session).pool->takeBall();
       float t = static_cast<float>(k) / (kPerFrame - 1);
       ball->object().setPosition({x - half + 2 * half * t, y, -1.5f});
       ball->object().setActive(true);
-      ball->SetCalcLevel(last);
-      ball->myRb->setVelocity({0, -6, 0});
+      ball->setLevel(last);
+      ball->body->setVelocity({0, -6, 0});
     }
     session->step(kFrame);
   }
@@ -103,8 +103,7 @@ std::unique_ptr<GameSession> pouredStage(cf::SolverKind solver = cf::SolverKind:
 
 void BM_OverCountStage(benchmark::State& state) {
   auto session = pouredStage();
-  CalcBrick* brick =
-      parts(*session).layout->stageList[2]->BrickRow()->child(0)->getComponent<CalcBrick>();
+  Brick* brick = parts(*session).layout->stageList[2]->brickRow()->child(0)->getComponent<Brick>();
   double worst = 0;
   int peak = 0;
   int peakAtStart = activeBalls(*session);
@@ -138,19 +137,18 @@ std::map<std::pair<int, int>, HeldResult>& heldResults() {
 }
 
 // Tops the balls in play up to `target`, at most `perFrame` a frame.
-void topUp(GameSession& session, int target, int perFrame, CalcBrick& brick,
-           std::uint32_t& spawned) {
+void topUp(GameSession& session, int target, int perFrame, Brick& brick, std::uint32_t& spawned) {
   const cf::Vec3 at = brick.object().position();
   const float half = brick.object().getComponent<cf::BoxCollider>()->size().x * 0.5f - 0.6f;
   for (int k = 0, n = activeBalls(session); k < perFrame && n < target; ++k, ++n) {
-    BallState* ball = parts(session).pool->GetBall();
+    BallState* ball = parts(session).pool->takeBall();
     if (!ball) return;
     // Eight spouts across the brick, so that each pours where the last balls still are.
     const float t = static_cast<float>(spawned++ % 8) / 7.0f;
     ball->object().setPosition({at.x - half + 2 * half * t, at.y + 3.5f, -1.5f});
     ball->object().setActive(true);
-    ball->SetCalcLevel(2);
-    ball->myRb->setVelocity({0, -6, 0});
+    ball->setLevel(2);
+    ball->body->setVelocity({0, -6, 0});
   }
 }
 
@@ -160,8 +158,7 @@ void BM_HeldBalls(benchmark::State& state) {
   auto session = pouredStage(solver);
   parts(*session).goal->targetCnt = 1 << 30;  // the stage never clears
   pourIntoPlay(*session, 1 << 30);
-  CalcBrick& brick =
-      *parts(*session).layout->stageList[2]->BrickRow()->child(0)->getComponent<CalcBrick>();
+  Brick& brick = *parts(*session).layout->stageList[2]->brickRow()->child(0)->getComponent<Brick>();
   std::uint32_t spawned = 0;
   while (activeBalls(*session) < target * 9 / 10) {
     topUp(*session, target, 60, brick, spawned);

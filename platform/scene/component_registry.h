@@ -2,9 +2,9 @@
 // Component types that scene files may name, with the fields a scene may set on them.
 //
 //   registry.add<BallCatcher>("BallCatcher").field("isLast", &BallCatcher::isLast);
-//   registry.add<BallPoolingManager>("BallPoolingManager")
-//       .field("playerBall", &BallPoolingManager::playerBall)   // a reference, by object path
-//       .field("ballParent", &BallPoolingManager::ballParent);
+//   registry.add<BallPool>("BallPool")
+//       .field("playerBall", &BallPool::playerBall)   // a reference, by object path
+//       .field("ballParent", &BallPool::ballParent);
 //
 // Field kinds: int, float, bool, text, Vec2, Vec3, Color, enums with a name table, lists
 // (std::vector, std::array) of those, references to scene objects and to components (written

@@ -40,13 +40,13 @@ TEST_F(BallColours, TapsCloserThanTheCooldownSwitchOnce) {
     std::vector<bool> seenAtRaise;
     cf::Subscription watch =
         colours().switched.subscribe([&] { seenAtRaise.push_back(colours().isDefaultColor); });
-    colours().StartBall();
+    colours().enableTaps();
     tap();
     frames(c.gapFrames - 1);
     tap();
     seconds(0.3);
     EXPECT_EQ(count("colour_switch"), c.switches) << c.gapFrames << " frames apart";
-    EXPECT_EQ(colours().ShowsFirstColour(), c.switches % 2 == 0);
+    EXPECT_EQ(colours().showsFirstColour(), c.switches % 2 == 0);
     const std::vector<bool> expected =
         c.switches == 1 ? std::vector<bool>{true} : std::vector<bool>{true, false};
     EXPECT_EQ(seenAtRaise, expected);
@@ -58,19 +58,19 @@ TEST_F(BallColours, TapsSwitchOnlyOnceTheBallsAreReleased) {
   for (int stage : {1, 0}) {
     start(stage);
     launch();
-    EXPECT_TRUE(colours().ShowsFirstColour()) << "the press that takes hold is no tap";
+    EXPECT_TRUE(colours().showsFirstColour()) << "the press that takes hold is no tap";
     frames(6);
     tap();
-    EXPECT_TRUE(colours().ShowsFirstColour()) << "stage " << stage << ": during the turn";
+    EXPECT_TRUE(colours().showsFirstColour()) << "stage " << stage << ": during the turn";
     seconds(0.5);
     tap();
-    EXPECT_EQ(colours().ShowsFirstColour(), stage == 0) << "stage " << stage << ": after the turn";
+    EXPECT_EQ(colours().showsFirstColour(), stage == 0) << "stage " << stage << ": after the turn";
     if (stage == 0) {
-      colours().ColorChangeTutorialEnd();
-      EXPECT_FALSE(colours().ShowsFirstColour()) << "the lesson's tap switches";
+      colours().endColourLesson();
+      EXPECT_FALSE(colours().showsFirstColour()) << "the lesson's tap switches";
       seconds(0.2);
       tap();
-      EXPECT_TRUE(colours().ShowsFirstColour()) << "and turns the taps on";
+      EXPECT_TRUE(colours().showsFirstColour()) << "and turns the taps on";
     }
   }
 }
@@ -83,16 +83,16 @@ TEST_F(BallColours, ASwitchRepaintsTheSharedMaterialsAndAResetPaintsColourZeroAt
   cf::Rgba8 ball1 = rgba(c.colSet[1], cf::kColorProperty);
   cf::Rgba8 glow1 = rgba(c.colSet[1], cf::kEmissionColorProperty);
   ASSERT_NE(ball0, ball1);
-  c.ChangeColor();
+  c.switchColour();
   EXPECT_EQ(rgba(c.nextCupEffectMat, cf::kTintColorProperty), c.nextCupColors[1]) << "at once";
   seconds(0.2);
   EXPECT_EQ(rgba(c.mainMat, cf::kColorProperty), ball1);
   EXPECT_EQ(rgba(c.mainMat, cf::kEmissionColorProperty), glow1);
   EXPECT_EQ(rgba(c.trailMat, cf::kColorProperty), c.trailCol[1]);
 
-  c.StartBall();
+  c.enableTaps();
   retry();
-  EXPECT_TRUE(c.ShowsFirstColour());
+  EXPECT_TRUE(c.showsFirstColour());
   EXPECT_FALSE(c.isStart);
   EXPECT_EQ(rgba(c.mainMat, cf::kColorProperty), ball0);
   EXPECT_EQ(rgba(c.trailMat, cf::kColorProperty), c.trailCol[0]);

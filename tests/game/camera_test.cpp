@@ -1,20 +1,20 @@
 // The camera director on the real scene: follow cameras taking turns, the blend times after a
 // reset and after a pour, the goal camera, and the course triggers that fire once per stage.
 
-#include "course/calc_brick.h"
+#include "course/brick.h"
 #include "game_fixture.h"
 #include "platform/camera/virtual_camera.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/rigid_body.h"
-#include "presentation/cam_change.h"
-#include "presentation/camera_manager.h"
+#include "presentation/camera_rig.h"
+#include "presentation/camera_trigger.h"
 
 namespace cupfall::testing {
 namespace {
 
 class Camera : public GameFixture {
  protected:
-  CameraManager& director() { return *parts().director; }
+  CameraRig& director() { return *parts().director; }
   cf::CameraBrain& brain() { return *director().brain; }
   cf::VirtualCamera& cam(int i) { return *director().cams[static_cast<std::size_t>(i)]; }
   /// Index of the camera the brain shows, -1 if none of the director's.
@@ -26,7 +26,7 @@ class Camera : public GameFixture {
   }
   /// A ball held still beside the course, away from every trigger.
   cf::SceneObject* newBall() {
-    BallState* ball = parts().pool->GetBall();
+    BallState* ball = parts().pool->takeBall();
     ball->object().setPosition({30, -30, -1.5f});
     ball->object().setActive(true);
     hold(ball->object(), true);
@@ -37,16 +37,18 @@ class Camera : public GameFixture {
   }
   /// Hands the view to a fresh ball and lets the brain pick: the blend time it used.
   float handOver() {
-    director().SetFollowBody(newBall());
+    director().setFollowBody(newBall());
     frames(1);
     return brain().blendDuration();
   }
   /// The camera trigger of section `i` of the laid-out course.
-  CamChange& trigger(int i) {
-    cf::SceneObject* row = parts().layout->stageList[static_cast<std::size_t>(i)]->BrickRow();
-    return *row->child(row->childCount() - 1)->getComponent<CamChange>();
+  CameraTrigger& trigger(int i) {
+    cf::SceneObject* row = parts().layout->stageList[static_cast<std::size_t>(i)]->brickRow();
+    return *row->child(row->childCount() - 1)->getComponent<CameraTrigger>();
   }
-  static bool open(CamChange& t) { return t.object().getComponent<cf::BoxCollider>()->enabled(); }
+  static bool open(CameraTrigger& t) {
+    return t.object().getComponent<cf::BoxCollider>()->enabled();
+  }
 };
 
 TEST_F(Camera, TheViewFollowsTheFirstBallDownAndEndsOnTheGoal) {
@@ -54,21 +56,21 @@ TEST_F(Camera, TheViewFollowsTheFirstBallDownAndEndsOnTheGoal) {
   seconds(1.1);
   // Every brick lets the balls pass, so that they reach the goal without colour taps.
   for (CourseSection* section : parts().layout->stageList) {
-    cf::SceneObject* row = section->BrickRow();
+    cf::SceneObject* row = section->brickRow();
     for (int i = 0; row && i < row->childCount(); ++i) {
-      if (auto* brick = row->child(i)->getComponent<CalcBrick>()) brick->isDefault = true;
+      if (auto* brick = row->child(i)->getComponent<Brick>()) brick->isDefault = true;
     }
   }
   press();
   frames(1);
   release();
-  int sections = parts().layout->SectionCount(1);
+  int sections = parts().layout->sectionCount(1);
   for (int f = 0; f < 60 * 20 && live() != 2; ++f)
     frames(1);
   ASSERT_EQ(live(), 2) << "the last section's trigger makes the goal camera live";
   for (int i = 0; i < sections; ++i)
     EXPECT_FALSE(open(trigger(i))) << "section " << i + 1 << " handed the view on";
-  cf::SceneObject* ball = director().GetFollowBody();
+  cf::SceneObject* ball = director().followBody();
   ASSERT_NE(ball, nullptr);
   EXPECT_TRUE(ball->hasTag("Ball"));
 }
@@ -78,11 +80,11 @@ TEST_F(Camera, ChangesOfTargetAlternateTheFollowCameras) {
   frames(2);
   int first = live();  // the launch cup's hand-over to its first ball
   ASSERT_TRUE(first == 0 || first == 1);
-  cf::SceneObject* firstBall = director().GetFollowBody();
+  cf::SceneObject* firstBall = director().followBody();
   for (int k = 1; k <= 3; ++k) {
-    cf::SceneObject* left = director().GetFollowBody();
+    cf::SceneObject* left = director().followBody();
     cf::SceneObject* ball = newBall();
-    director().SetFollowBody(ball);
+    director().setFollowBody(ball);
     frames(1);
     int expected = (first + k) % 2;
     EXPECT_EQ(live(), expected) << "change " << k;
@@ -90,7 +92,7 @@ TEST_F(Camera, ChangesOfTargetAlternateTheFollowCameras) {
     EXPECT_EQ(cam(1 - expected).follow, left) << "the camera left behind keeps its target";
     EXPECT_FALSE(cam(1 - expected).isActive());
   }
-  EXPECT_NE(director().GetFollowBody(), firstBall);
+  EXPECT_NE(director().followBody(), firstBall);
 }
 
 TEST_F(Camera, AfterAResetHandOversCutForAThirdOfASecondThenBlend) {
@@ -121,7 +123,7 @@ TEST_F(Camera, AfterAPourTheQuickBlendLastsUntilSixTenthsAfterTheNextHandOver) {
   for (Case c : {Case{0.3, 0.6f}, Case{0.5, 0.6f}, Case{0.7, 1.5f}}) {
     start(1);
     seconds(1);
-    director().NextCupCamDelay();
+    director().nextCupCameraDelay();
     seconds(2);  // the pour lasts: the quick blend waits for the next change of target
     EXPECT_FLOAT_EQ(handOver(), 0.6f);
     seconds(c.secondAfter - 1.0 / 60);
@@ -133,13 +135,13 @@ TEST_F(Camera, AfterAPourTheQuickBlendLastsUntilSixTenthsAfterTheNextHandOver) {
 TEST_F(Camera, GoalCameraStaysLiveAndParksTheFollowCamerasTwoSecondsOn) {
   start(1);
   seconds(1.2);  // the layout marks the last section after 1 s
-  int last = parts().layout->SectionCount(1) - 1;
+  int last = parts().layout->sectionCount(1) - 1;
   ASSERT_TRUE(trigger(last).isLast);
   cf::SceneObject* ball = newBall();
   trigger(last).OnTriggerEnter(*ball->getComponent<cf::SphereCollider>());
   frames(1);
   EXPECT_EQ(live(), 2);
-  EXPECT_EQ(director().GetFollowBody(), ball) << "a follow camera takes the ball behind it";
+  EXPECT_EQ(director().followBody(), ball) << "a follow camera takes the ball behind it";
   seconds(1);
   handOver();
   EXPECT_EQ(live(), 2) << "later hand-overs stay behind the goal camera";
@@ -160,35 +162,35 @@ TEST_F(Camera, GoalCameraStaysLiveAndParksTheFollowCamerasTwoSecondsOn) {
 TEST_F(Camera, ALastTriggerUnderALiveGoalCameraDoesNotRestartItsTwoSeconds) {
   start(1);
   seconds(1.2);
-  int last = parts().layout->SectionCount(1) - 1;
-  director().GoalCam();
+  int last = parts().layout->sectionCount(1) - 1;
+  director().goalCamera();
   seconds(1.5);
   cf::SceneObject* ball = newBall();
   trigger(last).OnTriggerEnter(*ball->getComponent<cf::SphereCollider>());
   seconds(0.6);  // 2.1 s after the goal camera: parked
-  EXPECT_EQ(director().GetFollowBody(), nullptr);
+  EXPECT_EQ(director().followBody(), nullptr);
   cf::SceneObject* later = newBall();
-  director().SetFollowBody(later);
+  director().setFollowBody(later);
   seconds(1.5);  // a restarted wait would end 3.5 s after the goal camera
-  EXPECT_EQ(director().GetFollowBody(), later);
+  EXPECT_EQ(director().followBody(), later);
 }
 
 TEST_F(Camera, AResetDropsTheGoalCamerasParkingWait) {
   start(1);
   seconds(1.2);
-  director().GoalCam();
+  director().goalCamera();
   seconds(1);
   retry();  // the launch cup hands the view to its new first ball
-  cf::SceneObject* first = director().GetFollowBody();
+  cf::SceneObject* first = director().followBody();
   seconds(1.5);
-  EXPECT_EQ(director().GetFollowBody(), first);
+  EXPECT_EQ(director().followBody(), first);
   EXPECT_NE(first, nullptr);
 }
 
 TEST_F(Camera, ACourseTriggerHandsTheViewToTheFirstBallOnlyUntilTheReset) {
   start(1);
   seconds(1.2);
-  CamChange& top = trigger(0);
+  CameraTrigger& top = trigger(0);
   cf::Vec3 above = top.object().position() + cf::Vec3{3, 1.5f, 0};
   auto drop = [&] {
     cf::SceneObject* ball = newBall();
@@ -219,15 +221,15 @@ TEST_F(Camera, TheLiveFollowCameraMovesOnToABallThatOvertakesItsTarget) {
   seconds(1.2);
   cf::SceneObject* slow = newBall();
   slow->setPosition({0, -10, -1.5f});
-  director().SetFollowBody(slow);
+  director().setFollowBody(slow);
   frames(1);
   cf::SceneObject* fast = newBall();
   fast->setPosition({1, -12, -1.5f});
   frames(1);
-  EXPECT_EQ(director().GetFollowBody(), slow) << "a ball held still is not falling ahead";
+  EXPECT_EQ(director().followBody(), slow) << "a ball held still is not falling ahead";
   hold(*fast, false);
   frames(2);
-  EXPECT_EQ(director().GetFollowBody(), fast);
+  EXPECT_EQ(director().followBody(), fast);
 }
 
 }  // namespace

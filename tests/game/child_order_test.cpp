@@ -18,7 +18,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/scene/data_value.h"
 #include "registry/game_parts.h"
-#include "stage/stage_manager.h"
+#include "stage/stage_layout.h"
 
 namespace cupfall::testing {
 namespace {
@@ -209,9 +209,9 @@ TEST(ChildOrder, AMissingReferenceFailsTheLoadNamingFileObjectAndField) {
     const char* type;
     const char* field;
   };
-  const Case cases[] = {{"Camera Director", "CameraManager", "brain"},
-                        {"Camera Director", "CameraManager", "cams"},
-                        {"HUD", "UIManager", "flow"},
+  const Case cases[] = {{"Camera Director", "CameraRig", "brain"},
+                        {"Camera Director", "CameraRig", "cams"},
+                        {"HUD", "Hud", "flow"},
                         {"Launch Cup", "LaunchCup", "pool"},
                         {"Stage Flow", "StageFlow", "layout"}};
   for (const Case& c : cases) {

@@ -64,7 +64,7 @@ class ClearScreen : public GameFixture {
     return ui->endingSet->findPath("Coins/Value")->getComponent<cf::UiText>()->text;
   }
 
-  UIManager* ui = nullptr;
+  Hud* ui = nullptr;
   double choiceOpenedAt = 0;
 };
 

@@ -63,7 +63,7 @@ class CourseElements : public ::testing::Test {
   /// A retry, as the fail screen's button starts it: the stage is laid out again.
   void retry() {
     auto* flow = world().find("Stage Flow")->getComponent<cupfall::StageFlow>();
-    flow->Retry(nullptr);
+    flow->retry(nullptr);
     seconds(2.05f);  // the retry's pause
   }
 

@@ -9,11 +9,11 @@
 #include <iterator>
 #include <set>
 
-#include "course/calc_brick.h"
+#include "course/brick.h"
 #include "game_fixture.h"
 #include "platform/scene/data_value.h"
 #include "stage/course_data.h"
-#include "ui/tutorial_manager.h"
+#include "ui/tutorial.h"
 
 namespace cupfall::testing {
 namespace {
@@ -75,15 +75,15 @@ TEST_F(Course, APatternAddedByOneFileIsLaidOutAtItsStageNumber) {
   startOn(course.stages(), 2);
   frames(1);
   CourseSection& upper = *parts().layout->stageList.at(0);
-  EXPECT_EQ(upper.PatternCount(), 3);
-  EXPECT_EQ(upper.shownPattern, upper.PatternChild(2));
-  cf::SceneObject* row = upper.BrickRow();
+  EXPECT_EQ(upper.patternCount(), 3);
+  EXPECT_EQ(upper.shownPattern, upper.patternChild(2));
+  cf::SceneObject* row = upper.brickRow();
   ASSERT_NE(row, nullptr);
   ASSERT_TRUE(row->activeInHierarchy());
   // Two bricks and the camera trigger; the hidden one shows "???" until a ball reaches it.
   ASSERT_EQ(row->childCount(), 3);
-  EXPECT_TRUE(row->child(0)->getComponent<CalcBrick>()->isRandom);
-  EXPECT_EQ(row->child(1)->getComponent<CalcBrick>()->calcValue, 4);
+  EXPECT_TRUE(row->child(0)->getComponent<Brick>()->isRandom);
+  EXPECT_EQ(row->child(1)->getComponent<Brick>()->multiplier, 4);
   EXPECT_EQ(count("stage_layout"), 1);
 }
 
@@ -122,7 +122,7 @@ TEST_F(Course, PastItsPatternsASectionDrawsAndNeverRepeatsOne) {
   }
   ASSERT_GE(shown.size(), 4u);
   for (std::size_t i = 0; i < shown.size(); ++i) {
-    EXPECT_LT(shown[i], parts().layout->stageList.at(0)->PatternChild(2)) << "layout " << i;
+    EXPECT_LT(shown[i], parts().layout->stageList.at(0)->patternChild(2)) << "layout " << i;
     if (i > 0) {
       EXPECT_NE(shown[i], shown[i - 1]) << "layout " << i;
     }
@@ -156,9 +156,9 @@ TEST_F(Course, TheStageFromWhichPatternsAreDrawnFollowsThePatternCount) {
     // Show the lesson's pattern, then the two-brick one, whatever the layout chose.
     CourseSection& section = *parts().layout->stageList.at(0);
     cf::SceneObject& upper = section.object();
-    for (int i = 0; i < section.PatternCount(); ++i)
-      upper.child(section.PatternChild(i))->setActive(false);
-    cf::SceneObject& lessonPattern = *upper.child(section.PatternChild(0));
+    for (int i = 0; i < section.patternCount(); ++i)
+      upper.child(section.patternChild(i))->setActive(false);
+    cf::SceneObject& lessonPattern = *upper.child(section.patternChild(0));
     lessonPattern.setActive(true);
     frames(1);
     cf::SceneObject* lesson = nullptr;
@@ -168,14 +168,13 @@ TEST_F(Course, TheStageFromWhichPatternsAreDrawnFollowsThePatternCount) {
     ASSERT_NE(lesson, nullptr);
     EXPECT_EQ(lesson->activeSelf(), !c.drawn);
     lessonPattern.setActive(false);
-    cf::SceneObject& split = *upper.child(section.PatternChild(1));
-    CalcBrick& brick =
-        *CourseSection::FirstBrick(*CourseSection::RowOf(split))->getComponent<CalcBrick>();
+    cf::SceneObject& split = *upper.child(section.patternChild(1));
+    Brick& brick = *CourseSection::firstBrick(*CourseSection::rowOf(split))->getComponent<Brick>();
     std::set<int> values;
     for (int round = 0; round < 30; ++round) {
-      brick.calcValue = 4;
+      brick.multiplier = 4;
       split.setActive(true);
-      values.insert(brick.calcValue);
+      values.insert(brick.multiplier);
       split.setActive(false);
     }
     EXPECT_EQ(values.size() > 1, c.drawn);

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "balls/colour_switch.h"
-#include "course/calc_brick.h"
+#include "course/brick.h"
 #include "game_fixture.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
@@ -71,14 +71,14 @@ TEST_F(LaunchCup, BallsStayHeldDuringTheTurnAndFallAfterIt) {
   frames(1);
   auto dynamicBalls = [this] {
     int n = 0;
-    for (cf::RigidBody* rb : parts().cup->myBall)
+    for (cf::RigidBody* rb : parts().cup->balls)
       n += rb && !rb->isKinematic();
     return n;
   };
   seconds(0.35);
   EXPECT_EQ(dynamicBalls(), 0);
   seconds(0.1);
-  EXPECT_EQ(dynamicBalls(), static_cast<int>(parts().cup->myBall.size()));
+  EXPECT_EQ(dynamicBalls(), static_cast<int>(parts().cup->balls.size()));
   EXPECT_NEAR(parts().cup->object().eulerAngles().z, 180, 0.5f);
 }
 
@@ -106,7 +106,7 @@ TEST_F(LaunchCup, ResetSweepsEveryBallBackAndFillsANewSet) {
   frames(1);
   int inPlay = activeBalls();
   EXPECT_EQ(inPlay, run().ballsInPlay());
-  EXPECT_EQ(static_cast<int>(parts().pool->myBall.size()), 4000 - inPlay);
+  EXPECT_EQ(static_cast<int>(parts().pool->freeBalls.size()), 4000 - inPlay);
 }
 
 TEST_F(LaunchCup, BallsSweptBackBeforeTheReleaseReturnToThePoolFree) {
@@ -115,14 +115,14 @@ TEST_F(LaunchCup, BallsSweptBackBeforeTheReleaseReturnToThePoolFree) {
   retry();
   frames(1);
   int held = 0;
-  for (BallState* ball : parts().pool->myBall) {
+  for (BallState* ball : parts().pool->freeBalls) {
     if (auto* body = ball->object().getComponent<cf::RigidBody>(); body && body->isKinematic())
       ++held;
   }
   EXPECT_EQ(held, 0) << "a pooled ball would hang in mid-air when a brick spawns it";
 }
 
-class GoalCup : public GameFixture {
+class GoalCupTest : public GameFixture {
  protected:
   void arriveMany(int n) {
     for (int i = 0; i < n; ++i)
@@ -130,7 +130,7 @@ class GoalCup : public GameFixture {
   }
 };
 
-TEST_F(GoalCup, FortyNineOfFortyNineFailsFiftyOfFiftyClears) {
+TEST_F(GoalCupTest, FortyNineOfFortyNineFailsFiftyOfFiftyClears) {
   for (int balls : {49, 50}) {
     start(1);
     frames(1);
@@ -143,7 +143,7 @@ TEST_F(GoalCup, FortyNineOfFortyNineFailsFiftyOfFiftyClears) {
   }
 }
 
-TEST_F(GoalCup, EachArrivalSinksTheCupAndCountsABallOnce) {
+TEST_F(GoalCupTest, EachArrivalSinksTheCupAndCountsABallOnce) {
   start(1);
   frames(1);
   setBallsInPlay(1000);
@@ -161,7 +161,7 @@ TEST_F(GoalCup, EachArrivalSinksTheCupAndCountsABallOnce) {
   EXPECT_NEAR(parts().goal->object().position().y, y0 - 6, 1e-3f);
 }
 
-TEST_F(GoalCup, TargetDropsTheCupRaisesGravityAndTheCheckEndsTheStage) {
+TEST_F(GoalCupTest, TargetDropsTheCupRaisesGravityAndTheCheckEndsTheStage) {
   start(1);
   frames(1);
   auto* physics = world().system<cf::PhysicsWorld>();
@@ -181,16 +181,16 @@ TEST_F(GoalCup, TargetDropsTheCupRaisesGravityAndTheCheckEndsTheStage) {
   EXPECT_EQ(run().arrivals(), 150);
 }
 
-TEST_F(GoalCup, ABusyCupAtTheTargetSwitchesToTheLongStepUntilTheClear) {
+TEST_F(GoalCupTest, ABusyCupAtTheTargetSwitchesToTheLongStepUntilTheClear) {
   start(1);
   frames(1);
   setBallsInPlay(800);
   arriveMany(150);
   // Keep a ball falling in the box above the cup so the check waits.
-  BallState* faller = parts().pool->GetBall();
+  BallState* faller = parts().pool->takeBall();
   faller->object().setPosition(parts().goal->object().position() + cf::Vec3{0, 20, 0});
   faller->object().setActive(true);
-  faller->myRb->setKinematic(true);
+  faller->body->setKinematic(true);
   seconds(1.1);
   EXPECT_FLOAT_EQ(world().time().fixedDeltaTime, 0.03f);
   faller->object().setActive(false);
@@ -202,21 +202,21 @@ TEST_F(GoalCup, ABusyCupAtTheTargetSwitchesToTheLongStepUntilTheClear) {
 // The real cup under a real load, through the physics: 450 balls poured from the last chute
 // reach the burst at 300 and the coins at 300 and 400, rest below the check volume, and the
 // check clears the stage once nothing falls; no counted ball is outside the cup then.
-TEST_F(GoalCup, FourHundredFiftyBallsPouredFromTheChuteRestInTheCupAndTheCheckClears) {
+TEST_F(GoalCupTest, FourHundredFiftyBallsPouredFromTheChuteRestInTheCupAndTheCheckClears) {
   start(1);
   frames(1);
   setBallsInPlay(1000);  // more than arrive: only the check can clear
-  GoalCheck& cup = *parts().goal;
+  GoalCup& cup = *parts().goal;
   const cf::Vec3 chuteExit = cup.object().position() + cf::Vec3{0, 7.3f, 0};
   const float slots[] = {-1.6f, -0.8f, 0, 0.8f, 1.6f};
   int poured = 0;
   for (int f = 0; poured < 450; ++f) {
     if (f % 4 == 0) {
       for (float x : slots) {
-        BallState* b = parts().pool->GetBall();
+        BallState* b = parts().pool->takeBall();
         b->object().setPosition(chuteExit + cf::Vec3{x + 0.1f * static_cast<float>(f % 3), 0, 0});
         b->object().setActive(true);
-        b->myRb->setVelocity({0, -8, 0});
+        b->body->setVelocity({0, -8, 0});
         ++poured;
       }
     }
@@ -231,14 +231,14 @@ TEST_F(GoalCup, FourHundredFiftyBallsPouredFromTheChuteRestInTheCupAndTheCheckCl
   EXPECT_EQ(run().ballsInPlay(), 450);
   EXPECT_EQ(run().coins(), 4) << "coins at 50, 150, 300 and 400";
   // Every counted ball lies in the cup (the bucket is 22 wide, its floor 30 below the origin).
-  const cf::SceneObject& parent = *parts().pool->GetBallParent();
+  const cf::SceneObject& parent = *parts().pool->ballParent;
   int inCup = 0;
   for (int i = 0; i < parent.childCount(); ++i) {
     const cf::SceneObject* o = parent.child(i);
     const BallState* b = o->getComponent<BallState>();
-    if (!o->activeSelf() || !b || !b->GetIsGoal()) continue;
+    if (!o->activeSelf() || !b || !b->inGoal()) continue;
     cf::Vec3 p = o->position() - cup.object().position();
-    bool inside = std::abs(p.x) < 11 && p.y > -30 && p.y < GoalCheck::kCheckHeight - 15;
+    bool inside = std::abs(p.x) < 11 && p.y > -30 && p.y < GoalCup::kCheckHeight - 15;
     EXPECT_TRUE(inside) << "a counted ball at " << p.x << ", " << p.y;
     inCup += inside;
   }
@@ -248,16 +248,16 @@ TEST_F(GoalCup, FourHundredFiftyBallsPouredFromTheChuteRestInTheCupAndTheCheckCl
 // The stall watch on a released attempt. A ball beside the course that keeps coming lower,
 // however slowly, holds the stage open; one that only jitters where it is does not, and the
 // stage then ends with the trace telling how many balls were lost and where.
-TEST_F(GoalCup, TheStallWatchWaitsForBallsComingLowerAndEndsAStageOfJitteringBalls) {
+TEST_F(GoalCupTest, TheStallWatchWaitsForBallsComingLowerAndEndsAStageOfJitteringBalls) {
   start(1);
   seconds(1.1);
   press();
   frames(1);
   release();
   setBallsInPlay(1000);  // the stage's own balls never complete it
-  BallState* slow = parts().pool->GetBall();
+  BallState* slow = parts().pool->takeBall();
   slow->object().setActive(true);
-  slow->myRb->setKinematic(true);
+  slow->body->setKinematic(true);
   cf::Vec3 at{30, -20, -1.5f};
   // Slower than any speed cut-off: 0.2 units a second for 30 s.
   for (int f = 0; f < 60 * 30; ++f) {
@@ -286,7 +286,7 @@ TEST_F(GoalCup, TheStallWatchWaitsForBallsComingLowerAndEndsAStageOfJitteringBal
 // Balls a brick of the last section holds for release keep the stage open while nothing else
 // moves, as long as the release may yet come; a release blocked for good by balls jammed above
 // the brick ends the stage too, and the trace names the queued balls.
-TEST_F(GoalCup, BallsQueuedForReleaseHoldTheStallWatchUntilTheirReleaseIsBlockedForGood) {
+TEST_F(GoalCupTest, BallsQueuedForReleaseHoldTheStallWatchUntilTheirReleaseIsBlockedForGood) {
   start(1);
   seconds(1.2);  // the layout has marked the last section
   press();
@@ -294,32 +294,32 @@ TEST_F(GoalCup, BallsQueuedForReleaseHoldTheStallWatchUntilTheirReleaseIsBlocked
   release();
   seconds(0.6);
   // The launched balls leave play at once, as a catcher would take them.
-  cf::SceneObject& parent = *parts().pool->GetBallParent();
+  cf::SceneObject& parent = *parts().pool->ballParent;
   for (int i = 0; i < parent.childCount(); ++i) {
     auto* b = parent.child(i)->getComponent<BallState>();
     if (!b || !b->object().activeSelf()) continue;
-    parts().pool->ReturnBall(b);
+    parts().pool->returnBall(b);
     b->object().setActive(false);
   }
   setBallsInPlay(1000);
   auto held = [this](cf::Vec3 at) {
-    BallState* b = parts().pool->GetBall();
+    BallState* b = parts().pool->takeBall();
     b->object().setPosition(at);
     b->object().setActive(true);
-    b->myRb->setKinematic(true);
+    b->body->setKinematic(true);
     return b;
   };
-  cf::SceneObject* row = parts().layout->stageList[2]->BrickRow();
-  CalcBrick& brick = *row->child(0)->getComponent<CalcBrick>();
-  brick.isDefault = parts().colours->ShowsFirstColour();
+  cf::SceneObject* row = parts().layout->stageList[2]->brickRow();
+  Brick& brick = *row->child(0)->getComponent<Brick>();
+  brick.isDefault = parts().colours->showsFirstColour();
   // 21 balls jammed above the brick keep its release waiting.
   float y = brick.object().position().y + 10;
   for (int i = 0; i < 21; ++i)
     held({-5.0f + 0.5f * static_cast<float>(i), y, -1.5f});
   frames(1);
   BallState* passing = held({40, 0, -1.5f});
-  passing->SetCalcLevel(brick.calcLevel);
-  brick.OnTriggerEnter(*passing->myCol);
+  passing->setLevel(brick.sectionIndex);
+  brick.OnTriggerEnter(*passing->collider);
   ASSERT_TRUE(brick.isOverCnt);
   ASSERT_EQ(brick.delayBallCnt, 1);
 

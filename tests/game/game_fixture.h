@@ -13,7 +13,7 @@
 #include "app/game/game_session.h"
 #include "balls/ball_pool.h"
 #include "balls/launch_cup.h"
-#include "course/goal_check.h"
+#include "course/goal_cup.h"
 #include "model/tuning.h"
 #include "platform/core/scene_object.h"
 #include "platform/input/input.h"
@@ -22,8 +22,8 @@
 #include "platform/ui/widgets.h"
 #include "registry/game_parts.h"
 #include "stage/stage_flow.h"
-#include "stage/stage_manager.h"
-#include "ui/ui_manager.h"
+#include "stage/stage_layout.h"
+#include "ui/hud.h"
 
 namespace cupfall::testing {
 
@@ -110,7 +110,7 @@ class GameFixture : public ::testing::Test {
   /// Opens the settings panel with its button, presses a toggle (0 sound, 1 haptics) and
   /// closes the panel again, all through the pointer.
   void pressToggle(int index) {
-    UIManager& hud = *parts().hud;
+    Hud& hud = *parts().hud;
     tapOn(*hud.settingBtn);
     tapOn(hud.settingBtns[static_cast<std::size_t>(index)]->object());
     tapOn(*hud.settingBtn);

@@ -3,12 +3,12 @@
 #include "game_fixture.h"
 #include "platform/audio/sound.h"
 #include "platform/ui/widgets.h"
-#include "ui/audio_manager.h"
+#include "ui/game_sound.h"
 
 namespace cupfall::testing {
 namespace {
 
-class Hud : public GameFixture {
+class HudTest : public GameFixture {
  protected:
   void SetUp() override {
     start(1);
@@ -21,10 +21,10 @@ class Hud : public GameFixture {
     cf::SceneObject* o = ui->endingSet->findPath(path);
     return o ? o->getComponent<cf::UiText>()->text : "(no " + path + ")";
   }
-  UIManager* ui = nullptr;
+  Hud* ui = nullptr;
 };
 
-TEST_F(Hud, TheLastBallDestroyedFailsAndOnlyThat) {
+TEST_F(HudTest, TheLastBallDestroyedFailsAndOnlyThat) {
   struct Case {
     int start;
     int spawned;
@@ -46,7 +46,7 @@ TEST_F(Hud, TheLastBallDestroyedFailsAndOnlyThat) {
   }
 }
 
-TEST_F(Hud, TheRetryButtonShowsOneSecondAfterTheFail) {
+TEST_F(HudTest, TheRetryButtonShowsOneSecondAfterTheFail) {
   setBallsInPlay(1);
   stageFactsOf(world())->ballDestroyed();
   seconds(0.95);
@@ -58,7 +58,7 @@ TEST_F(Hud, TheRetryButtonShowsOneSecondAfterTheFail) {
 
 // Through the pointer: the settings button and the dimming layer both close the panel, a tap on
 // the panel itself does not, and once it is closed the cup can be taken again.
-TEST_F(Hud, TheSettingsPanelClosesByItsButtonAndByATapOnTheDimmedArea) {
+TEST_F(HudTest, TheSettingsPanelClosesByItsButtonAndByATapOnTheDimmedArea) {
   seconds(1.1);
   cf::SceneObject& panel = ui->settingPanel->object();
   struct Case {
@@ -90,19 +90,19 @@ TEST_F(Hud, TheSettingsPanelClosesByItsButtonAndByATapOnTheDimmedArea) {
 
 // The coins earned and the goal counter show only with the goal bar; the test read-out of the
 // stage number is hidden in play.
-TEST_F(Hud, TheStartScreenShowsOneCoinCounterAndNoStrayNumber) {
+TEST_F(HudTest, TheStartScreenShowsOneCoinCounterAndNoStrayNumber) {
   auto shown = [](const cf::SceneObject* o) { return o && o->activeInHierarchy(); };
   EXPECT_TRUE(shown(ui->coinUI));
   EXPECT_FALSE(shown(&ui->effectCoinText->object()));
   EXPECT_FALSE(shown(&ui->effectCoin->object()));
   EXPECT_FALSE(shown(&ui->testStageText->object()));
-  ui->GoalUIOn();
+  ui->showGoalUi();
   EXPECT_TRUE(shown(&ui->effectCoinText->object()));
   EXPECT_TRUE(shown(&ui->effectCoin->object()));
 }
 
-TEST_F(Hud, FillBarRatesAndCounterText) {
-  ui->GoalUIOn();
+TEST_F(HudTest, FillBarRatesAndCounterText) {
+  ui->showGoalUi();
   struct Point {
     int balls;
     float fill;
@@ -129,7 +129,7 @@ TEST_F(Hud, FillBarRatesAndCounterText) {
   }
 }
 
-TEST_F(Hud, CoinsAreEarnedAtTheGoalThresholds) {
+TEST_F(HudTest, CoinsAreEarnedAtTheGoalThresholds) {
   setBallsInPlay(1000);
   driver->holdBallAboveGoal();  // past the target the stage goes on
   std::vector<int> earnedAt;
@@ -141,7 +141,7 @@ TEST_F(Hud, CoinsAreEarnedAtTheGoalThresholds) {
   EXPECT_EQ(ui->effectCoinText->text, "4");
 }
 
-TEST_F(Hud, ResetReturnsTheScreensAndCountsToTheStart) {
+TEST_F(HudTest, ResetReturnsTheScreensAndCountsToTheStart) {
   setBallsInPlay(100);
   for (int i = 0; i < 60; ++i)
     arrive();
@@ -150,7 +150,7 @@ TEST_F(Hud, ResetReturnsTheScreensAndCountsToTheStart) {
   while (run().ballsInPlay() > 0)
     stageFactsOf(world())->ballDestroyed();
   seconds(1.1);
-  flow().Retry(&ui->retryBtn->object());
+  flow().retry(&ui->retryBtn->object());
   frames(1);
   EXPECT_FALSE(retryShown());
   EXPECT_FALSE(ui->blackBG->activeSelf());
@@ -162,7 +162,7 @@ TEST_F(Hud, ResetReturnsTheScreensAndCountsToTheStart) {
   EXPECT_TRUE(ui->settingBtn->activeSelf());
 }
 
-TEST_F(Hud, SavedSoundOffShowsTheOffToggleAndAPressTurnsItBackOn) {
+TEST_F(HudTest, SavedSoundOffShowsTheOffToggleAndAPressTurnsItBackOn) {
   start(1, [](cf::KeyValueStore& s) { s.setInt("IsOnAudio", 2); });
   frames(1);
   ui = parts().hud;
@@ -181,7 +181,7 @@ TEST_F(Hud, SavedSoundOffShowsTheOffToggleAndAPressTurnsItBackOn) {
 // The clear screen shows the score and the coins earned; the reward choice opens when the
 // ranking board announces the rank-up, the next button 1.5 s later; next pays the coins, which
 // the payout saves and follows with the next stage 2.5 s later.
-TEST_F(Hud, ClearScreenLeadsThroughTheBoardAndNextToThePayoutAndTheNextStage) {
+TEST_F(HudTest, ClearScreenLeadsThroughTheBoardAndNextToThePayoutAndTheNextStage) {
   setBallsInPlay(160);
   for (int i = 0; i < 160; ++i)
     arrive();
@@ -220,7 +220,7 @@ TEST_F(Hud, ClearScreenLeadsThroughTheBoardAndNextToThePayoutAndTheNextStage) {
 }
 
 // The fail screen says how many balls arrived of those a clear needs.
-TEST_F(Hud, TheFailScreenSaysHowCloseTheAttemptCame) {
+TEST_F(HudTest, TheFailScreenSaysHowCloseTheAttemptCame) {
   struct Case {
     int arrivals;
     const char* says;

@@ -44,7 +44,7 @@ class RelayCupTest : public GameFixture {
     }
     throw std::runtime_error("no relay cup shown");
   }
-  BallPoolingManager& pool() { return *parts().pool; }
+  BallPool& pool() { return *parts().pool; }
   cf::Vec3 gravity() { return world().system<cf::PhysicsWorld>()->gravity(); }
   float tuningGravity() { return Tuning::of(world()).gravity.y; }
 
@@ -63,7 +63,7 @@ class RelayCupTest : public GameFixture {
   int ballsOnTheirWay() {
     cf::Vec3 at = cup().object().position();
     int n = 0;
-    for (cf::SceneObject* o : pool().GetBallParent()->children()) {
+    for (cf::SceneObject* o : pool().ballParent->children()) {
       cf::Vec3 p = o->position();
       n += o->activeSelf() && o->getComponent<BallState>() && p.y > at.y - 2 &&
            std::fabs(p.x - at.x) < 4;
@@ -71,7 +71,7 @@ class RelayCupTest : public GameFixture {
     return n;
   }
   void dropOne(int slot) {
-    BallState* ball = pool().GetBall();
+    BallState* ball = pool().takeBall();
     cf::Vec3 at =
         cup().object().position() + cf::Vec3{-2.0f + 1.3f * static_cast<float>(slot), 2.5f, 0};
     ball->object().setPosition(at);
@@ -92,17 +92,17 @@ class RelayCupTest : public GameFixture {
   /// carry a level no other ball has, which the sprayed balls take over.
   std::vector<int> tipAndCountSpray(double s) {
     constexpr int kMark = 9;
-    for (BallState* b : cup().ballTemp)
-      b->SetCalcLevel(kMark);
+    for (BallState* b : cup().heldBalls)
+      b->setLevel(kMark);
     tip();
     std::set<const BallState*> seen;
     std::vector<int> bursts;
     for (int f = 0; f < static_cast<int>(s * 60); ++f) {
       frames(1);
       int fresh = 0;
-      for (cf::SceneObject* o : pool().GetBallParent()->children()) {
+      for (cf::SceneObject* o : pool().ballParent->children()) {
         const BallState* b = o->getComponent<BallState>();
-        if (b && o->activeSelf() && b->GetCalcLevel() == kMark) fresh += seen.insert(b).second;
+        if (b && o->activeSelf() && b->level() == kMark) fresh += seen.insert(b).second;
       }
       if (fresh > 0) bursts.push_back(fresh);
     }
@@ -132,10 +132,10 @@ TEST_F(RelayCupTest, CatchesEveryBallInPlayThenSpraysThemInBurstsAfterTheTip) {
     EXPECT_FLOAT_EQ(gravity().y, tuningGravity() * 1.5f);
     setBallsInPlay(c.balls);
     ASSERT_TRUE(fill(c.balls - 1));
-    EXPECT_FALSE(cup().isRoutineRunning("FullDelay"));
-    EXPECT_LE(cup().ballTemp.size(), 80u);
+    EXPECT_FALSE(cup().isRoutineRunning("fullDelay"));
+    EXPECT_LE(cup().heldBalls.size(), 80u);
     ASSERT_TRUE(fill(c.balls));
-    EXPECT_EQ(cup().ballTemp.size(), static_cast<std::size_t>(std::min(c.balls, 80)));
+    EXPECT_EQ(cup().heldBalls.size(), static_cast<std::size_t>(std::min(c.balls, 80)));
     EXPECT_FLOAT_EQ(gravity().y, tuningGravity()) << "restored as the cup is full";
     EXPECT_FALSE(cup().isFull);
     seconds(0.55);
@@ -146,7 +146,7 @@ TEST_F(RelayCupTest, CatchesEveryBallInPlayThenSpraysThemInBurstsAfterTheTip) {
     EXPECT_EQ(bursts.front(), c.burst);
     EXPECT_EQ(sum(bursts), c.sprayed);
     EXPECT_EQ(run().ballsInPlay(), c.sprayed);
-    EXPECT_TRUE(cup().ballTemp.empty());
+    EXPECT_TRUE(cup().heldBalls.empty());
   }
 }
 
@@ -154,15 +154,15 @@ TEST_F(RelayCupTest, FromThe81stCatchEachCatchSendsTheOldestBallBackToThePool) {
   startRelay();
   setBallsInPlay(200);
   ASSERT_TRUE(fill(80));
-  ASSERT_EQ(cup().ballTemp.size(), 80u);
-  BallState* oldest = cup().ballTemp.front();
+  ASSERT_EQ(cup().heldBalls.size(), 80u);
+  BallState* oldest = cup().heldBalls.front();
   ASSERT_TRUE(fill(81));
-  EXPECT_EQ(cup().ballTemp.size(), 80u);
+  EXPECT_EQ(cup().heldBalls.size(), 80u);
   EXPECT_FALSE(oldest->object().activeSelf());
-  EXPECT_EQ(oldest->object().parent(), pool().GetBallParent());
-  EXPECT_EQ(std::count(pool().myBall.begin(), pool().myBall.end(), oldest), 1);
+  EXPECT_EQ(oldest->object().parent(), pool().ballParent);
+  EXPECT_EQ(std::count(pool().freeBalls.begin(), pool().freeBalls.end(), oldest), 1);
   ASSERT_TRUE(fill(120));
-  EXPECT_EQ(cup().ballTemp.size(), 80u);
+  EXPECT_EQ(cup().heldBalls.size(), 80u);
   EXPECT_EQ(cup().currentCnt, 120);
 }
 
@@ -186,7 +186,7 @@ TEST_F(RelayCupTest, ABallMovingInsideTheCupIsCountedOnce) {
   startRelay();
   setBallsInPlay(50);
   ASSERT_TRUE(fill(10));
-  BallState* ball = cup().ballTemp.back();
+  BallState* ball = cup().heldBalls.back();
   for (float dx : {-1.5f, 1.5f, 0.0f}) {
     ball->object().setPosition(cup().object().position() + cf::Vec3{dx, 0.5f, 0});
     frames(3);
@@ -229,10 +229,10 @@ TEST_F(RelayCupTest, ADraggedCupCarriesItsBallsAndTheSprayTakesTheLastBallsLevel
   ASSERT_TRUE(cup().isFull);
   ColourSwitch& colours = *parts().colours;
   EXPECT_FALSE(colours.isStart);
-  for (BallState* b : cup().ballTemp)
-    b->SetCalcLevel(1);
-  cup().ballTemp.back()->SetCalcLevel(4);
-  BallState* held = cup().ballTemp.front();
+  for (BallState* b : cup().heldBalls)
+    b->setLevel(1);
+  cup().heldBalls.back()->setLevel(4);
+  BallState* held = cup().heldBalls.front();
   cf::Vec3 heldAt = held->object().position();
   float x = cup().object().position().x;
   press();
@@ -249,12 +249,12 @@ TEST_F(RelayCupTest, ADraggedCupCarriesItsBallsAndTheSprayTakesTheLastBallsLevel
   seconds(0.1);
   EXPECT_TRUE(colours.isStart);
   seconds(0.05);
-  EXPECT_EQ(cup().calcLevelTemp, 4);
+  EXPECT_EQ(cup().lastLevel, 4);
   int sprayedAtFour = 0;
-  cf::SceneObject* parent = pool().GetBallParent();
+  cf::SceneObject* parent = pool().ballParent;
   for (cf::SceneObject* o : parent->children()) {
     BallState* b = o->getComponent<BallState>();
-    if (b && o->activeSelf() && b->GetCalcLevel() == 4) ++sprayedAtFour;
+    if (b && o->activeSelf() && b->level() == 4) ++sprayedAtFour;
   }
   EXPECT_GE(sprayedAtFour, 3);
 }
@@ -296,23 +296,23 @@ TEST_F(RelayCupTest, AResetOrDisablingReturnsTheHeldBallsAndTheTuningsGravity) {
     startRelay();
     setBallsInPlay(100);
     ASSERT_TRUE(fill(30));
-    std::vector<BallState*> held(cup().ballTemp.begin(), cup().ballTemp.end());
+    std::vector<BallState*> held(cup().heldBalls.begin(), cup().heldBalls.end());
     ASSERT_EQ(held.size(), 30u);
     ASSERT_FLOAT_EQ(gravity().y, tuningGravity() * 1.5f);
     RelayCup& relay = cup();
     if (retry) {
-      flow().Retry(nullptr);
+      flow().retry(nullptr);
       seconds(2.05);
     } else {
       relay.object().parent()->setActive(false);
     }
-    EXPECT_TRUE(relay.ballTemp.empty());
+    EXPECT_TRUE(relay.heldBalls.empty());
     EXPECT_EQ(relay.currentCnt, 0);
     EXPECT_FLOAT_EQ(gravity().y, tuningGravity());
     for (BallState* b : held) {
       EXPECT_FALSE(b->object().activeSelf());
-      EXPECT_EQ(b->object().parent(), pool().GetBallParent());
-      EXPECT_EQ(std::count(pool().myBall.begin(), pool().myBall.end(), b), 1);
+      EXPECT_EQ(b->object().parent(), pool().ballParent);
+      EXPECT_EQ(std::count(pool().freeBalls.begin(), pool().freeBalls.end(), b), 1);
     }
     EXPECT_EQ(run().relayCupsWaiting(), 0);
   }

@@ -7,14 +7,14 @@
 #include "game_fixture.h"
 #include "platform/audio/sound.h"
 #include "platform/sdk/haptics.h"
-#include "ui/audio_manager.h"
+#include "ui/game_sound.h"
 
 namespace cupfall::testing {
 namespace {
 
 class Sound : public GameFixture {
  protected:
-  AudioManager& audio() { return *parts().hud->sound; }
+  GameSound& audio() { return *parts().hud->sound; }
   cf::SoundSource& goal(int i) { return *audio().goalSound[static_cast<std::size_t>(i)]; }
   std::vector<cf::HapticImpact>& felt() {
     return static_cast<cf::NullHaptics&>(session->haptics()).played;
@@ -29,11 +29,11 @@ class Sound : public GameFixture {
             audio().rankingSound->playCount()};
   }
   void everySound() {
-    audio().OnBallSound(0);
-    audio().OnGoalSound();
-    audio().OnClearSound();
-    audio().OnNextCupSound();
-    audio().OnRankingSound();
+    audio().onBallSound(0);
+    audio().onGoalSound();
+    audio().onClearSound();
+    audio().onNextCupSound();
+    audio().onRankingSound();
   }
 };
 
@@ -55,7 +55,7 @@ TEST_F(Sound, SavedSwitchesReadZeroOrMissingAsOnAndAnythingElseAsOff) {
     EXPECT_EQ(audio().isOnSound, c.on) << label;
     EXPECT_EQ(parts().hud->haptics->isOnHaptic, c.on) << label;
     everySound();
-    parts().hud->haptics->HapticPoint(1);
+    parts().hud->haptics->playHaptic(1);
     int n = c.on ? 1 : 0;
     EXPECT_EQ(plays(), (std::vector<int>{n, n, 0, n, n, n})) << label << ": not even the gates";
     EXPECT_EQ(felt().size(), static_cast<std::size_t>(n)) << label;
@@ -70,7 +70,7 @@ TEST_F(Sound, SettingsTogglesSwitchAndSaveEachFeedback) {
   EXPECT_EQ(session->store().getInt("IsOnAudio", -1), 1);
   EXPECT_EQ(session->store().getInt("IsOnHaptic", -1), 1);
   everySound();
-  parts().hud->haptics->HapticPoint(2);
+  parts().hud->haptics->playHaptic(2);
   EXPECT_EQ(plays(), (std::vector<int>{0, 0, 0, 0, 0, 0}));
   EXPECT_TRUE(felt().empty());
 
@@ -82,8 +82,8 @@ TEST_F(Sound, SettingsTogglesSwitchAndSaveEachFeedback) {
   pressToggle(1);
   EXPECT_EQ(session->store().getInt("IsOnAudio", -1), 0);
   EXPECT_EQ(session->store().getInt("IsOnHaptic", -1), 0);
-  audio().OnClearSound();
-  parts().hud->haptics->HapticPoint(2);
+  audio().onClearSound();
+  parts().hud->haptics->playHaptic(2);
   EXPECT_EQ(audio().clearSound->playCount(), 1);
   EXPECT_EQ(felt(), (std::vector<cf::HapticImpact>{cf::HapticImpact::Heavy}));
 }
@@ -93,10 +93,10 @@ TEST_F(Sound, TheBallGateDropsCallsWhileClosedAndReopensWithinAFewFrames) {
   frames(1);
   for (int round = 1; round <= 20; ++round) {
     for (int i = 0; i < 5; ++i)
-      audio().OnBallSound(0);
+      audio().onBallSound(0);
     EXPECT_EQ(audio().ballSound->playCount(), round) << "one sound per open gate";
     frames(1);  // 1/60 s: shorter than the shortest wait, 0.02 s
-    audio().OnBallSound(0);
+    audio().onBallSound(0);
     EXPECT_EQ(audio().ballSound->playCount(), round) << "dropped, not queued";
     frames(3);  // 4/60 s: longer than the longest wait, 0.05 s
     ASSERT_TRUE(audio().isBall) << "round " << round;
@@ -106,7 +106,7 @@ TEST_F(Sound, TheBallGateDropsCallsWhileClosedAndReopensWithinAFewFrames) {
 TEST_F(Sound, GoalArrivalsTakeTurnsBetweenTheTwoSourcesFromSourceZeroAfterAReset) {
   start(1);
   seconds(1);
-  audio().OnGoalSound();  // leaves source 1 next, unless the reset puts it back
+  audio().onGoalSound();  // leaves source 1 next, unless the reset puts it back
   seconds(0.1);
   retry();
   frames(1);
@@ -129,11 +129,11 @@ TEST_F(Sound, GoalArrivalsTakeTurnsBetweenTheTwoSourcesFromSourceZeroAfterAReset
 TEST_F(Sound, AResetReopensAClosedGateAtOnce) {
   start(1);
   frames(1);
-  audio().OnGoalSound();
-  audio().OnBallSound(0);
+  audio().onGoalSound();
+  audio().onBallSound(0);
   retry();
-  audio().OnGoalSound();
-  audio().OnBallSound(0);
+  audio().onGoalSound();
+  audio().onBallSound(0);
   EXPECT_EQ(goal(0).playCount(), 2) << "open at once, and source 0 again";
   EXPECT_EQ(goal(1).playCount(), 0);
   EXPECT_EQ(audio().ballSound->playCount(), 2);
@@ -182,7 +182,7 @@ TEST_F(Sound, HapticPointPlaysTheThreeStrengthsAndNothingElse) {
        {Case{-1, std::nullopt}, Case{0, cf::HapticImpact::Light}, Case{1, cf::HapticImpact::Medium},
         Case{2, cf::HapticImpact::Heavy}, Case{3, std::nullopt}}) {
     felt().clear();
-    parts().hud->haptics->HapticPoint(c.type);
+    parts().hud->haptics->playHaptic(c.type);
     EXPECT_EQ(felt(),
               c.impact ? std::vector<cf::HapticImpact>{*c.impact} : std::vector<cf::HapticImpact>{})
         << c.type;

@@ -141,7 +141,7 @@ TEST_F(StageFlow, RetryHidesTheButtonThatWasPressed) {
   frames(1);
   cf::SceneObject& button = parts().hud->retryBtn->object();
   button.setActive(true);
-  flow().Retry(&button);
+  flow().retry(&button);
   EXPECT_FALSE(button.activeSelf());
 }
 

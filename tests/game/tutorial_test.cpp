@@ -6,15 +6,15 @@
 #include "balls/colour_switch.h"
 #include "game_fixture.h"
 #include "platform/physics/box_collider.h"
-#include "ui/other_tweens.h"
-#include "ui/tutorial_manager.h"
+#include "ui/looping_animation.h"
+#include "ui/tutorial.h"
 
 namespace cupfall::testing {
 namespace {
 
-class Tutorial : public GameFixture {
+class TutorialTest : public GameFixture {
  protected:
-  TutorialManager& tutorial() { return *parts().tutorial; }
+  Tutorial& tutorial() { return *parts().tutorial; }
   ColourSwitch& colours() { return *parts().colours; }
 
   /// A colour-hint volume like the first stage's, beside the course.
@@ -32,9 +32,9 @@ class Tutorial : public GameFixture {
     return v.object().activeInHierarchy() && v.object().getComponent<cf::BoxCollider>()->enabled();
   }
   void ballEnters(TutorialCaller& v) {
-    BallState* ball = parts().pool->GetBall();
+    BallState* ball = parts().pool->takeBall();
     ball->object().setActive(true);
-    v.OnTriggerEnter(*ball->myCol);
+    v.OnTriggerEnter(*ball->collider);
   }
   void tap() {
     press();
@@ -53,7 +53,7 @@ class Tutorial : public GameFixture {
   bool colourHintUp() { return tutorial().colorTutoSet->activeSelf(); }
 };
 
-TEST_F(Tutorial, TheFreezeIgnoresTapsForOneRealSecondAndTheNextTapChangesTheColourOnce) {
+TEST_F(TutorialTest, TheFreezeIgnoresTapsForOneRealSecondAndTheNextTapChangesTheColourOnce) {
   launch();
   TutorialCaller& volume = addVolume(false);
   frames(1);
@@ -81,7 +81,7 @@ TEST_F(Tutorial, TheFreezeIgnoresTapsForOneRealSecondAndTheNextTapChangesTheColo
   EXPECT_EQ(count("colour_switch"), 1);
 }
 
-TEST_F(Tutorial, TheFirstStagesFallingBallsMeetTheLessonTwiceWhenTheFirstTapTurnsTheColour) {
+TEST_F(TutorialTest, TheFirstStagesFallingBallsMeetTheLessonTwiceWhenTheFirstTapTurnsTheColour) {
   launch();
   auto fallUntilFrozen = [&] {
     for (int f = 0; f < 60 * 15 && !frozen(); ++f)
@@ -96,19 +96,19 @@ TEST_F(Tutorial, TheFirstStagesFallingBallsMeetTheLessonTwiceWhenTheFirstTapTurn
   EXPECT_EQ(count("colour_hint"), 2);
 }
 
-TEST_F(Tutorial, ASceneReloadDuringTheFreezeLeavesTheNewSceneRunning) {
+TEST_F(TutorialTest, ASceneReloadDuringTheFreezeLeavesTheNewSceneRunning) {
   launch();
   TutorialCaller& volume = addVolume(false);
   frames(1);
   ballEnters(volume);
   seconds(0.5);
   ASSERT_TRUE(frozen());
-  parts().hud->ReLoadSceneBtn();  // the developer's restart
+  parts().hud->reloadScene();  // the developer's restart
   frames(2);
   EXPECT_FALSE(frozen());
 }
 
-TEST_F(Tutorial, TheSecondVolumeAsksAgainOnlyIfTheBallsShowTheOtherColour) {
+TEST_F(TutorialTest, TheSecondVolumeAsksAgainOnlyIfTheBallsShowTheOtherColour) {
   struct Case {
     bool otherColour;
     bool freezes;
@@ -117,7 +117,7 @@ TEST_F(Tutorial, TheSecondVolumeAsksAgainOnlyIfTheBallsShowTheOtherColour) {
     launch();
     TutorialCaller& second = addVolume(true);
     frames(1);
-    if (c.otherColour) colours().ChangeColor();
+    if (c.otherColour) colours().switchColour();
     seconds(0.2);
     ballEnters(second);
     EXPECT_EQ(frozen(), c.freezes) << "other colour: " << c.otherColour;
@@ -126,7 +126,7 @@ TEST_F(Tutorial, TheSecondVolumeAsksAgainOnlyIfTheBallsShowTheOtherColour) {
   }
 }
 
-TEST_F(Tutorial, AResetAtTheFirstStageReArmsTheVolumesAndALaterStageSwitchesThemOff) {
+TEST_F(TutorialTest, AResetAtTheFirstStageReArmsTheVolumesAndALaterStageSwitchesThemOff) {
   launch();
   TutorialCaller& first = addVolume(false);
   TutorialCaller& second = addVolume(true);
@@ -151,7 +151,7 @@ TEST_F(Tutorial, AResetAtTheFirstStageReArmsTheVolumesAndALaterStageSwitchesThem
   EXPECT_FALSE(second.object().activeSelf());
 }
 
-TEST_F(Tutorial, ARetryAfterTheGoalHidTheUpperPatternsStillReArmsTheLesson) {
+TEST_F(TutorialTest, ARetryAfterTheGoalHidTheUpperPatternsStillReArmsTheLesson) {
   start(0);
   frames(1);
   cf::SceneObject* hint = world().find("Colour Hint 1");
@@ -162,14 +162,14 @@ TEST_F(Tutorial, ARetryAfterTheGoalHidTheUpperPatternsStillReArmsTheLesson) {
   tap();
   ASSERT_FALSE(armed(volume));
   // The first arrival in the goal hides every pattern but the last section's.
-  parts().layout->OffOtherStageList();
+  parts().layout->offOtherStageList();
   ASSERT_FALSE(hint->activeInHierarchy());
   retry();
   frames(1);
   EXPECT_TRUE(armed(volume)) << "without the lesson no tap turns the colour on stage 0";
 }
 
-TEST_F(Tutorial, VolumesSwitchThemselvesOffFromStageTwentyOneWhenFirstActive) {
+TEST_F(TutorialTest, VolumesSwitchThemselvesOffFromStageTwentyOneWhenFirstActive) {
   for (int stage : {20, 21, 30}) {
     start(stage);
     frames(1);
@@ -179,7 +179,7 @@ TEST_F(Tutorial, VolumesSwitchThemselvesOffFromStageTwentyOneWhenFirstActive) {
   }
 }
 
-TEST_F(Tutorial, TheDragHintIsUpAtEveryStageStartUntilTheFirstTouch) {
+TEST_F(TutorialTest, TheDragHintIsUpAtEveryStageStartUntilTheFirstTouch) {
   start(0);
   frames(1);
   cf::SceneObject& hint = *tutorial().firstTutoSet;
@@ -200,37 +200,37 @@ TEST_F(Tutorial, TheDragHintIsUpAtEveryStageStartUntilTheFirstTouch) {
   }
 }
 
-TEST_F(Tutorial, TheColourHandRestsAtFifteenDegreesAndBlueAndAnimatesOnRealTime) {
+TEST_F(TutorialTest, TheColourHandRestsAtFifteenDegreesAndBlueAndAnimatesOnRealTime) {
   start(0);
   frames(1);
   cf::SceneObject& set = *tutorial().colorTutoSet;
   cf::SceneObject& hand = *world().find("Color Tuto Set")->child(0);
-  ASSERT_EQ(hand.getComponent<OtherTweens>()->myType, OtherTweens::Type::TutorialHand);
+  ASSERT_EQ(hand.getComponent<LoopingAnimation>()->type, LoopingAnimation::Type::TutorialHand);
   auto* picture = hand.getComponent<cf::UiImage>();
   world().setTimeScale(0);  // as during the freeze
   set.setActive(true);
   seconds(0.6);
   EXPECT_GT(hand.localEulerAngles().z, 16) << "rocks on real time";
-  EXPECT_EQ(picture->color, OtherTweens::kHandOrange) << "orange after half a second";
+  EXPECT_EQ(picture->color, LoopingAnimation::kHandOrange) << "orange after half a second";
   set.setActive(false);
   EXPECT_NEAR(hand.localEulerAngles().z, 15, 0.01f);
-  EXPECT_EQ(picture->color, OtherTweens::kHandBlue);
+  EXPECT_EQ(picture->color, LoopingAnimation::kHandBlue);
   set.setActive(true);
   seconds(0.4);
-  EXPECT_EQ(picture->color, OtherTweens::kHandBlue) << "the colour routine starts over";
+  EXPECT_EQ(picture->color, LoopingAnimation::kHandBlue) << "the colour routine starts over";
   seconds(0.2);
-  EXPECT_EQ(picture->color, OtherTweens::kHandOrange);
+  EXPECT_EQ(picture->color, LoopingAnimation::kHandOrange);
   seconds(1.0);
-  EXPECT_EQ(picture->color, OtherTweens::kHandBlue) << "alternates every second";
+  EXPECT_EQ(picture->color, LoopingAnimation::kHandBlue) << "alternates every second";
 }
 
-TEST_F(Tutorial, ASpinStoppedMidTurnStandsAgainAtItsRotationFromTheEnable) {
+TEST_F(TutorialTest, ASpinStoppedMidTurnStandsAgainAtItsRotationFromTheEnable) {
   start(1);
   frames(1);
   cf::SceneObject& wheel = world().create("Wind Wheel");
   wheel.setActive(false);
   wheel.setLocalEulerAngles({0, 20, 0});
-  wheel.addComponent<OtherTweens>().myType = OtherTweens::Type::WindArea;
+  wheel.addComponent<LoopingAnimation>().type = LoopingAnimation::Type::WindArea;
   wheel.setActive(true);
   seconds(0.3);
   EXPECT_GT(std::abs(wheel.localEulerAngles().y - 20), 30) << "it turns";
@@ -238,11 +238,12 @@ TEST_F(Tutorial, ASpinStoppedMidTurnStandsAgainAtItsRotationFromTheEnable) {
   EXPECT_NEAR(wheel.localEulerAngles().y, 20, 0.01f);
 }
 
-TEST_F(Tutorial, TheDragHandSlidesLiftsAndJumpsBackEveryCycle) {
+TEST_F(TutorialTest, TheDragHandSlidesLiftsAndJumpsBackEveryCycle) {
   start(1);
   frames(1);
   auto* hand = world().find("First Tuto Set")->child(1)->getComponent<cf::UiRect>();
-  ASSERT_EQ(hand->object().getComponent<OtherTweens>()->myType, OtherTweens::Type::FirstTutoHand);
+  ASSERT_EQ(hand->object().getComponent<LoopingAnimation>()->type,
+            LoopingAnimation::Type::FirstTutoHand);
   cf::Vec2 rest = hand->anchoredPosition();
   for (int cycle = 0; cycle < 2; ++cycle) {
     seconds(1.0);

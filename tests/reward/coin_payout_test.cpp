@@ -67,7 +67,7 @@ TEST_F(Payout, OneCoinAt50150300AndEveryHundredAbove) {
 TEST_F(Payout, FortyFiveCoinsFlyThirtyAndAddFifteenAtOnce) {
   EXPECT_EQ(*counter, "7");
   double began = now();
-  ASSERT_TRUE(payout->Pay(45));
+  ASSERT_TRUE(payout->pay(45));
   EXPECT_EQ(flying(), 30);
   EXPECT_EQ(payout->total(), 22) << "the 15 that do not fly count at once";
   EXPECT_EQ(*counter, "7") << "but show with the first coin";
@@ -104,8 +104,8 @@ TEST_F(Payout, SmallAndLargePayoutsFlyAtMostThirty) {
   const Case cases[] = {{0, 0}, {-3, 0}, {1, 1}, {29, 29}, {30, 30}, {31, 30}, {500, 30}};
   int total = payout->total();
   for (const Case& c : cases) {
-    payout->Reset();
-    ASSERT_TRUE(payout->Pay(c.amount)) << c.amount;
+    payout->reset();
+    ASSERT_TRUE(payout->pay(c.amount)) << c.amount;
     EXPECT_EQ(flying(), c.flying) << c.amount;
     seconds(2.6);
     total += std::max(c.amount, 0);
@@ -119,24 +119,24 @@ TEST_F(Payout, SmallAndLargePayoutsFlyAtMostThirty) {
 // A second payout before the stage's reset (next pressed during a rewarded payout) pays
 // nothing and does not finish a second time, so the stage advances once.
 TEST_F(Payout, ASecondPayoutBeforeTheResetIsRefused) {
-  ASSERT_TRUE(payout->Pay(10));
+  ASSERT_TRUE(payout->pay(10));
   seconds(1);
-  EXPECT_FALSE(payout->Pay(10)) << "while the first flies";
+  EXPECT_FALSE(payout->pay(10)) << "while the first flies";
   seconds(2);
-  EXPECT_FALSE(payout->Pay(10)) << "after it finished, until the reset";
+  EXPECT_FALSE(payout->pay(10)) << "after it finished, until the reset";
   seconds(3);
   EXPECT_EQ(payout->total(), 17);
   EXPECT_EQ(started.size(), 1u);
   EXPECT_EQ(finished.size(), 1u);
-  payout->Reset();
-  EXPECT_TRUE(payout->Pay(2)) << "the next stage pays again";
+  payout->reset();
+  EXPECT_TRUE(payout->pay(2)) << "the next stage pays again";
   seconds(2.6);
   EXPECT_EQ(payout->total(), 19);
 }
 
 // Each coin lands three times on one side at its starting height, further out each time.
 TEST_F(Payout, CoinsHopOutOnOneSideAndLandAtTheirHeight) {
-  ASSERT_TRUE(payout->Pay(30));
+  ASSERT_TRUE(payout->pay(30));
   std::vector<float> side(30, 0);
   while (now() < 1.4) {
     frames(1);

@@ -48,7 +48,7 @@ class Ranking : public RewardFixture {
   }
   /// Scores a clear and lets the animation run to its end.
   void score(int s) {
-    board->Score(s);
+    board->score(s);
     seconds(3.5);
   }
 
@@ -62,7 +62,7 @@ class Ranking : public RewardFixture {
 TEST_F(Ranking, AFirstClearFrom16433ClimbsFortyThreeRanks) {
   begin(std::nullopt);
   EXPECT_EQ(text("Ending Set/Ranking Board/Player Row/Rank"), "#16433");
-  board->Score(120);
+  board->score(120);
   EXPECT_EQ(text("Ending Set/Ranking Board/Player Row/Rank"), "#16433")
       << "the old rank until the end";
   // Rows 1 and 2 leave at the bottom first and come back at the top as 16433 - 7 and - 8.
@@ -123,7 +123,7 @@ TEST_F(Ranking, TheGainFollowsTheDivisorOfTheRank) {
 // A gain above 50 scrolls 50 steps of 0.02 s, yet ends with the same neighbours.
 TEST_F(Ranking, ALargeGainScrollsFiftyStepsToTheSameNeighbourhood) {
   begin(16433);
-  board->Score(501);
+  board->score(501);
   cf::SceneObject& row1 = at("Ending Set/Ranking Board/Row 1");
   float last = row1.getComponent<cf::UiRect>()->anchoredPosition().y;
   int wraps = 0;
@@ -147,7 +147,7 @@ TEST_F(Ranking, ALargeGainScrollsFiftyStepsToTheSameNeighbourhood) {
 TEST_F(Ranking, AtFirstPlaceTheBoardStandsStill) {
   begin(1, 300, 5000);
   std::map<int, float> before;
-  board->Score(120);
+  board->score(120);
   for (int i = 0; i < 200; ++i) {
     frames(1);
     for (int k = 1; k <= 10; ++k) {
@@ -185,7 +185,7 @@ TEST_F(Ranking, AMissingOrNonPositiveSavedRankReadsAs16433) {
 TEST_F(Ranking, TheResetPutsTheRowsBackAndHidesTheBursts) {
   begin(std::nullopt);
   score(120);
-  board->Reset();
+  board->reset();
   for (int k = 1; k <= 10; ++k) {
     float y = at("Ending Set/Ranking Board/Row " + std::to_string(k))
                   .getComponent<cf::UiRect>()

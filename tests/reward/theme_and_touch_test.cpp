@@ -44,7 +44,7 @@ TEST_F(Themes, TheFirstThreeStagesKeepTheScenesColours) {
   ASSERT_NE(cube, nullptr);
   Look scene = look();
   for (int stage : {0, 1, 2}) {
-    EXPECT_EQ(picker->DrawFor(stage), -1);
+    EXPECT_EQ(picker->drawFor(stage), -1);
     EXPECT_TRUE(look() == scene) << "stage number " << stage;
   }
 }
@@ -52,7 +52,7 @@ TEST_F(Themes, TheFirstThreeStagesKeepTheScenesColours) {
 TEST_F(Themes, FromStageThreeEveryAttemptDrawsOneOfThree) {
   std::set<int> drawn;
   for (int attempt = 0; attempt < 40; ++attempt) {
-    int t = picker->DrawFor(3 + attempt % 5);
+    int t = picker->drawFor(3 + attempt % 5);
     ASSERT_TRUE(t >= 0 && t <= 2);
     EXPECT_TRUE(look() == theme(t)) << "theme " << t << " applied whole";
     drawn.insert(t);
@@ -61,7 +61,7 @@ TEST_F(Themes, FromStageThreeEveryAttemptDrawsOneOfThree) {
 }
 
 TEST_F(Themes, DisablingRestoresTheCubeButNotTheCamera) {
-  picker->Apply(2);
+  picker->apply(2);
   screens->setActive(false);
   Look after = look();
   EXPECT_EQ(after.cube, picker->cubeColors[0]);

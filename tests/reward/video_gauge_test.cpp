@@ -108,7 +108,7 @@ TEST_F(Gauge, TheArrowSwingsFromItsRestThroughZeroAndBack) {
   EXPECT_LE(apart(arrowAngle(), 270), kOneFrame);
   seconds(0.5);
   EXPECT_LE(apart(arrowAngle(), 0), kOneFrame) << "and back";
-  gauge->Reset();
+  gauge->reset();
   EXPECT_NEAR(arrowAngle(), 90, 1e-3);
   EXPECT_FALSE(arrow->activeSelf());
 }
@@ -153,7 +153,7 @@ TEST_F(Gauge, APressWithoutAVideoDoesNothingUntilTheReset) {
   seconds(1);
   EXPECT_EQ(count("ad_show"), 0) << "a later press with a video ready does nothing either";
   EXPECT_TRUE(gauge->swinging());
-  gauge->Reset();
+  gauge->reset();
   gauge->Swing();
   tapOn(*button);
   seconds(0.6);
@@ -186,11 +186,11 @@ TEST_F(Gauge, OnePayoutPerStageWhateverTheNextButtonDoes) {
     cf::Subscription starts = payout->started.subscribe([&](int n) { paid.push_back(n); });
     cf::Subscription ends = payout->finished.subscribe([&](int) { ++finished; });
     cf::Subscription onNext = next->getComponent<cf::UiButton>()->onClick.listen([&] {
-      gauge->Reset();
-      payout->Pay(kStageCoins);
+      gauge->reset();
+      payout->pay(kStageCoins);
     });
     cf::Subscription onReward =
-        gauge->rewarded.subscribe([&](int m) { payout->Pay(kStageCoins * m); });
+        gauge->rewarded.subscribe([&](int m) { payout->pay(kStageCoins * m); });
     untilVideoReady();
     gauge->Swing();
     seconds(0.2);

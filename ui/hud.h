@@ -21,16 +21,16 @@ class UiImage;
 
 namespace cupfall {
 
-class AudioManager;
-class HapticManager;
+class GameSound;
+class GameHaptics;
 class StageFlow;
 
-class UIManager : public cf::ComponentOf<UIManager> {
+class Hud : public cf::ComponentOf<Hud> {
  public:
   // --- scene references ---
   StageFlow* flow = nullptr;              // the stage flow: retry and next (required)
-  AudioManager* sound = nullptr;          // the sound switch's (required)
-  HapticManager* haptics = nullptr;       // the haptics switch's (required)
+  GameSound* sound = nullptr;             // the sound switch's (required)
+  GameHaptics* haptics = nullptr;         // the haptics switch's (required)
   cf::SceneObject* blackBG = nullptr;     // dimming layer behind panels and end screens
   cf::SceneObject* settingBtn = nullptr;  // visible from each reset until the first touch
   cf::SceneObject* reStartBtn = nullptr;  // hidden on every reset
@@ -65,41 +65,41 @@ class UIManager : public cf::ComponentOf<UIManager> {
   void OnCreate() override;
   void OnStart() override;
 
-  void OffStartUI();
-  void GoalUIOn();
+  void hideStartUi();
+  void showGoalUi();
   /// The fill bar and counter take the `arrivals`-th ball.
-  void AddFillCount(int arrivals);
-  void SetLevel();
+  void addFillCount(int arrivals);
+  void setFillRate();
   /// The fail screen: the retry button 1 s later.
-  void OnRetryBtn();
-  void OnClearUI();
+  void onRetryBtn();
+  void onClearUi();
   /// The next button's press: the flow decides on an interstitial, then pays out.
-  void OnNextBtn();
+  void onNextBtn();
   /// The retry button's press, with the button's own object.
-  void OnRetry(cf::SceneObject* button);
+  void onRetry(cf::SceneObject* button);
   /// The payout has started: the next and video buttons go.
-  void EndAction();
-  void OnOffSettingPanel();
+  void endAction();
+  void onOffSettingPanel();
   /// Closes the settings panel if it is open (a tap on the dimming layer); otherwise nothing.
-  void CloseSettingPanel();
-  void OnOffAudioBtn();
-  void OnOffHapticBtn();
-  void ResetUI();
-  void ReLoadSceneBtn();
+  void closeSettingPanel();
+  void onOffAudioBtn();
+  void onOffHapticBtn();
+  void resetHud();
+  void reloadScene();
 
   // Coins.
-  void OnCoinEffect(int coins);
+  void onCoinEffect(int coins);
   /// The reward choice opens: the cross-promotion and video buttons, the next button later.
-  void NextDelay();
+  void nextDelay();
 
-  cf::Routine RetryBtnDelay();
-  cf::Routine NextBtnDelay();
+  cf::Routine retryBtnDelay();
+  cf::Routine nextBtnDelay();
 
  private:
-  void FirstSetUI();
-  void SetToggle(int index, bool on);
-  void SetCountText();
-  void ShowFillBar(bool shown);
+  void firstSetUi();
+  void setToggle(int index, bool on);
+  void setCountText();
+  void showFillBar(bool shown);
   void observe(StageRun& run);
   const StageRun& run() const { return *run_; }
 

@@ -1,10 +1,10 @@
-#include "course/goal_check.h"
+#include "course/goal_cup.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "balls/ball_pool.h"
-#include "course/calc_brick.h"
+#include "course/brick.h"
 #include "model/stage_facts.h"
 #include "model/stage_run.h"
 #include "model/tuning.h"
@@ -27,43 +27,43 @@ StageFacts* factsOf(const cf::Component& c) {
 }
 }  // namespace
 
-int GoalCheck::arrivals() const {
+int GoalCup::arrivals() const {
   return stageRunOf(world()).arrivals();
 }
 
-int GoalCheck::ballCount() const {
+int GoalCup::ballCount() const {
   return stageRunOf(world()).ballsInPlay();
 }
 
-void GoalCheck::OnStart() {
+void GoalCup::OnStart() {
   StageRun& run = stageRunOf(world());
-  restarted_ = run.restarted.subscribe([this] { ResetGoalCheck(); });
+  restarted_ = run.restarted.subscribe([this] { resetGoalCup(); });
   entered_ = run.entered.subscribe([this](StagePhase phase) {
-    if (phase == StagePhase::Pouring) StartStallWatch();
-    if (phase == StagePhase::Settling) ShowClear();
+    if (phase == StagePhase::Pouring) startStallWatch();
+    if (phase == StagePhase::Settling) showClear();
   });
   targetCnt = Tuning::of(world()).goalTarget;
 }
 
-void GoalCheck::OnTriggerEnter(cf::Collider& other) {
+void GoalCup::OnTriggerEnter(cf::Collider& other) {
   BallState* ball = other.object().getComponent<BallState>();
-  if (!ball || isClear || ball->GetIsGoal()) return;
+  if (!ball || isClear || ball->inGoal()) return;
   if (StageFacts* facts = factsOf(*this)) facts->ballArrived();
-  ball->GoalInBall();
-  ball->FreeConstraints();
+  ball->markInGoal();
+  ball->freeConstraints();
   int count = arrivals();
   if (count < targetCnt) {
     cf::Vec3 p = object().position();
     p.y -= kSinkPerBall;
     object().setPosition(p);
   } else if (count == targetCnt) {
-    ReachTarget();
+    reachTarget();
     return;
   }
-  if (count == ballCount()) Settle("all_arrived");
+  if (count == ballCount()) settle("all_arrived");
 }
 
-void GoalCheck::ReachTarget() {
+void GoalCup::reachTarget() {
   if (StageFacts* facts = factsOf(*this)) facts->goalTargetReached();
   float y = object().position().y - 5;
   cf::moveYTo(object(), y, 1.0f).setEase(cf::Ease::OutBounce).onComplete([this] {
@@ -73,21 +73,21 @@ void GoalCheck::ReachTarget() {
   if (auto* physics = world().system<cf::PhysicsWorld>())
     physics->setGravity(physics->gravity() * Tuning::of(world()).targetGravityScale);
   cf::trace(world(), "goal_target", {{"arrivals", arrivals()}});
-  startRoutine(ClearCheckLoop(), "ClearCheckLoop");
+  startRoutine(clearCheckLoop(), "clearCheckLoop");
 }
 
-void GoalCheck::Settle(const char* cause) {
+void GoalCup::settle(const char* cause) {
   isClear = true;
   if (StageFacts* facts = factsOf(*this)) facts->goalSettled(cause);
 }
 
-void GoalCheck::ShowClear() {
+void GoalCup::showClear() {
   if (clearEffectSet) clearEffectSet->setActive(true);
-  if (arrivals() >= Tuning::of(world()).burstMinimum) Burst();
+  if (arrivals() >= Tuning::of(world()).burstMinimum) burst();
 }
 
 // Throws the balls in the cup out with an explosion.
-void GoalCheck::Burst() {
+void GoalCup::burst() {
   auto* physics = world().system<cf::PhysicsWorld>();
   if (!physics) return;
   cf::Vec3 center = object().position();
@@ -102,7 +102,7 @@ void GoalCheck::Burst() {
   }
 }
 
-cf::Routine GoalCheck::ClearCheckLoop() {
+cf::Routine GoalCup::clearCheckLoop() {
   auto* physics = world().system<cf::PhysicsWorld>();
   std::vector<cf::Collider*> falling;
   for (;;) {
@@ -115,36 +115,36 @@ cf::Routine GoalCheck::ClearCheckLoop() {
       physics->overlapBox(box, kCheckHalfExtents, cf::layerBit(kBallLayer), falling,
                           cf::TriggerQuery::Ignore);
     if (falling.empty()) {
-      Settle("check");
+      settle("check");
       co_return;
     }
   }
 }
 
-void GoalCheck::StartStallWatch() {
+void GoalCup::startStallWatch() {
   stopRoutine("StallWatch");
   stallWatch.begin(arrivals(), ballCount());
-  startRoutine(StallWatchLoop(), "StallWatch");
+  startRoutine(stallWatchLoop(), "StallWatch");
 }
 
-int GoalCheck::BallsQueued() const {
+int GoalCup::ballsQueued() const {
   int queued = 0;
   for (const CourseSection* section : sections) {
-    const cf::SceneObject* row = section ? section->BrickRow() : nullptr;
+    const cf::SceneObject* row = section ? section->brickRow() : nullptr;
     if (!row || !row->activeInHierarchy()) continue;
     for (int i = 0; i < row->childCount(); ++i) {
-      const CalcBrick* brick = row->child(i)->getComponent<CalcBrick>();
+      const Brick* brick = row->child(i)->getComponent<Brick>();
       // A tally that no release routine works off is never released.
       if (brick && brick->object().activeInHierarchy() &&
-          brick->isRoutineRunning("OverBallStartCheck"))
+          brick->isRoutineRunning("overBallStartCheck"))
         queued += std::max(brick->delayBallCnt, 0);
     }
   }
   return queued;
 }
 
-cf::Routine GoalCheck::StallWatchLoop() {
-  const cf::SceneObject* balls = pool ? pool->GetBallParent() : nullptr;
+cf::Routine GoalCup::stallWatchLoop() {
+  const cf::SceneObject* balls = pool ? pool->ballParent : nullptr;
   while (!isClear) {
     co_await stallWait;
     if (isClear) co_return;
@@ -153,7 +153,7 @@ cf::Routine GoalCheck::StallWatchLoop() {
       stallWatch.begin(arrivals(), ballCount());
       continue;
     }
-    int queued = BallsQueued();
+    int queued = ballsQueued();
     if (!stallWatch.stalled(balls, arrivals(), ballCount(), queued, stallWait.seconds)) continue;
     int lost = ballCount() - arrivals();
     cf::trace(world(), "stall",
@@ -161,12 +161,12 @@ cf::Routine GoalCheck::StallWatchLoop() {
                {"balls", ballCount()},
                {"lost", lost},
                {"where", StallWatch::whereLost(balls, sections, lost, queued)}});
-    Settle("stall");
+    settle("stall");
     co_return;
   }
 }
 
-void GoalCheck::ResetGoalCheck() {
+void GoalCup::resetGoalCup() {
   stopRoutine("StallWatch");
   isClear = false;
   object().setLocalPosition({0, 0, 0});

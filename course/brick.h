@@ -1,6 +1,6 @@
 #pragma once
 // A calculation brick: a labelled trigger block that turns every ball of its colour and level
-// into `calcValue` balls and destroys balls of the other colour. Bricks of the last section
+// into `multiplier` balls and destroys balls of the other colour. Bricks of the last section
 // switch to an over-count mode once the ball count is high: most new balls are tallied and
 // released later in small batches from above the brick, so the course never floods.
 
@@ -22,19 +22,19 @@ class TextLabel;
 namespace cupfall {
 
 class ColourSwitch;
-class BallPoolingManager;
+class BallPool;
 class BallState;
 
-class CalcBrick : public cf::ComponentOf<CalcBrick> {
+class Brick : public cf::ComponentOf<Brick> {
  public:
-  BallPoolingManager* pool = nullptr;  // where new balls come from (scene, required)
-  ColourSwitch* colours = nullptr;     // the colour switch the brick watches (scene, required)
-  int calcValue = 2;                   // the multiplier v; 0: draw one when enabled
-  int calcLevel = 0;                   // the section index; the brick acts on balls of this level
-  bool isDefault = true;               // passes balls while this equals the ball colour state
-  bool isRandom = false;               // shows "???" until the first ball of its level enters
-  cf::SceneObject* coneSet = nullptr;  // the cones shown while the brick destroys balls
-  cf::TextLabel* myText = nullptr;     // found on the brick's own object when created
+  BallPool* pool = nullptr;             // where new balls come from (scene, required)
+  ColourSwitch* colours = nullptr;      // the colour switch the brick watches (scene, required)
+  int multiplier = 2;                   // the multiplier v; 0: draw one when enabled
+  int sectionIndex = 0;                 // the section index; the brick acts on balls of this level
+  bool isDefault = true;                // passes balls while this equals the ball colour state
+  bool isRandom = false;                // shows "???" until the first ball of its level enters
+  cf::SceneObject* coneSet = nullptr;   // the cones shown while the brick destroys balls
+  cf::TextLabel* valueLabel = nullptr;  // found on the brick's own object when created
   /// Where new balls appear, sideways from the ball that made them (world units).
   std::array<cf::Vec3, 8> spawnPos{{{0.3f, 0, 0},
                                     {-0.3f, 0, 0},
@@ -44,8 +44,8 @@ class CalcBrick : public cf::ComponentOf<CalcBrick> {
                                     {-0.3f, 0, 0},
                                     {0.6f, 0, 0},
                                     {-0.6f, 0, 0}}};
-  cf::Tween twTemp;             // the running cone-scale tween
-  cf::Tween colorTwTemp;        // the running red flash of the label
+  cf::Tween coneTween;          // the running cone-scale tween
+  cf::Tween flashTween;         // the running red flash of the label
   cf::Wait wait{0.01f};         // step of the label pulse
   cf::Wait overWait{0.1f};      // between checks of the over-count release
   cf::Wait releaseWait{0.02f};  // between release batches
@@ -81,32 +81,32 @@ class CalcBrick : public cf::ComponentOf<CalcBrick> {
   void OnTriggerExit(cf::Collider& other) override;
 
   /// Called by the stage layout before the pattern is enabled.
-  void SetCalcValue(int _calcValue) { calcValue = _calcValue; }
-  void SetCalcLevel(int _level) { calcLevel = _level; }
+  void setMultiplier(int value) { multiplier = value; }
+  void setSectionIndex(int index) { sectionIndex = index; }
   /// Called by the stage layout, 1 s after laying out, for every brick of the last section.
-  void SetLastBrick() { isLast = true; }
+  void setLastBrick() { isLast = true; }
 
-  void CalcValueSetting();
-  void RandomBrickSetting();
+  void setUpMultiplier();
+  void setUpHiddenMultiplier();
   /// Cones shown exactly while the brick's colour differs from colour 0 (the stage start).
-  void DefaultConeSetting();
+  void setConesForFirstColour();
   /// Flips the cones at every colour switch.
-  void ChangeMyColor();
+  void flipCones();
   /// At a stage clear: counters and last-section flags back to their start values.
-  void ResetBrickSet();
+  void resetBrick();
 
-  cf::Routine OverBallStartCheck();
-  cf::Routine FontSizeDelay();
+  cf::Routine overBallStartCheck();
+  cf::Routine fontSizeDelay();
 
  private:
   BallState* ballOf(cf::Collider& other) const;
   /// A ball of the brick's colour enters: in the last section it may start over-count mode.
-  void PassBall();
+  void passBall();
   void setLabel(const std::string& text);
-  void DestroyBall(BallState& ball);
+  void destroyBall(BallState& ball);
   /// Takes a ball from the pool and sends it off at `at` with `velocity`; false when the pool
   /// is empty.
-  bool SpawnBall(cf::Vec3 at, cf::Vec3 velocity);
+  bool spawnBall(cf::Vec3 at, cf::Vec3 velocity);
   int ballCount();
   void addBalls(int count);
   cf::FreshOnCopy<cf::Subscription> restarted_;

@@ -1,4 +1,4 @@
-#include "presentation/camera_manager.h"
+#include "presentation/camera_rig.h"
 
 #include "model/stage_run.h"
 #include "platform/camera/virtual_camera.h"
@@ -12,23 +12,23 @@ void activate(cf::VirtualCamera* cam, bool on) {
 }
 }  // namespace
 
-void CameraManager::OnCreate() {
+void CameraRig::OnCreate() {
   for (std::size_t i = 0; i < camStartPos.size(); ++i) {
     if (cams[i]) camStartPos[i] = cams[i]->object().position();
   }
   // A new set in the launch cup, the first at the cup's start: the view turns to its first ball.
   cupFilled_ = stageRunOf(world()).cupFilled.subscribe(
-      [this](cf::SceneObject* lead) { SetFollowBody(lead); });
+      [this](cf::SceneObject* lead) { setFollowBody(lead); });
 }
 
-void CameraManager::OnStart() {
-  restarted_ = stageRunOf(world()).restarted.subscribe([this] { ResetCam(); });
+void CameraRig::OnStart() {
+  restarted_ = stageRunOf(world()).restarted.subscribe([this] { resetCameras(); });
 }
 
-void CameraManager::SetFollowBody(cf::SceneObject* target) {
+void CameraRig::setFollowBody(cf::SceneObject* target) {
   if (nextCup) {
     nextCup = false;
-    startRoutine(NextBlendDelay(), "NextBlendDelay");
+    startRoutine(nextBlendDelay(), "nextBlendDelay");
   }
   // The camera that is not showing takes the target, so the brain blends across.
   bool firstLive = cams[0] && cams[0]->isActive();
@@ -39,41 +39,41 @@ void CameraManager::SetFollowBody(cf::SceneObject* target) {
   activate(previous, false);
 }
 
-cf::SceneObject* CameraManager::GetFollowBody() const {
+cf::SceneObject* CameraRig::followBody() const {
   if (cams[0] && cams[0]->isActive()) return cams[0]->follow;
   return cams[1] ? cams[1]->follow : nullptr;
 }
 
-void CameraManager::GoalCam() {
+void CameraRig::goalCamera() {
   activate(cams[2], true);
-  startRoutine(GoalCamDelay(), "GoalCamDelay");
+  startRoutine(goalCameraDelay(), "goalCameraDelay");
 }
 
-void CameraManager::NextCupCamDelay() {
+void CameraRig::nextCupCameraDelay() {
   nextCup = true;
   setBlend(kNextCupBlend);
 }
 
-void CameraManager::ResetCam() {
+void CameraRig::resetCameras() {
   // A goal camera's wait still running from the last attempt would park the cameras away
   // from the new stage's first ball.
-  stopRoutine("GoalCamDelay");
+  stopRoutine("goalCameraDelay");
   activate(cams[2], false);
   setBlend(0);
-  startRoutine(CutDelay(), "CutDelay");
+  startRoutine(cutDelay(), "cutDelay");
 }
 
-cf::Routine CameraManager::CutDelay() {
+cf::Routine CameraRig::cutDelay() {
   co_await wait;
   setBlend(kFollowBlend);
 }
 
-cf::Routine CameraManager::NextBlendDelay() {
+cf::Routine CameraRig::nextBlendDelay() {
   co_await nextWait;
   setBlend(kFollowBlend);
 }
 
-cf::Routine CameraManager::GoalCamDelay() {
+cf::Routine CameraRig::goalCameraDelay() {
   co_await goalWait;
   // Parked at their start, the follow cameras give the next reset's cut a known origin.
   for (std::size_t i = 0; i < camStartPos.size(); ++i) {
@@ -83,7 +83,7 @@ cf::Routine CameraManager::GoalCamDelay() {
   }
 }
 
-void CameraManager::setBlend(float seconds) {
+void CameraRig::setBlend(float seconds) {
   if (brain) brain->defaultBlend = seconds;
 }
 

@@ -22,7 +22,7 @@ class VirtualCamera;
 
 namespace cupfall {
 
-class CameraManager : public cf::ComponentOf<CameraManager> {
+class CameraRig : public cf::ComponentOf<CameraRig> {
  public:
   cf::CameraBrain* brain = nullptr;          // the real camera's brain (scene, required)
   std::array<cf::VirtualCamera*, 3> cams{};  // follow 0, follow 1, goal (scene, required)
@@ -41,19 +41,19 @@ class CameraManager : public cf::ComponentOf<CameraManager> {
   void OnStart() override;
 
   /// Hands the view to `target` through the follow camera that is not active now.
-  void SetFollowBody(cf::SceneObject* target);
+  void setFollowBody(cf::SceneObject* target);
   /// The target of the active follow camera (camera 0 if active, else camera 1).
-  cf::SceneObject* GetFollowBody() const;
+  cf::SceneObject* followBody() const;
   /// Makes the goal camera live; 2 s later the follow cameras drop their targets and park.
-  void GoalCam();
+  void goalCamera();
   /// A relay cup starts pouring: the next hand-over blends quickly.
-  void NextCupCamDelay();
+  void nextCupCameraDelay();
   /// On every stage reset: goal camera off (its parking wait dropped), a cut for 0.3 s.
-  void ResetCam();
+  void resetCameras();
 
-  cf::Routine CutDelay();
-  cf::Routine NextBlendDelay();
-  cf::Routine GoalCamDelay();
+  cf::Routine cutDelay();
+  cf::Routine nextBlendDelay();
+  cf::Routine goalCameraDelay();
 
  private:
   void setBlend(float seconds);

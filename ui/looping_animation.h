@@ -17,7 +17,7 @@ class UiRect;
 
 namespace cupfall {
 
-class OtherTweens : public cf::ComponentOf<OtherTweens> {
+class LoopingAnimation : public cf::ComponentOf<LoopingAnimation> {
  public:
   enum class Type : int {
     TutorialHand = 0,   // colour hint's hand: rocks and changes colour
@@ -28,12 +28,12 @@ class OtherTweens : public cf::ComponentOf<OtherTweens> {
     NextCupGuide = 5,   // a relay cup's guide picture: fades in
   };
 
-  Type myType = Type::TutorialHand;
+  Type type = Type::TutorialHand;
   float duration = 1;                                            // period of kinds 0 and 1, seconds
   cf::Ease ease = cf::Ease::Linear;                              // curve of kinds 0 and 1
   std::array<cf::Wait, 2> wait{cf::Wait{1.0f}, cf::Wait{0.7f}};  // the drag hint's two phases
-  cf::UiRect* myRect = nullptr;                                  // kinds 2 and 3: the object's own
-  cf::Tween twTemp;            // the looped tween of kinds 0, 1, 4, 5
+  cf::UiRect* rect = nullptr;                                    // kinds 2 and 3: the object's own
+  cf::Tween loopTween;         // the looped tween of kinds 0, 1, 4, 5
   cf::Vec3 startPos{0, 0, 0};  // kinds 2 and 3: rest anchored position
   cf::Quat startRot{};         // rest local rotation
 
@@ -47,9 +47,9 @@ class OtherTweens : public cf::ComponentOf<OtherTweens> {
   void OnEnable() override;
   void OnDisable() override;
 
-  cf::Routine HandColorLoop();
-  cf::Routine FirstTutoHandLoop();
-  cf::Routine TutoHandTrailLoop();
+  cf::Routine handColourLoop();
+  cf::Routine firstHintHandLoop();
+  cf::Routine hintTrailLoop();
 
  private:
   void setHandColor(cf::Color color);

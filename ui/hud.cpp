@@ -1,4 +1,4 @@
-#include "ui/ui_manager.h"
+#include "ui/hud.h"
 
 #include <string>
 
@@ -13,7 +13,7 @@
 #include "platform/ui/widgets.h"
 #include "stage/saved_keys.h"
 #include "stage/stage_flow.h"
-#include "ui/audio_manager.h"
+#include "ui/game_sound.h"
 
 namespace cupfall {
 
@@ -32,26 +32,26 @@ void setText(cf::UiText* t, const std::string& s) {
 
 // ---------------------------------------------------------------- start-up
 
-void UIManager::OnCreate() {
+void Hud::OnCreate() {
   run_ = &stageRunOf(world());
 }
 
-void UIManager::observe(StageRun& run) {
-  restarted_ = run.restarted.subscribe([this] { ResetUI(); });
+void Hud::observe(StageRun& run) {
+  restarted_ = run.restarted.subscribe([this] { resetHud(); });
   entered_ = run.entered.subscribe([this](StagePhase phase) {
-    if (phase == StagePhase::Failed) OnRetryBtn();
-    if (phase == StagePhase::Cleared) OnClearUI();
-    if (phase == StagePhase::PayingOut) EndAction();
+    if (phase == StagePhase::Failed) onRetryBtn();
+    if (phase == StagePhase::Cleared) onClearUi();
+    if (phase == StagePhase::PayingOut) endAction();
   });
-  cupTaken_ = run.cupTaken.subscribe([this] { OffStartUI(); });
+  cupTaken_ = run.cupTaken.subscribe([this] { hideStartUi(); });
   arrived_ = run.arrived.subscribe([this](int arrivals) {
-    if (arrivals == 1) GoalUIOn();
-    AddFillCount(arrivals);
+    if (arrivals == 1) showGoalUi();
+    addFillCount(arrivals);
   });
-  coinEarned_ = run.coinEarned.subscribe([this](int coins) { OnCoinEffect(coins); });
+  coinEarned_ = run.coinEarned.subscribe([this](int coins) { onCoinEffect(coins); });
 }
 
-void UIManager::OnStart() {
+void Hud::OnStart() {
   observe(*run_);
   show(endingSet, false);
   if (effectCoinText && effectCoinText->object().parent()) {
@@ -63,26 +63,26 @@ void UIManager::OnStart() {
   setText(stageText, "STAGE " + std::to_string(run().stageNumber() + 1));
   cf::KeyValueStore* store = world().service<cf::KeyValueStore>();
   isHaptic = !store || store->getInt(keys::kIsOnHaptic, 0) == 0;
-  FirstSetUI();
+  firstSetUi();
 }
 
-void UIManager::FirstSetUI() {
+void Hud::firstSetUi() {
   cf::KeyValueStore* store = world().service<cf::KeyValueStore>();
   if (!store) return;
   if (store->getInt(keys::kIsOnHaptic, 0) != 0) {
-    if (haptics) haptics->OffHaptic();
+    if (haptics) haptics->offHaptic();
     isHaptic = false;
-    SetToggle(1, false);
+    setToggle(1, false);
   }
   if (store->getInt(keys::kIsOnAudio, 0) != 0) {
-    if (sound) sound->OffAudio();
+    if (sound) sound->offAudio();
     isAudio = false;
-    SetToggle(0, false);
+    setToggle(0, false);
   }
 }
 
 // The toggle shows the on or off picture; its knob jumps to the mirrored side.
-void UIManager::SetToggle(int index, bool on) {
+void Hud::setToggle(int index, bool on) {
   auto i = static_cast<std::size_t>(index);
   if (cf::UiImage* state = toggleStates[i]) state->picture = stateImage[on ? 0 : 1];
   if (cf::SceneObject* knob = toggleKnobs[i]) {
@@ -94,49 +94,49 @@ void UIManager::SetToggle(int index, bool on) {
 
 // ---------------------------------------------------------------- settings
 
-void UIManager::OnOffSettingPanel() {
+void Hud::onOffSettingPanel() {
   bool open = settingPanel && settingPanel->object().activeSelf();
   show(blackBG, !open);
   show(settingPanel, !open);
 }
 
-void UIManager::CloseSettingPanel() {
-  if (settingPanel && settingPanel->object().activeSelf()) OnOffSettingPanel();
+void Hud::closeSettingPanel() {
+  if (settingPanel && settingPanel->object().activeSelf()) onOffSettingPanel();
 }
 
-void UIManager::OnOffAudioBtn() {
+void Hud::onOffAudioBtn() {
   if (isAudio) {
-    if (sound) sound->OffAudio();
+    if (sound) sound->offAudio();
   } else if (sound) {
-    sound->OnAudio();
+    sound->onAudio();
   }
   isAudio = !isAudio;
-  SetToggle(0, isAudio);
+  setToggle(0, isAudio);
 }
 
-void UIManager::OnOffHapticBtn() {
+void Hud::onOffHapticBtn() {
   if (isHaptic) {
-    if (haptics) haptics->OffHaptic();
+    if (haptics) haptics->offHaptic();
   } else if (haptics) {
-    haptics->OnHaptic();
+    haptics->onHaptic();
   }
   isHaptic = !isHaptic;
-  SetToggle(1, isHaptic);
+  setToggle(1, isHaptic);
 }
 
 // ---------------------------------------------------------------- fail
 
-void UIManager::OffStartUI() {
+void Hud::hideStartUi() {
   show(settingBtn, false);
   show(coinUI, false);
 }
 
-void UIManager::OnRetryBtn() {
+void Hud::onRetryBtn() {
   cf::trace(world(), "fail_screen", {{"balls", run().ballsInPlay()}, {"goal", run().arrivals()}});
-  startRoutine(RetryBtnDelay(), "RetryBtnDelay");
+  startRoutine(retryBtnDelay(), "retryBtnDelay");
 }
 
-cf::Routine UIManager::RetryBtnDelay() {
+cf::Routine Hud::retryBtnDelay() {
   co_await cf::Wait{Tuning::of(world()).retryButtonDelay};
   // How close the attempt came, counted when the screen shows.
   setText(failText, std::to_string(run().arrivals()) + " OF " +
@@ -148,51 +148,51 @@ cf::Routine UIManager::RetryBtnDelay() {
 
 // ---------------------------------------------------------------- goal fill bar
 
-void UIManager::SetCountText() {
+void Hud::setCountText() {
   setText(countFillText, std::to_string(run().arrivals()) + " / " +
                              std::to_string(Tuning::of(world()).clearMinimum));
 }
 
-void UIManager::ShowFillBar(bool shown) {
+void Hud::showFillBar(bool shown) {
   show(countFill, shown);
   show(countFillBG, shown);
 }
 
-void UIManager::SetLevel() {
+void Hud::setFillRate() {
   fillValue = Tuning::of(world()).firstFillRate();
 }
 
-void UIManager::GoalUIOn() {
-  SetLevel();
-  SetCountText();
-  ShowFillBar(true);
+void Hud::showGoalUi() {
+  setFillRate();
+  setCountText();
+  showFillBar(true);
 }
 
-void UIManager::AddFillCount(int arrivals) {
+void Hud::addFillCount(int arrivals) {
   // A new rate already applies to the ball that reaches its count.
   fillValue = Tuning::of(world()).fillRateAt(arrivals, fillValue);
   if (countFill) countFill->setFillAmount(countFill->fillAmount() + fillValue);
-  SetCountText();
+  setCountText();
 }
 
 // ---------------------------------------------------------------- clear screen and next
 
-void UIManager::OnClearUI() {
+void Hud::onClearUi() {
   cf::trace(world(), "clear_screen",
             {{"balls", run().ballsInPlay()}, {"goal", run().arrivals()}, {"coins", run().coins()}});
-  ShowFillBar(false);
+  showFillBar(false);
   show(blackBG, true);
   show(endingSet, true);
   show(coinUI, true);
 }
 
-void UIManager::NextDelay() {
+void Hud::nextDelay() {
   show(cpUI, true);
   show(rvGetBtn, true);
-  startRoutine(NextBtnDelay(), "NextBtnDelay");
+  startRoutine(nextBtnDelay(), "nextBtnDelay");
 }
 
-cf::Routine UIManager::NextBtnDelay() {
+cf::Routine Hud::nextBtnDelay() {
   co_await cf::Wait{Tuning::of(world()).nextButtonDelay};
   if (!nextBtn) co_return;
   cf::SceneObject& button = nextBtn->object();
@@ -202,22 +202,22 @@ cf::Routine UIManager::NextBtnDelay() {
   cf::trace(world(), "next_button");
 }
 
-void UIManager::OnNextBtn() {
-  if (flow) flow->Next();
+void Hud::onNextBtn() {
+  if (flow) flow->next();
 }
 
-void UIManager::OnRetry(cf::SceneObject* button) {
-  if (flow) flow->Retry(button);
+void Hud::onRetry(cf::SceneObject* button) {
+  if (flow) flow->retry(button);
 }
 
-void UIManager::EndAction() {
+void Hud::endAction() {
   show(nextBtn, false);
   show(rvGetBtn, false);
 }
 
 // ---------------------------------------------------------------- coins
 
-void UIManager::OnCoinEffect(int coins) {
+void Hud::onCoinEffect(int coins) {
   for (cf::UiRect* pulse : {effectCoinParent, effectCoinTextParent}) {
     if (!pulse) continue;
     cf::scaleAxisTo(pulse->object(), 1, 1.5f, 0.1f)
@@ -229,7 +229,7 @@ void UIManager::OnCoinEffect(int coins) {
 
 // ---------------------------------------------------------------- reset and reload
 
-void UIManager::ResetUI() {
+void Hud::resetHud() {
   setText(stageText, "STAGE " + std::to_string(run().stageNumber() + 1));
   setText(testStageText, std::to_string(run().stageNumber()));
   show(settingBtn, true);
@@ -246,12 +246,12 @@ void UIManager::ResetUI() {
   show(rvGetBtn, false);
   show(cpUI, false);
   if (countFill) countFill->setFillAmount(0);
-  SetCountText();
-  ShowFillBar(false);
+  setCountText();
+  showFillBar(false);
   setText(effectCoinText, "0");
 }
 
-void UIManager::ReLoadSceneBtn() {
+void Hud::reloadScene() {
   if (auto* store = world().service<cf::KeyValueStore>()) store->deleteAll();
   world().loadScene(world().activeSceneIndex());
 }

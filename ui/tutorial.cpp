@@ -1,4 +1,4 @@
-#include "ui/tutorial_manager.h"
+#include "ui/tutorial.h"
 
 #include "balls/colour_switch.h"
 #include "model/stage_run.h"
@@ -17,55 +17,55 @@ int stageNumber(cf::World& world) {
 }
 }  // namespace
 
-void TutorialManager::show(cf::SceneObject* group, bool on) {
+void Tutorial::show(cf::SceneObject* group, bool on) {
   if (group) group->setActive(on);
 }
 
-void TutorialManager::OnStart() {
+void Tutorial::OnStart() {
   StageRun& run = stageRunOf(world());
-  restarted_ = run.restarted.subscribe([this] { ResetTutorial(); });
-  cupTaken_ = run.cupTaken.subscribe([this] { FirstTutorialOff(); });
+  restarted_ = run.restarted.subscribe([this] { resetTutorial(); });
+  cupTaken_ = run.cupTaken.subscribe([this] { hideDragHint(); });
 }
 
-void TutorialManager::FirstTutorialOff() {
+void Tutorial::hideDragHint() {
   show(firstTutoSet, false);
 }
 
-void TutorialManager::FirstNextCupTutorial() {
+void Tutorial::firstRelayCupHint() {
   show(firstTutoSet, true);
 }
 
-void TutorialManager::ResetTutorial() {
+void Tutorial::resetTutorial() {
   show(firstTutoSet, true);
 }
 
-void TutorialManager::ColorChangeTutorial() {
-  if (colours) colours->StopBall();
+void Tutorial::startColourLesson() {
+  if (colours) colours->disableTaps();
   show(colorTutoSet, true);
   world().setTimeScale(0);
   freezing_ = true;
-  startRoutine(ColorTutoDelay(), "ColorTutoDelay");
+  startRoutine(colourLessonDelay(), "colourLessonDelay");
   cf::trace(world(), "colour_hint", {{"stage", stageNumber(world()) + 1}});
 }
 
-cf::Routine TutorialManager::ColorTutoDelay() {
+cf::Routine Tutorial::colourLessonDelay() {
   // Real time: game time stands still during the freeze.
   co_await tapWait;
   colorChangeTuto = true;
 }
 
-void TutorialManager::OnUpdate() {
+void Tutorial::OnUpdate() {
   const cf::Input* input = world().system<cf::Input>();
   if (!input || !input->pointerDown() || !colorChangeTuto) return;
   colorChangeTuto = false;
-  if (colours) colours->ColorChangeTutorialEnd();
+  if (colours) colours->endColourLesson();
   show(colorTutoSet, false);
   world().setTimeScale(1);
   freezing_ = false;
   cf::trace(world(), "colour_hint_end");
 }
 
-void TutorialManager::OnDestroy() {
+void Tutorial::OnDestroy() {
   if (freezing_) world().setTimeScale(1);
 }
 
@@ -84,14 +84,14 @@ void TutorialCaller::OnEnable() {
     if (auto* box = object().getComponent<cf::BoxCollider>()) box->setEnabled(true);
   }
   if (!restarted_.active())
-    restarted_ = stageRunOf(world()).restarted.subscribe([this] { ResetTutorialCaller(); });
+    restarted_ = stageRunOf(world()).restarted.subscribe([this] { resetTutorialCaller(); });
 }
 
 void TutorialCaller::OnDisable() {
   restarted_.reset();
 }
 
-void TutorialCaller::ResetTutorialCaller() {
+void TutorialCaller::resetTutorialCaller() {
   if (stageNumber(world()) == 0) {
     if (auto* box = object().getComponent<cf::BoxCollider>()) box->setEnabled(true);
   } else {
@@ -105,7 +105,7 @@ void TutorialCaller::OnTriggerEnter(cf::Collider& other) {
   if (auto* box = object().getComponent<cf::BoxCollider>()) box->setEnabled(false);
   if (!tutorial) return;
   if (isSecond && tutorial->colours && tutorial->colours->isDefaultColor) return;
-  tutorial->ColorChangeTutorial();
+  tutorial->startColourLesson();
 }
 
 }  // namespace cupfall

@@ -12,21 +12,21 @@ class VirtualCamera;
 
 namespace cupfall {
 
-class CameraManager;
+class CameraRig;
 
-class CamChange : public cf::ComponentOf<CamChange> {
+class CameraTrigger : public cf::ComponentOf<CameraTrigger> {
  public:
-  CameraManager* director = nullptr;  // the camera director it hands the view to (scene, required)
-  bool isLast = false;                // set by the layout; cleared at every reset
+  CameraRig* director = nullptr;  // the camera director it hands the view to (scene, required)
+  bool isLast = false;            // set by the layout; cleared at every reset
 
   void OnEnable() override;
   void OnDisable() override;
   void OnTriggerEnter(cf::Collider& other) override;
 
   /// Marks the trigger as the last section's (the layout calls it 1 s after laying out).
-  void SetLastCam() { isLast = true; }
+  void setLastCamera() { isLast = true; }
   /// Opens the trigger again and clears the last-section mark.
-  void ResetCamChange();
+  void resetTrigger();
 
  private:
   cf::FreshOnCopy<cf::Subscription> restarted_;

@@ -20,7 +20,7 @@ class SoundSource;
 
 namespace cupfall {
 
-class AudioManager : public cf::ComponentOf<AudioManager> {
+class GameSound : public cf::ComponentOf<GameSound> {
  public:
   cf::SoundSource* ballSound = nullptr;         // a ball leaves a calculation brick
   std::array<cf::SoundSource*, 2> goalSound{};  // a ball arrives; used alternately
@@ -40,24 +40,24 @@ class AudioManager : public cf::ComponentOf<AudioManager> {
 
   void OnCreate() override;
   /// Sound on; saves "IsOnAudio" = 0.
-  void OnAudio();
+  void onAudio();
   /// Sound off; saves "IsOnAudio" = 1. Sounds already playing play out.
-  void OffAudio();
+  void offAudio();
   /// The ball sound through the ball gate; `idx` has no effect.
-  void OnBallSound(int idx);
+  void onBallSound(int idx);
   /// The next goal source through the goal gate.
-  void OnGoalSound();
-  void OnClearSound();
-  void OnNextCupSound();
-  void OnRankingSound();
+  void onGoalSound();
+  void onClearSound();
+  void onNextCupSound();
+  void onRankingSound();
   /// Starts the goal-volume ramp; it runs until the next reset.
-  void OnStartVolumeDelay();
+  void onStartVolumeDelay();
   /// Stops the gates' waits and the ramp; volumes back to 0.2. The switch stays as set.
-  void ResetAudio();
+  void resetSound();
 
-  cf::Routine BallSoundDelay();
-  cf::Routine GoalSoundDelay();
-  cf::Routine GoalSoundVolumeDelay();
+  cf::Routine ballSoundDelay();
+  cf::Routine goalSoundDelay();
+  cf::Routine goalSoundVolumeDelay();
 
  private:
   void play(cf::SoundSource* source, const char* name);
@@ -69,7 +69,7 @@ class AudioManager : public cf::ComponentOf<AudioManager> {
   cf::FreshOnCopy<cf::Subscription> entered_;
 };
 
-class HapticManager : public cf::ComponentOf<HapticManager> {
+class GameHaptics : public cf::ComponentOf<GameHaptics> {
  public:
   bool isOnHaptic = true;      // the haptics switch
   bool isGoalGate = true;      // the arrival impact's gate is open
@@ -77,14 +77,14 @@ class HapticManager : public cf::ComponentOf<HapticManager> {
 
   void OnCreate() override;
   /// Haptics on; saves "IsOnHaptic" = 0.
-  void OnHaptic();
+  void onHaptic();
   /// Haptics off; saves "IsOnHaptic" = 1.
-  void OffHaptic();
+  void offHaptic();
   /// 0 light, 1 medium, 2 heavy impact; any other value, or haptics off, plays nothing.
-  void HapticPoint(int _type);
+  void playHaptic(int strength);
   /// A medium impact for an arriving ball, at most once per hapticWait.
-  void GoalHaptic();
-  cf::Routine GoalHapticDelay();
+  void goalHaptic();
+  cf::Routine goalHapticDelay();
 
  private:
   cf::FreshOnCopy<cf::Subscription> arrived_;

@@ -1,4 +1,4 @@
-#include "ui/audio_manager.h"
+#include "ui/game_sound.h"
 
 #include <string>
 
@@ -23,87 +23,87 @@ void addVolume(cf::SoundSource* source, float change) {
 }
 }  // namespace
 
-void AudioManager::OnCreate() {
+void GameSound::OnCreate() {
   if (auto* store = storeOf(*this)) isOnSound = store->getInt(keys::kIsOnAudio, 0) == 0;
   StageRun& run = stageRunOf(world());
-  restarted_ = run.restarted.subscribe([this] { ResetAudio(); });
-  multiplied_ = run.multiplied.subscribe([this] { OnBallSound(0); });
-  wallBroke_ = run.wallBroke.subscribe([this] { OnNextCupSound(); });
+  restarted_ = run.restarted.subscribe([this] { resetSound(); });
+  multiplied_ = run.multiplied.subscribe([this] { onBallSound(0); });
+  wallBroke_ = run.wallBroke.subscribe([this] { onNextCupSound(); });
   // The goal's volume ramp starts with the first arrival; every arrival asks for its sound.
   arrived_ = run.arrived.subscribe([this](int arrivals) {
-    if (arrivals == 1) OnStartVolumeDelay();
-    OnGoalSound();
+    if (arrivals == 1) onStartVolumeDelay();
+    onGoalSound();
   });
   entered_ = run.entered.subscribe([this](StagePhase phase) {
-    if (phase == StagePhase::Settling) OnClearSound();
+    if (phase == StagePhase::Settling) onClearSound();
   });
 }
 
-void AudioManager::OnAudio() {
+void GameSound::onAudio() {
   isOnSound = true;
   if (auto* store = storeOf(*this)) store->setInt(keys::kIsOnAudio, 0);
 }
 
-void AudioManager::OffAudio() {
+void GameSound::offAudio() {
   isOnSound = false;
   if (auto* store = storeOf(*this)) store->setInt(keys::kIsOnAudio, 1);
 }
 
-void AudioManager::play(cf::SoundSource* source, const char* name) {
+void GameSound::play(cf::SoundSource* source, const char* name) {
   if (!source) return;
   source->play();
   cf::trace(world(), "sound", {{"name", std::string(name)}});
 }
 
-const cf::Wait& AudioManager::randomWait() {
+const cf::Wait& GameSound::randomWait() {
   int i = world().random().range(0, static_cast<int>(ballSoundDelayValue.size()));
   return ballSoundDelayValue[static_cast<std::size_t>(i)];
 }
 
-void AudioManager::OnBallSound(int) {
+void GameSound::onBallSound(int) {
   if (!isOnSound || !isBall) return;
   isBall = false;
-  startRoutine(BallSoundDelay(), "BallSoundDelay");
+  startRoutine(ballSoundDelay(), "ballSoundDelay");
 }
 
-cf::Routine AudioManager::BallSoundDelay() {
+cf::Routine GameSound::ballSoundDelay() {
   play(ballSound, "ball");
   co_await randomWait();
   isBall = true;
 }
 
-void AudioManager::OnGoalSound() {
+void GameSound::onGoalSound() {
   if (!isOnSound || !isGoal) return;
   isGoal = false;
-  startRoutine(GoalSoundDelay(), "GoalSoundDelay");
+  startRoutine(goalSoundDelay(), "goalSoundDelay");
 }
 
-cf::Routine AudioManager::GoalSoundDelay() {
+cf::Routine GameSound::goalSoundDelay() {
   play(goalSound[static_cast<std::size_t>(goalCnt)], goalCnt == 0 ? "goal" : "goal2");
   goalCnt = goalCnt == 0 ? 1 : 0;
   co_await randomWait();
   isGoal = true;
 }
 
-void AudioManager::OnClearSound() {
+void GameSound::onClearSound() {
   if (isOnSound) play(clearSound, "clear");
 }
 
-void AudioManager::OnNextCupSound() {
+void GameSound::onNextCupSound() {
   if (isOnSound) play(nextCupSound, "next_cup");
 }
 
-void AudioManager::OnRankingSound() {
+void GameSound::onRankingSound() {
   if (isOnSound) play(rankingSound, "ranking");
 }
 
-void AudioManager::OnStartVolumeDelay() {
+void GameSound::onStartVolumeDelay() {
   // One ramp at a time: a second one would double its pace.
-  if (isRoutineRunning("GoalSoundVolumeDelay")) return;
-  startRoutine(GoalSoundVolumeDelay(), "GoalSoundVolumeDelay");
+  if (isRoutineRunning("goalSoundVolumeDelay")) return;
+  startRoutine(goalSoundVolumeDelay(), "goalSoundVolumeDelay");
 }
 
-cf::Routine AudioManager::GoalSoundVolumeDelay() {
+cf::Routine GameSound::goalSoundVolumeDelay() {
   cf::Random& random = world().random();
   for (;;) {
     float volume = goalSound[0] ? goalSound[0]->volume() : 0;
@@ -124,7 +124,7 @@ cf::Routine AudioManager::GoalSoundVolumeDelay() {
   }
 }
 
-void AudioManager::ResetAudio() {
+void GameSound::resetSound() {
   stopAllRoutines();
   for (cf::SoundSource* source : goalSound) {
     if (source) source->setVolume(kGoalVolume);
@@ -135,49 +135,49 @@ void AudioManager::ResetAudio() {
   goalCnt = 0;
 }
 
-// ---------------------------------------------------------------- HapticManager
+// ---------------------------------------------------------------- GameHaptics
 
-void HapticManager::OnCreate() {
+void GameHaptics::OnCreate() {
   if (auto* store = storeOf(*this)) isOnHaptic = store->getInt(keys::kIsOnHaptic, 0) == 0;
   StageRun& run = stageRunOf(world());
-  arrived_ = run.arrived.subscribe([this](int) { GoalHaptic(); });
-  goalFilled_ = run.goalFilled.subscribe([this] { HapticPoint(2); });
+  arrived_ = run.arrived.subscribe([this](int) { goalHaptic(); });
+  goalFilled_ = run.goalFilled.subscribe([this] { playHaptic(2); });
   // A clear shakes harder when it throws the balls out of the goal cup.
   entered_ = run.entered.subscribe([this, &run](StagePhase phase) {
     if (phase != StagePhase::Settling) return;
-    HapticPoint(run.arrivals() >= Tuning::of(world()).burstMinimum ? 2 : 1);
+    playHaptic(run.arrivals() >= Tuning::of(world()).burstMinimum ? 2 : 1);
   });
 }
 
-void HapticManager::GoalHaptic() {
+void GameHaptics::goalHaptic() {
   if (!isGoalGate) return;
   isGoalGate = false;
-  startRoutine(GoalHapticDelay(), "GoalHapticDelay");
-  HapticPoint(1);
+  startRoutine(goalHapticDelay(), "goalHapticDelay");
+  playHaptic(1);
 }
 
-cf::Routine HapticManager::GoalHapticDelay() {
+cf::Routine GameHaptics::goalHapticDelay() {
   co_await hapticWait;
   isGoalGate = true;
 }
 
-void HapticManager::OnHaptic() {
+void GameHaptics::onHaptic() {
   if (auto* store = storeOf(*this)) store->setInt(keys::kIsOnHaptic, 0);
   isOnHaptic = true;
 }
 
-void HapticManager::OffHaptic() {
+void GameHaptics::offHaptic() {
   if (auto* store = storeOf(*this)) store->setInt(keys::kIsOnHaptic, 1);
   isOnHaptic = false;
 }
 
-void HapticManager::HapticPoint(int _type) {
-  if (!isOnHaptic || _type < 0 || _type > 2) return;
+void GameHaptics::playHaptic(int strength) {
+  if (!isOnHaptic || strength < 0 || strength > 2) return;
   if (auto* haptics = world().service<cf::Haptics>()) {
     // No plain-vibration fallback: a buzz without haptic support feels worse than nothing.
-    haptics->impact(static_cast<cf::HapticImpact>(_type), false);
+    haptics->impact(static_cast<cf::HapticImpact>(strength), false);
   }
-  cf::trace(world(), "haptic", {{"strength", _type}});
+  cf::trace(world(), "haptic", {{"strength", strength}});
 }
 
 }  // namespace cupfall

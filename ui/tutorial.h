@@ -13,7 +13,7 @@ namespace cupfall {
 
 class ColourSwitch;
 
-class TutorialManager : public cf::ComponentOf<TutorialManager> {
+class Tutorial : public cf::ComponentOf<Tutorial> {
  public:
   ColourSwitch* colours = nullptr;          // the colour switch the lesson holds (scene, required)
   cf::SceneObject* firstTutoSet = nullptr;  // the drag hint group: hand and trail
@@ -28,15 +28,15 @@ class TutorialManager : public cf::ComponentOf<TutorialManager> {
   void OnDestroy() override;
 
   /// Hides the drag hint (first touch of the launch cup, or of the full relay cup on stage 3).
-  void FirstTutorialOff();
+  void hideDragHint();
   /// Shows the drag hint over the first full relay cup of stage 3.
-  void FirstNextCupTutorial();
+  void firstRelayCupHint();
   /// Freezes the game (time scale 0) under the colour hint until a tap after 1 s real time.
-  void ColorChangeTutorial();
+  void startColourLesson();
   /// Every reset shows the drag hint again.
-  void ResetTutorial();
+  void resetTutorial();
 
-  cf::Routine ColorTutoDelay();
+  cf::Routine colourLessonDelay();
 
  private:
   static void show(cf::SceneObject* group, bool on);
@@ -49,15 +49,15 @@ class TutorialManager : public cf::ComponentOf<TutorialManager> {
 /// Armed by every reset at stage 0; from stage 1 on it switches itself off.
 class TutorialCaller : public cf::ComponentOf<TutorialCaller> {
  public:
-  TutorialManager* tutorial = nullptr;  // whose colour lesson it starts (scene, required)
-  bool isSecond = false;  // the second volume asks only if the balls show the other colour
+  Tutorial* tutorial = nullptr;  // whose colour lesson it starts (scene, required)
+  bool isSecond = false;         // the second volume asks only if the balls show the other colour
 
   void OnStart() override;
   void OnEnable() override;
   void OnDisable() override;
   void OnTriggerEnter(cf::Collider& other) override;
 
-  void ResetTutorialCaller();
+  void resetTutorialCaller();
 
  private:
   cf::FreshOnCopy<cf::Subscription> restarted_;

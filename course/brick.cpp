@@ -1,4 +1,4 @@
-#include "course/calc_brick.h"
+#include "course/brick.h"
 
 #include <vector>
 
@@ -16,76 +16,76 @@
 
 namespace cupfall {
 
-int CalcBrick::ballCount() {
+int Brick::ballCount() {
   return stageRunOf(world()).ballsInPlay();
 }
 
-void CalcBrick::addBalls(int count) {
+void Brick::addBalls(int count) {
   if (StageFacts* facts = stageFactsOf(world())) facts->ballsSpawned(count);
 }
 
-void CalcBrick::OnCreate() {
-  myText = object().getComponent<cf::TextLabel>();
+void Brick::OnCreate() {
+  valueLabel = object().getComponent<cf::TextLabel>();
 }
 
 // ---------------------------------------------------------------- enabling and disabling
 
-void CalcBrick::OnEnable() {
-  if (colours) switched_ = colours->switched.subscribe([this] { ChangeMyColor(); });
+void Brick::OnEnable() {
+  if (colours) switched_ = colours->switched.subscribe([this] { flipCones(); });
   StageRun& run = stageRunOf(world());
-  restarted_ = run.restarted.subscribe([this] { DefaultConeSetting(); });
+  restarted_ = run.restarted.subscribe([this] { setConesForFirstColour(); });
   entered_ = run.entered.subscribe([this](StagePhase phase) {
-    if (phase == StagePhase::Cleared) ResetBrickSet();
+    if (phase == StagePhase::Cleared) resetBrick();
   });
   // Bricks of wide rows keep the values the layout pairs for them.
   cf::SceneObject* row = object().parent();
   if (row && row->childCount() >= kRowRotChildren) isRot = true;
   // Once sections draw their patterns, plain bricks draw their values too.
-  if (run.stageNumber() >= run.firstDrawnStage() && !isRot) calcValue = 0;
+  if (run.stageNumber() >= run.firstDrawnStage() && !isRot) multiplier = 0;
   if (isRandom) {
-    RandomBrickSetting();
+    setUpHiddenMultiplier();
   } else {
-    CalcValueSetting();
+    setUpMultiplier();
   }
 }
 
-void CalcBrick::OnDisable() {
+void Brick::OnDisable() {
   stopAllRoutines();
-  if (myText) myText->fontSize = kBaseFontSize;
+  if (valueLabel) valueLabel->fontSize = kBaseFontSize;
   // A hidden brick hides a fresh value after every layout.
-  if (calcValue >= 5) isRandom = true;
+  if (multiplier >= 5) isRandom = true;
   const StageRun& run = stageRunOf(world());
-  if (run.stageNumber() >= run.firstDrawnStage() && !isRot) calcValue = 0;
+  if (run.stageNumber() >= run.firstDrawnStage() && !isRot) multiplier = 0;
   switched_.reset();
   restarted_.reset();
   entered_.reset();
 }
 
-void CalcBrick::CalcValueSetting() {
-  if (calcValue == 0 && !isRot) calcValue = world().random().range(2, 5);
-  setLabel("X" + std::to_string(calcValue));
-  DefaultConeSetting();
+void Brick::setUpMultiplier() {
+  if (multiplier == 0 && !isRot) multiplier = world().random().range(2, 5);
+  setLabel("X" + std::to_string(multiplier));
+  setConesForFirstColour();
 }
 
-void CalcBrick::RandomBrickSetting() {
+void Brick::setUpHiddenMultiplier() {
   if (isRandom) {
-    calcValue = world().random().range(5, 9);
+    multiplier = world().random().range(5, 9);
     setLabel("???");
   }
-  DefaultConeSetting();
+  setConesForFirstColour();
 }
 
-void CalcBrick::setLabel(const std::string& text) {
-  if (myText) myText->text = text;
+void Brick::setLabel(const std::string& text) {
+  if (valueLabel) valueLabel->text = text;
 }
 
 // ---------------------------------------------------------------- cones
 
-void CalcBrick::DefaultConeSetting() {
+void Brick::setConesForFirstColour() {
   if (!coneSet) return;
   // A flip still running would otherwise finish after this and undo it.
-  twTemp.kill();
-  twTemp = {};
+  coneTween.kill();
+  coneTween = {};
   if (isDefault) {
     coneSet->setActive(false);
     coneSet->setLocalScale({1, 0.1f, 1});
@@ -95,50 +95,50 @@ void CalcBrick::DefaultConeSetting() {
   }
 }
 
-void CalcBrick::ChangeMyColor() {
+void Brick::flipCones() {
   if (!coneSet) return;
-  twTemp.kill();
+  coneTween.kill();
   if (coneSet->activeSelf()) {
-    twTemp = cf::scaleAxisTo(*coneSet, 1, 0.1f, kConeTweenSeconds)
-                 .setEase(cf::Ease::Linear)
-                 .onComplete([this] {
-                   coneSet->setActive(false);
-                   twTemp = {};
-                 });
+    coneTween = cf::scaleAxisTo(*coneSet, 1, 0.1f, kConeTweenSeconds)
+                    .setEase(cf::Ease::Linear)
+                    .onComplete([this] {
+                      coneSet->setActive(false);
+                      coneTween = {};
+                    });
   } else {
     coneSet->setActive(true);
-    twTemp = cf::scaleAxisTo(*coneSet, 1, 1.0f, kConeTweenSeconds)
-                 .setEase(cf::Ease::Linear)
-                 .onComplete([this] { twTemp = {}; });
+    coneTween = cf::scaleAxisTo(*coneSet, 1, 1.0f, kConeTweenSeconds)
+                    .setEase(cf::Ease::Linear)
+                    .onComplete([this] { coneTween = {}; });
   }
 }
 
 // ---------------------------------------------------------------- balls entering and leaving
 
-BallState* CalcBrick::ballOf(cf::Collider& other) const {
+BallState* Brick::ballOf(cf::Collider& other) const {
   BallState* ball = other.object().getComponent<BallState>();
-  if (!ball || ball->GetCalcLevel() != calcLevel) return nullptr;
+  if (!ball || ball->level() != sectionIndex) return nullptr;
   return ball;
 }
 
-void CalcBrick::OnTriggerEnter(cf::Collider& other) {
+void Brick::OnTriggerEnter(cf::Collider& other) {
   BallState* ball = ballOf(other);
   if (!ball) return;
   // Revealed by any ball of the level, also one that is destroyed next.
   if (isRandom) {
     isRandom = false;
-    setLabel("X" + std::to_string(calcValue));
+    setLabel("X" + std::to_string(multiplier));
   }
   // The ball's colour lets it pass; otherwise it is destroyed.
-  bool ballColour = colours ? colours->ShowsFirstColour() : true;
+  bool ballColour = colours ? colours->showsFirstColour() : true;
   if (isDefault == ballColour) {
-    PassBall();
+    passBall();
   } else {
-    DestroyBall(*ball);
+    destroyBall(*ball);
   }
 }
 
-void CalcBrick::PassBall() {
+void Brick::passBall() {
   // Outside the last section the ball multiplies when it leaves.
   if (!isLast) return;
   // The first passing ball decides the mode, once per stage.
@@ -148,48 +148,48 @@ void CalcBrick::PassBall() {
       return;
     }
     isOverCnt = true;
-    cf::trace(world(), "over_count", {{"level", calcLevel}, {"balls", ballCount()}});
-    startRoutine(OverBallStartCheck(), "OverBallStartCheck");
+    cf::trace(world(), "over_count", {{"level", sectionIndex}, {"balls", ballCount()}});
+    startRoutine(overBallStartCheck(), "overBallStartCheck");
   }
   delayBallCnt += 1;
-  addBalls(calcValue - 1);
+  addBalls(multiplier - 1);
 }
 
-void CalcBrick::DestroyBall(BallState& ball) {
+void Brick::destroyBall(BallState& ball) {
   // A second ball during a flash starts it again from white.
-  if (colorTwTemp) {
-    colorTwTemp.kill();
-    if (myText) myText->color = cf::Color::white();
+  if (flashTween) {
+    flashTween.kill();
+    if (valueLabel) valueLabel->color = cf::Color::white();
   }
-  if (myText) {
-    cf::TextLabel* label = myText;
-    colorTwTemp = cf::tweenColor(world(), &object(),
-                                 {[label] { return label->color; },
-                                  [label](const cf::Color& c) { label->color = c; }},
-                                 cf::Color::red(), kFlashSeconds)
-                      .setEase(cf::Ease::Linear)
-                      .setLoops(2, cf::LoopType::Yoyo)
-                      .onComplete([this] { colorTwTemp = {}; });
+  if (valueLabel) {
+    cf::TextLabel* label = valueLabel;
+    flashTween = cf::tweenColor(world(), &object(),
+                                {[label] { return label->color; },
+                                 [label](const cf::Color& c) { label->color = c; }},
+                                cf::Color::red(), kFlashSeconds)
+                     .setEase(cf::Ease::Linear)
+                     .setLoops(2, cf::LoopType::Yoyo)
+                     .onComplete([this] { flashTween = {}; });
   }
-  if (pool) pool->ReturnBall(&ball);
+  if (pool) pool->returnBall(&ball);
   ball.object().setActive(false);
   if (StageFacts* facts = stageFactsOf(world())) facts->ballDestroyed();
 }
 
-void CalcBrick::OnTriggerExit(cf::Collider& other) {
+void Brick::OnTriggerExit(cf::Collider& other) {
   // A ball taken out of play inside the brick (destroyed by it, or taken back by a catcher)
   // still owes the brick its exit; it is no ball leaving and rests in the pool already.
   if (!other.inSimulation()) return;
   BallState* ball = ballOf(other);
   if (!ball) return;
   // Restart the pulse from the base size.
-  if (myText && myText->fontSize != kBaseFontSize) {
-    stopRoutine("FontSizeDelay");
-    myText->fontSize = kBaseFontSize;
+  if (valueLabel && valueLabel->fontSize != kBaseFontSize) {
+    stopRoutine("fontSizeDelay");
+    valueLabel->fontSize = kBaseFontSize;
   }
-  startRoutine(FontSizeDelay(), "FontSizeDelay");
+  startRoutine(fontSizeDelay(), "fontSizeDelay");
   // Raised first, so no other brick of this level takes it.
-  ball->SetCalcLevel(calcLevel + 1);
+  ball->setLevel(sectionIndex + 1);
   int soundCap = kSoundCap;
   if (isOverCnt) {
     if (fakeCnt >= kImmediateCap) return;
@@ -197,33 +197,33 @@ void CalcBrick::OnTriggerExit(cf::Collider& other) {
     soundCap = kOverSoundCap;
   }
   cf::Vec3 at = ball->object().position();
-  cf::RigidBody* body = ball->myRb ? ball->myRb : ball->object().getComponent<cf::RigidBody>();
+  cf::RigidBody* body = ball->body ? ball->body : ball->object().getComponent<cf::RigidBody>();
   cf::Vec3 velocity = body ? body->velocity() * 0.5f : cf::Vec3{};
-  for (int i = 0; i + 1 < calcValue && i < static_cast<int>(spawnPos.size()); ++i)
-    SpawnBall(at + spawnPos[static_cast<std::size_t>(i)], velocity);
+  for (int i = 0; i + 1 < multiplier && i < static_cast<int>(spawnPos.size()); ++i)
+    spawnBall(at + spawnPos[static_cast<std::size_t>(i)], velocity);
   if (soundCnt < soundCap) {
     soundCnt += 1;
     if (StageFacts* facts = stageFactsOf(world())) facts->ballMultiplied();
   }
   // The full gain, also when the pool ran short.
-  addBalls(calcValue - 1);
+  addBalls(multiplier - 1);
 }
 
-bool CalcBrick::SpawnBall(cf::Vec3 at, cf::Vec3 velocity) {
-  BallState* ball = pool ? pool->GetBall() : nullptr;
+bool Brick::spawnBall(cf::Vec3 at, cf::Vec3 velocity) {
+  BallState* ball = pool ? pool->takeBall() : nullptr;
   if (!ball) return false;
-  ball->SetCalcLevel(calcLevel + 1);
+  ball->setLevel(sectionIndex + 1);
   ball->object().setPosition(at);
   ball->object().setActive(true);
   // The ball finds its own body at its first activation; a fresh copy has not yet.
-  cf::RigidBody* body = ball->myRb ? ball->myRb : ball->object().getComponent<cf::RigidBody>();
+  cf::RigidBody* body = ball->body ? ball->body : ball->object().getComponent<cf::RigidBody>();
   if (body) body->setVelocity(velocity);
   return true;
 }
 
 // ---------------------------------------------------------------- timed routines
 
-cf::Routine CalcBrick::OverBallStartCheck() {
+cf::Routine Brick::overBallStartCheck() {
   // The release stands on the centre line, whatever the brick's own x.
   std::uint32_t mask = 0;
   if (auto* physics = world().system<cf::PhysicsWorld>()) {
@@ -241,18 +241,18 @@ cf::Routine CalcBrick::OverBallStartCheck() {
     if (static_cast<int>(found.size()) <= kCrowdLimit) break;
     co_await overWait;
   }
-  if (calcValue >= 5) spawnBase.y += kHighValueLift;
+  if (multiplier >= 5) spawnBase.y += kHighValueLift;
   // Once: later entries add one unit each.
-  delayBallCnt *= calcValue - 1;
+  delayBallCnt *= multiplier - 1;
   while (delayBallCnt >= 1) {
     for (int i = 0; i < kReleaseSlots && delayBallCnt >= 1; ++i) {
-      BallState* ball = pool ? pool->GetBall() : nullptr;
+      BallState* ball = pool ? pool->takeBall() : nullptr;
       if (ball) {
-        ball->SetCalcLevel(calcLevel + 1);
+        ball->setLevel(sectionIndex + 1);
         ball->object().setPosition(spawnBase + spawnPos[static_cast<std::size_t>(i)] * 2.0f);
         ball->object().setActive(true);
         cf::RigidBody* body =
-            ball->myRb ? ball->myRb : ball->object().getComponent<cf::RigidBody>();
+            ball->body ? ball->body : ball->object().getComponent<cf::RigidBody>();
         if (body) body->setVelocity(kReleaseVelocity);
       }
       delayBallCnt -= 1;
@@ -261,18 +261,18 @@ cf::Routine CalcBrick::OverBallStartCheck() {
   }
 }
 
-cf::Routine CalcBrick::FontSizeDelay() {
+cf::Routine Brick::fontSizeDelay() {
   for (int i = 0; i < kPulseSteps; ++i) {
-    if (myText) myText->fontSize += kPulseStep;
+    if (valueLabel) valueLabel->fontSize += kPulseStep;
     co_await wait;
   }
   for (int i = 0; i < kPulseSteps; ++i) {
-    if (myText) myText->fontSize -= kPulseStep;
+    if (valueLabel) valueLabel->fontSize -= kPulseStep;
     co_await wait;
   }
 }
 
-void CalcBrick::ResetBrickSet() {
+void Brick::resetBrick() {
   fakeCnt = 0;
   delayBallCnt = 0;
   soundCnt = 0;

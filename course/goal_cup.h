@@ -15,11 +15,11 @@
 
 namespace cupfall {
 
-class BallPoolingManager;
+class BallPool;
 
-class GoalCheck : public cf::ComponentOf<GoalCheck> {
+class GoalCup : public cf::ComponentOf<GoalCup> {
  public:
-  BallPoolingManager* pool = nullptr;    // whose balls the stall watch looks at (scene, required)
+  BallPool* pool = nullptr;              // whose balls the stall watch looks at (scene, required)
   std::vector<CourseSection*> sections;  // the course sections, top to bottom (scene)
   bool isClear = false;
   cf::SceneObject* clearEffectSet = nullptr;  // shown from the clear action to the reset (scene)
@@ -35,25 +35,25 @@ class GoalCheck : public cf::ComponentOf<GoalCheck> {
   /// Watches a released attempt for a stall (see StallWatch): then the balls that arrived
   /// decide the stage, and the trace tells how many balls were lost and where (a stuck ball or
   /// a ball lost from the course would otherwise hold the stage open for ever).
-  void StartStallWatch();
-  cf::Routine StallWatchLoop();
+  void startStallWatch();
+  cf::Routine stallWatchLoop();
   StallWatch stallWatch;
   cf::Wait stallWait{0.5f};  // between looks of the stall watch
 
-  void ResetGoalCheck();
-  cf::Routine ClearCheckLoop();
+  void resetGoalCup();
+  cf::Routine clearCheckLoop();
 
  private:
-  void ReachTarget();
+  void reachTarget();
   /// Tells the flow no more balls are coming, with what decided it for the trace.
-  void Settle(const char* cause);
+  void settle(const char* cause);
   /// The clear action's part in the cup: its effect, and the burst of a big clear.
-  void ShowClear();
-  void Burst();
+  void showClear();
+  void burst();
   int arrivals() const;
   int ballCount() const;
   /// Balls the bricks of the shown course are still to release.
-  int BallsQueued() const;
+  int ballsQueued() const;
   cf::FreshOnCopy<cf::Subscription> restarted_;
   cf::FreshOnCopy<cf::Subscription> entered_;
 };

@@ -15,7 +15,7 @@ namespace cupfall {
 
 class GoalSet;
 
-class StageManager : public cf::ComponentOf<StageManager> {
+class StageLayout : public cf::ComponentOf<StageLayout> {
  public:
   std::vector<CourseSection*> stageList;  // the six course sections, top to bottom
   GoalSet* goal = nullptr;                // the goal holder
@@ -31,22 +31,21 @@ class StageManager : public cf::ComponentOf<StageManager> {
 
   /// The stage number to start with: the test number when testing (written to the store),
   /// else the stored one.
-  int ReadStageNumber();
-  int GetStageNumber() const { return stageNumber; }
+  int readStageNumber();
   /// Adds 1 to the stage number and writes it to the store.
-  void AdvanceStageNumber();
+  void advanceStageNumber();
   /// Lays out the course for the stored stage number.
-  void StageSetting();
-  /// Sets up the first `_length` sections, deactivates the rest, places the goal.
-  void BGSetting(int _length);
+  void stageSetting();
+  /// Sets up the first `count` sections, deactivates the rest, places the goal.
+  void layOutSections(int count);
   /// One second later, marks `stage` as the last section.
-  cf::Routine LastCamDelay(CourseSection* stage);
+  cf::Routine lastCameraDelay(CourseSection* stage);
   /// Hides the pattern of every active section that is not the last.
-  void OffOtherStageList();
+  void offOtherStageList();
   /// Section count for a stage number: the table while it lasts, then drawn from drawnLengths.
-  int SectionCount(int level);
+  int sectionCount(int level);
   /// The first stage number at which a section draws its pattern: the fewest any section holds.
-  int FirstDrawnStage() const;
+  int firstDrawnStage() const;
 
  private:
   cf::FreshOnCopy<cf::Subscription> restarted_;
@@ -58,7 +57,7 @@ class GoalSet : public cf::ComponentOf<GoalSet> {
   std::vector<float> lengthPosY{-105, -145, -185, -225};  // world y, fewestSections and up
   int fewestSections = 3;                                 // the section count of lengthPosY[0]
   /// `stageLength` is the section count minus fewestSections.
-  void SetGoalPosition(int stageLength);
+  void setGoalPosition(int stageLength);
 };
 
 /// A naming aid: names the patterns "List 1", "List 2" and so on.

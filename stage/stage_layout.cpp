@@ -1,10 +1,10 @@
-#include "stage/stage_manager.h"
+#include "stage/stage_layout.h"
 
 #include <algorithm>
 #include <limits>
 #include <string>
 
-#include "course/calc_brick.h"
+#include "course/brick.h"
 #include "model/stage_run.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/trace.h"
@@ -24,18 +24,18 @@ cf::KeyValueStore& storeOf(const cf::Component& c) {
 }
 }  // namespace
 
-// ---------------------------------------------------------------- StageManager
+// ---------------------------------------------------------------- StageLayout
 
-void StageManager::OnCreate() {
-  stageNumber = ReadStageNumber();
+void StageLayout::OnCreate() {
+  stageNumber = readStageNumber();
 }
 
-int StageManager::ReadStageNumber() {
+int StageLayout::readStageNumber() {
   if (isTest) storeOf(*this).setInt(keys::kStageLevel, testStageNum);
   return storeOf(*this).getInt(keys::kStageLevel, 0);
 }
 
-void StageManager::OnStart() {
+void StageLayout::OnStart() {
   // The first-launch report, once per installation.
   cf::KeyValueStore& store = storeOf(*this);
   if (store.getInt(keys::kClearZero, 0) == 0) {
@@ -43,72 +43,72 @@ void StageManager::OnStart() {
     store.save();
     if (auto* events = world().service<Vantora::EventsManager>()) events->ClearStage(0);
   }
-  restarted_ = stageRunOf(world()).restarted.subscribe([this] { StageSetting(); });
-  StageSetting();
+  restarted_ = stageRunOf(world()).restarted.subscribe([this] { stageSetting(); });
+  stageSetting();
 }
 
-void StageManager::AdvanceStageNumber() {
+void StageLayout::advanceStageNumber() {
   if (stageNumber < kMaxStageLevel) stageNumber += 1;
   storeOf(*this).setInt(keys::kStageLevel, stageNumber);
 }
 
-int StageManager::SectionCount(int level) {
+int StageLayout::sectionCount(int level) {
   if (level >= 0 && level < static_cast<int>(fixStageLength.size())) {
     return fixStageLength[static_cast<std::size_t>(level)];
   }
   return world().random().range(drawnLengths[0], drawnLengths[1] + 1);
 }
 
-int StageManager::FirstDrawnStage() const {
+int StageLayout::firstDrawnStage() const {
   int fewest = std::numeric_limits<int>::max();
   for (const CourseSection* section : stageList)
-    if (section) fewest = std::min(fewest, section->PatternCount());
+    if (section) fewest = std::min(fewest, section->patternCount());
   return fewest;
 }
 
-void StageManager::StageSetting() {
+void StageLayout::stageSetting() {
   stageNumber = storeOf(*this).getInt(keys::kStageLevel, 0);
-  int n = SectionCount(stageNumber);
+  int n = sectionCount(stageNumber);
   if (auto* events = world().service<Vantora::EventsManager>()) events->TryStage(stageNumber + 1);
-  BGSetting(n);
+  layOutSections(n);
 }
 
-void StageManager::BGSetting(int _length) {
+void StageLayout::layOutSections(int count) {
   std::vector<int> patterns;
   for (int i = 0; i < static_cast<int>(stageList.size()); ++i) {
     CourseSection* section = stageList[static_cast<std::size_t>(i)];
     if (!section) continue;
-    if (i < _length) {
-      section->StageSetting(i);
+    if (i < count) {
+      section->stageSetting(i);
       section->object().setActive(true);
       patterns.push_back(section->shownPattern);
-      if (i == _length - 1) startRoutine(LastCamDelay(section), "LastCamDelay");
+      if (i == count - 1) startRoutine(lastCameraDelay(section), "lastCameraDelay");
     } else {
       section->object().setActive(false);
     }
   }
-  if (goal) goal->SetGoalPosition(_length - goal->fewestSections);
+  if (goal) goal->setGoalPosition(count - goal->fewestSections);
   cf::trace(world(), "stage_layout",
             {{"stage", stageNumber + 1},
-             {"sections", _length},
+             {"sections", count},
              {"patterns", patterns},
              {"goal_y", goal ? static_cast<double>(goal->object().position().y) : 0.0}});
 }
 
-cf::Routine StageManager::LastCamDelay(CourseSection* stage) {
+cf::Routine StageLayout::lastCameraDelay(CourseSection* stage) {
   co_await wait;
-  stage->LastBrick();
+  stage->lastBrick();
 }
 
-void StageManager::OffOtherStageList() {
+void StageLayout::offOtherStageList() {
   for (CourseSection* section : stageList) {
-    if (section) section->OffOtherStage();
+    if (section) section->offOtherStage();
   }
 }
 
 // ---------------------------------------------------------------- GoalSet, StageNameSet
 
-void GoalSet::SetGoalPosition(int stageLength) {
+void GoalSet::setGoalPosition(int stageLength) {
   stageLength = std::clamp(stageLength, 0, static_cast<int>(lengthPosY.size()) - 1);
   cf::Vec3 p = object().position();
   p.y = lengthPosY[static_cast<std::size_t>(stageLength)];
@@ -118,8 +118,8 @@ void GoalSet::SetGoalPosition(int stageLength) {
 void StageNameSet::OnStart() {
   auto* section = object().getComponent<CourseSection>();
   if (!section) return;
-  for (int p = 0; p < section->PatternCount(); ++p)
-    object().child(section->PatternChild(p))->setName("List " + std::to_string(p + 1));
+  for (int p = 0; p < section->patternCount(); ++p)
+    object().child(section->patternChild(p))->setName("List " + std::to_string(p + 1));
 }
 
 }  // namespace cupfall

@@ -1,4 +1,4 @@
-#include "ui/other_tweens.h"
+#include "ui/looping_animation.h"
 
 #include "platform/core/scene_object.h"
 #include "platform/ui/rect.h"
@@ -14,58 +14,58 @@ cf::Vec2 xy(cf::Vec3 v) {
 }
 }  // namespace
 
-void OtherTweens::OnCreate() {
-  if (myType == Type::FirstTutoHand || myType == Type::TutoHandTrail) {
-    myRect = object().getComponent<cf::UiRect>();
-    if (myRect) {
-      cf::Vec2 p = myRect->anchoredPosition();
+void LoopingAnimation::OnCreate() {
+  if (type == Type::FirstTutoHand || type == Type::TutoHandTrail) {
+    rect = object().getComponent<cf::UiRect>();
+    if (rect) {
+      cf::Vec2 p = rect->anchoredPosition();
       startPos = {p.x, p.y, 0};
     }
     startRot = object().localRotation();
   }
 }
 
-void OtherTweens::OnEnable() {
-  switch (myType) {
+void LoopingAnimation::OnEnable() {
+  switch (type) {
     case Type::TutorialHand:
-      twTemp = cf::rotateLocalTo(object(), {0, 0, 30}, duration)
-                   .setEase(ease)
-                   .setLoops(-1, cf::LoopType::Yoyo)
-                   .setRealtime();
-      startRoutine(HandColorLoop(), "HandColorLoop");
+      loopTween = cf::rotateLocalTo(object(), {0, 0, 30}, duration)
+                      .setEase(ease)
+                      .setLoops(-1, cf::LoopType::Yoyo)
+                      .setRealtime();
+      startRoutine(handColourLoop(), "handColourLoop");
       break;
     case Type::TutorialText:
-      twTemp = cf::scaleTo(object(), 1.1f, duration)
-                   .setEase(ease)
-                   .setLoops(-1, cf::LoopType::Yoyo)
-                   .setRealtime();
+      loopTween = cf::scaleTo(object(), 1.1f, duration)
+                      .setEase(ease)
+                      .setLoops(-1, cf::LoopType::Yoyo)
+                      .setRealtime();
       break;
     case Type::FirstTutoHand:
-      startRoutine(FirstTutoHandLoop(), "FirstTutoHandLoop");
+      startRoutine(firstHintHandLoop(), "firstHintHandLoop");
       break;
     case Type::TutoHandTrail:
-      startRoutine(TutoHandTrailLoop(), "TutoHandTrailLoop");
+      startRoutine(hintTrailLoop(), "hintTrailLoop");
       break;
     case Type::WindArea:
       startRot = object().localRotation();
       // Half a turn in 0.5 s, each loop added to the last: 360° a second.
-      twTemp = cf::rotateBy(object(), 180, {0, 1, 0}, 0.5f)
-                   .setEase(cf::Ease::Linear)
-                   .setLoops(-1, cf::LoopType::Incremental);
+      loopTween = cf::rotateBy(object(), 180, {0, 1, 0}, 0.5f)
+                      .setEase(cf::Ease::Linear)
+                      .setLoops(-1, cf::LoopType::Incremental);
       break;
     case Type::NextCupGuide:
       if (auto* picture = object().getComponent<cf::WorldPicture>()) {
-        twTemp = cf::colorTo(*picture, cf::Color::white(), 0.5f).setEase(cf::Ease::OutQuart);
+        loopTween = cf::colorTo(*picture, cf::Color::white(), 0.5f).setEase(cf::Ease::OutQuart);
       }
       break;
   }
 }
 
-void OtherTweens::OnDisable() {
+void LoopingAnimation::OnDisable() {
   stopAllRoutines();
-  twTemp.kill();
-  twTemp = {};
-  switch (myType) {
+  loopTween.kill();
+  loopTween = {};
+  switch (type) {
     case Type::TutorialHand:
       object().setLocalEulerAngles({0, 0, 15});
       setHandColor(kHandBlue);
@@ -87,11 +87,11 @@ void OtherTweens::OnDisable() {
   }
 }
 
-void OtherTweens::setHandColor(cf::Color color) {
+void LoopingAnimation::setHandColor(cf::Color color) {
   if (auto* image = object().getComponent<cf::UiImage>()) image->color = color;
 }
 
-cf::Routine OtherTweens::HandColorLoop() {
+cf::Routine LoopingAnimation::handColourLoop() {
   std::array<cf::Color, 2> colors{kHandBlue, kHandOrange};
   std::size_t next = 1;  // the first change turns the hand orange
   co_await colorFirstWait_;
@@ -102,31 +102,28 @@ cf::Routine OtherTweens::HandColorLoop() {
   }
 }
 
-cf::Routine OtherTweens::FirstTutoHandLoop() {
+cf::Routine LoopingAnimation::firstHintHandLoop() {
   for (;;) {
-    if (myRect) myRect->setAnchoredPosition(xy(startPos));
+    if (rect) rect->setAnchoredPosition(xy(startPos));
     object().setLocalRotation(startRot);
-    if (myRect) {
-      cf::moveAnchoredTo(*myRect, myRect->anchoredPosition() + kSlide, 1.0f)
-          .setEase(cf::Ease::OutSine);
+    if (rect) {
+      cf::moveAnchoredTo(*rect, rect->anchoredPosition() + kSlide, 1.0f).setEase(cf::Ease::OutSine);
     }
     co_await wait[0];
-    if (myRect) {
-      cf::moveAnchoredTo(*myRect, myRect->anchoredPosition() + kLift, 0.2f)
-          .setEase(cf::Ease::Linear);
+    if (rect) {
+      cf::moveAnchoredTo(*rect, rect->anchoredPosition() + kLift, 0.2f).setEase(cf::Ease::Linear);
     }
     cf::rotateLocalTo(object(), {0, 0, 30}, 0.2f).setEase(cf::Ease::Linear);
     co_await wait[1];
   }
 }
 
-cf::Routine OtherTweens::TutoHandTrailLoop() {
+cf::Routine LoopingAnimation::hintTrailLoop() {
   for (bool first = true;; first = false) {
-    if (myRect) myRect->setAnchoredPosition(xy(startPos));
+    if (rect) rect->setAnchoredPosition(xy(startPos));
     if (!first) object().setLocalRotation(startRot);
-    if (myRect) {
-      cf::moveAnchoredTo(*myRect, myRect->anchoredPosition() + kSlide, 1.0f)
-          .setEase(cf::Ease::OutSine);
+    if (rect) {
+      cf::moveAnchoredTo(*rect, rect->anchoredPosition() + kSlide, 1.0f).setEase(cf::Ease::OutSine);
     }
     co_await wait[0];
     co_await wait[1];
