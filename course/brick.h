@@ -1,5 +1,5 @@
 #pragma once
-// A calculation brick: a labelled trigger block that turns every ball of its colour and level
+// A brick: a labelled trigger block that turns every ball of its colour and level
 // into `multiplier` balls and destroys balls of the other colour. Bricks of the last section
 // switch to an over-count mode once the ball count is high: most new balls are tallied and
 // released later in small batches from above the brick, so the course never floods.

@@ -85,7 +85,7 @@ void CourseSection::pairBrickValues(cf::SceneObject& row) {
   }
 }
 
-void CourseSection::stageSetting(int index) {
+void CourseSection::setUp(int index) {
   sectionIndex = index;
   cf::SceneObject& section = object();
   if (shownPattern >= 0 && section.child(shownPattern))
@@ -116,7 +116,7 @@ void CourseSection::lastBrick() {
   }
 }
 
-void CourseSection::offOtherStage() {
+void CourseSection::hidePatternUnlessLast() {
   if (isLast || !object().activeSelf() || shownPattern < 0) return;
   if (cf::SceneObject* pattern = object().child(shownPattern)) pattern->setActive(false);
 }

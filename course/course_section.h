@@ -28,9 +28,9 @@ class CourseSection : public cf::ComponentOf<CourseSection> {
 
   void OnStart() override;
   /// Sets the section up as section number `index` (0 = top).
-  void stageSetting(int index);
+  void setUp(int index);
   void lastBrick();
-  void offOtherStage();
+  void hidePatternUnlessLast();
   void resetSection();
   /// Patterns the section holds.
   int patternCount() const;

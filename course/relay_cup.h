@@ -52,7 +52,7 @@ class RelayCup : public cf::ComponentOf<RelayCup> {
   bool isFirst = true;                    ///< no ball caught yet in this attempt
   bool isPoured = false;  ///< the cup has tipped; it catches nothing more until the reset
   int currentCnt = 0;     ///< balls caught this attempt, those recycled at the cap included
-  int lastLevel = 0;      ///< calc level of the sprayed balls: the last ball taken out's
+  int lastLevel = 0;      ///< level of the sprayed balls: the last ball taken out's
   float rotDir = 0;       ///< the tip angle in degrees, +180 or -180
   bool isUp = false;      ///< the next catch bobs the cup up
 

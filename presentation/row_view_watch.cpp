@@ -68,11 +68,11 @@ void RowViewWatch::OnUpdate() {
     if (ball && !ball->inGoal()) lowest = std::min(lowest, o->position().y);
   }
   if (!falling_ && lowest < parent.position().y - kBelowCup) falling_ = true;
-  rows_.resize(stage->stageList.size());
+  rows_.resize(stage->sections.size());
   float now = static_cast<float>(world().time().time);
-  for (std::size_t i = 0; i < stage->stageList.size(); ++i) {
+  for (std::size_t i = 0; i < stage->sections.size(); ++i) {
     Row& row = rows_[i];
-    CourseSection* section = stage->stageList[i];
+    CourseSection* section = stage->sections[i];
     if (row.reached || !section || !section->object().activeInHierarchy()) continue;
     cf::SceneObject* bricks = section->brickRow();
     if (!bricks || !bricks->activeInHierarchy() || bricks->childCount() == 0) continue;

@@ -237,16 +237,16 @@ void registerStage(cf::ComponentRegistry& r) {
       .field("layout", &StageFlow::layout)
       .validate([](StageFlow& flow, LoadContext& ctx) { require(flow.layout, "layout", ctx); });
   r.add<StageLayout>("StageLayout")
-      .field("stageList", &StageLayout::stageList)
+      .field("stageList", &StageLayout::sections)
       .field("goal", &StageLayout::goal)
       .field("isTest", &StageLayout::isTest)
       .field("testStageNum", &StageLayout::testStageNum)
-      .field("fixStageLength", &StageLayout::fixStageLength)
+      .field("fixStageLength", &StageLayout::sectionCounts)
       .field("drawnLengths", &StageLayout::drawnLengths)
       .validate([](StageLayout& s, LoadContext& ctx) {
-        int sections = static_cast<int>(s.stageList.size());
+        int sections = static_cast<int>(s.sections.size());
         auto fits = [&](int n) { return n >= 1 && n <= sections; };
-        bool ok = std::all_of(s.fixStageLength.begin(), s.fixStageLength.end(), fits) &&
+        bool ok = std::all_of(s.sectionCounts.begin(), s.sectionCounts.end(), fits) &&
                   fits(s.drawnLengths[0]) && fits(s.drawnLengths[1]) &&
                   s.drawnLengths[0] <= s.drawnLengths[1];
         if (!ok) {

@@ -717,7 +717,7 @@ DataValue::Object* objectNamed(DataValue& scene, const std::string& path) {
   auto objects =
       std::find_if(top->begin(), top->end(), [](auto& kv) { return kv.first == "objects"; });
   if (objects == top->end() || !objects->second.isArray()) return nullptr;
-  DataValue::Array* level = const_cast<DataValue::Array*>(&objects->second.asArray());
+  DataValue::Array* siblings = const_cast<DataValue::Array*>(&objects->second.asArray());
   DataValue::Object* found = nullptr;
   std::size_t start = 0;
   while (start <= path.size()) {
@@ -725,7 +725,7 @@ DataValue::Object* objectNamed(DataValue& scene, const std::string& path) {
     std::string part =
         path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
     found = nullptr;
-    for (DataValue& o : *level) {
+    for (DataValue& o : *siblings) {
       const DataValue* n = o.isObject() ? o.find("name") : nullptr;
       if (n && n->isText() && n->asText() == part) found = &o.asObject();
     }
@@ -733,7 +733,7 @@ DataValue::Object* objectNamed(DataValue& scene, const std::string& path) {
     auto kids =
         std::find_if(found->begin(), found->end(), [](auto& kv) { return kv.first == "children"; });
     if (kids == found->end() || !kids->second.isArray()) return nullptr;
-    level = const_cast<DataValue::Array*>(&kids->second.asArray());
+    siblings = const_cast<DataValue::Array*>(&kids->second.asArray());
     start = slash + 1;
   }
   return found;

@@ -19,7 +19,7 @@
 
 namespace cupfall {
 
-/// A calculation brick of a pattern's brick row.
+/// A brick of a pattern's brick row.
 struct CourseBrick {
   float x = 0;          ///< centre, sideways from the section's centre line
   float width = 1;      ///< world units

@@ -98,7 +98,7 @@ void StageFlow::cupReleased() {
 void StageFlow::ballArrived() {
   int arrivals = ++run_->arrivals_;
   // From the first arrival on, only the last section's pattern stays in view.
-  if (arrivals == 1 && layout) layout->offOtherStageList();
+  if (arrivals == 1 && layout) layout->hideUpperPatterns();
   run_->arrived.raise(arrivals);
   earnCoinAt(arrivals);
 }

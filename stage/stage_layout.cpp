@@ -43,8 +43,8 @@ void StageLayout::OnStart() {
     store.save();
     if (auto* events = world().service<Vantora::EventsManager>()) events->ClearStage(0);
   }
-  restarted_ = stageRunOf(world()).restarted.subscribe([this] { stageSetting(); });
-  stageSetting();
+  restarted_ = stageRunOf(world()).restarted.subscribe([this] { layOut(); });
+  layOut();
 }
 
 void StageLayout::advanceStageNumber() {
@@ -52,21 +52,21 @@ void StageLayout::advanceStageNumber() {
   storeOf(*this).setInt(keys::kStageLevel, stageNumber);
 }
 
-int StageLayout::sectionCount(int level) {
-  if (level >= 0 && level < static_cast<int>(fixStageLength.size())) {
-    return fixStageLength[static_cast<std::size_t>(level)];
+int StageLayout::sectionCount(int stage) {
+  if (stage >= 0 && stage < static_cast<int>(sectionCounts.size())) {
+    return sectionCounts[static_cast<std::size_t>(stage)];
   }
   return world().random().range(drawnLengths[0], drawnLengths[1] + 1);
 }
 
 int StageLayout::firstDrawnStage() const {
   int fewest = std::numeric_limits<int>::max();
-  for (const CourseSection* section : stageList)
+  for (const CourseSection* section : sections)
     if (section) fewest = std::min(fewest, section->patternCount());
   return fewest;
 }
 
-void StageLayout::stageSetting() {
+void StageLayout::layOut() {
   stageNumber = storeOf(*this).getInt(keys::kStageLevel, 0);
   int n = sectionCount(stageNumber);
   if (auto* events = world().service<Vantora::EventsManager>()) events->TryStage(stageNumber + 1);
@@ -75,11 +75,11 @@ void StageLayout::stageSetting() {
 
 void StageLayout::layOutSections(int count) {
   std::vector<int> patterns;
-  for (int i = 0; i < static_cast<int>(stageList.size()); ++i) {
-    CourseSection* section = stageList[static_cast<std::size_t>(i)];
+  for (int i = 0; i < static_cast<int>(sections.size()); ++i) {
+    CourseSection* section = sections[static_cast<std::size_t>(i)];
     if (!section) continue;
     if (i < count) {
-      section->stageSetting(i);
+      section->setUp(i);
       section->object().setActive(true);
       patterns.push_back(section->shownPattern);
       if (i == count - 1) startRoutine(lastCameraDelay(section), "lastCameraDelay");
@@ -95,14 +95,14 @@ void StageLayout::layOutSections(int count) {
              {"goal_y", goal ? static_cast<double>(goal->object().position().y) : 0.0}});
 }
 
-cf::Routine StageLayout::lastCameraDelay(CourseSection* stage) {
+cf::Routine StageLayout::lastCameraDelay(CourseSection* section) {
   co_await wait;
-  stage->lastBrick();
+  section->lastBrick();
 }
 
-void StageLayout::offOtherStageList() {
-  for (CourseSection* section : stageList) {
-    if (section) section->offOtherStage();
+void StageLayout::hideUpperPatterns() {
+  for (CourseSection* section : sections) {
+    if (section) section->hidePatternUnlessLast();
   }
 }
 

@@ -17,12 +17,12 @@ class GoalSet;
 
 class StageLayout : public cf::ComponentOf<StageLayout> {
  public:
-  std::vector<CourseSection*> stageList;  // the six course sections, top to bottom
-  GoalSet* goal = nullptr;                // the goal holder
-  bool isTest = false;                    // start every launch at testStageNum
+  std::vector<CourseSection*> sections;  // the six course sections, top to bottom
+  GoalSet* goal = nullptr;               // the goal holder
+  bool isTest = false;                   // start every launch at testStageNum
   int testStageNum = 0;
   cf::Wait wait{1.0f};                    // delay before the last section is marked
-  std::vector<int> fixStageLength;        // section count per stage number, from the stage table
+  std::vector<int> sectionCounts;         // section count per stage number, from the stage table
   std::array<int, 2> drawnLengths{3, 6};  // past the table: drawn from this range, inclusive
   int stageNumber = 0;
 
@@ -35,15 +35,15 @@ class StageLayout : public cf::ComponentOf<StageLayout> {
   /// Adds 1 to the stage number and writes it to the store.
   void advanceStageNumber();
   /// Lays out the course for the stored stage number.
-  void stageSetting();
+  void layOut();
   /// Sets up the first `count` sections, deactivates the rest, places the goal.
   void layOutSections(int count);
-  /// One second later, marks `stage` as the last section.
-  cf::Routine lastCameraDelay(CourseSection* stage);
+  /// One second later, marks `section` as the last section.
+  cf::Routine lastCameraDelay(CourseSection* section);
   /// Hides the pattern of every active section that is not the last.
-  void offOtherStageList();
+  void hideUpperPatterns();
   /// Section count for a stage number: the table while it lasts, then drawn from drawnLengths.
-  int sectionCount(int level);
+  int sectionCount(int stage);
   /// The first stage number at which a section draws its pattern: the fewest any section holds.
   int firstDrawnStage() const;
 

@@ -57,7 +57,7 @@ def course_templates():
                        "scale": [1, 40, DEPTH + RAIL_PROUD], "components": solid("Rail")},
         "Pattern": {"name": "Pattern", "active": False, "components": [{"type": "PatternMark"}]},
         "Brick Row": {"name": "Bricks", "components": [{"type": "BrickRowMark"}]},
-        # A calculation brick: trigger, label and cones on one unscaled object, so the label
+        # A brick: trigger, label and cones on one unscaled object, so the label
         # keeps its shape. The body sits behind the ball plane, the label in it.
         "Brick": {"name": "Brick",
                   "components": [{"type": "BoxCollider", "size": [1, BRICK_HEIGHT, DEPTH],

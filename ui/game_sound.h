@@ -22,7 +22,7 @@ namespace cupfall {
 
 class GameSound : public cf::ComponentOf<GameSound> {
  public:
-  cf::SoundSource* ballSound = nullptr;         // a ball leaves a calculation brick
+  cf::SoundSource* ballSound = nullptr;         // a ball leaves a brick
   std::array<cf::SoundSource*, 2> goalSound{};  // a ball arrives; used alternately
   cf::SoundSource* clearSound = nullptr;        // stage cleared
   cf::SoundSource* nextCupSound = nullptr;      // a relay cup is full, a count wall breaks

@@ -88,12 +88,12 @@ class Validator {
       const std::function<void(int, int, const std::string&)>& progress) {
     StageLayout& stage = *stage_;
     int total = 0;
-    for (CourseSection* s : stage.stageList)
+    for (CourseSection* s : stage.sections)
       total += s->patternCount();
     std::vector<PatternResult> results;
     int done = 0;
-    for (int i = 0; i < static_cast<int>(stage.stageList.size()); ++i) {
-      CourseSection& section = *stage.stageList[static_cast<std::size_t>(i)];
+    for (int i = 0; i < static_cast<int>(stage.sections.size()); ++i) {
+      CourseSection& section = *stage.sections[static_cast<std::size_t>(i)];
       std::string folder = sectionFolder(i);
       for (int p = 0; p < section.patternCount(); ++p) {
         std::string name = patternName(i, p);
@@ -134,14 +134,14 @@ class Validator {
   /// Section `index` alone shows pattern `p`, set up as the section number `index`.
   void show(int index, int p) {
     StageLayout& stage = *stage_;
-    for (int i = 0; i < static_cast<int>(stage.stageList.size()); ++i) {
-      CourseSection& s = *stage.stageList[static_cast<std::size_t>(i)];
+    for (int i = 0; i < static_cast<int>(stage.sections.size()); ++i) {
+      CourseSection& s = *stage.sections[static_cast<std::size_t>(i)];
       if (s.shownPattern >= 0) s.object().child(s.shownPattern)->setActive(false);
       s.shownPattern = -1;
       s.isLast = false;
       s.object().setActive(i == index);
     }
-    CourseSection& s = *stage.stageList[static_cast<std::size_t>(index)];
+    CourseSection& s = *stage.sections[static_cast<std::size_t>(index)];
     s.shownPattern = s.patternChild(p);
     cf::SceneObject& pattern = *s.object().child(s.shownPattern);
     if (cf::SceneObject* row = CourseSection::rowOf(pattern)) {
@@ -188,7 +188,7 @@ class Validator {
 
   void pour(int index, float x) {
     float top =
-        stage_->stageList[static_cast<std::size_t>(index)]->object().position().y + kPourHeight;
+        stage_->sections[static_cast<std::size_t>(index)]->object().position().y + kPourHeight;
     for (int i = 0; i < options_.ballsPerPour; ++i) {
       BallState* ball = pool_->takeBall();
       if (!ball) break;
@@ -212,8 +212,8 @@ class Validator {
   /// the game seconds the pour took.
   float follow(int index, PatternResult& r) {
     StageLayout& stage = *stage_;
-    float bottom = stage.stageList[static_cast<std::size_t>(index)]->object().position().y -
-                   sectionPitch() / 2;
+    float bottom =
+        stage.sections[static_cast<std::size_t>(index)]->object().position().y - sectionPitch() / 2;
     float t = 0;
     for (;;) {
       noteDestroyed(r);
@@ -312,8 +312,8 @@ class Validator {
 
   float sectionPitch() const {
     StageLayout& stage = *stage_;
-    if (stage.stageList.size() < 2) return 40.0f;
-    return stage.stageList[0]->object().position().y - stage.stageList[1]->object().position().y;
+    if (stage.sections.size() < 2) return 40.0f;
+    return stage.sections[0]->object().position().y - stage.sections[1]->object().position().y;
   }
 
   static std::string fixed(float v) {

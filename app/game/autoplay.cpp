@@ -34,12 +34,12 @@ bool seen(const GameParts& parts, cf::Vec3 point) {
   return inDirectorView(*parts.director, point);
 }
 
-/// The bricks of section `level`'s shown pattern while its row is on screen, or none.
-std::vector<Brick*> rowOf(const GameParts& parts, int level) {
+/// The bricks of section `index`'s shown pattern while its row is on screen, or none.
+std::vector<Brick*> rowOf(const GameParts& parts, int index) {
   std::vector<Brick*> out;
-  StageLayout* stage = parts.layout;
-  if (!stage || level < 0 || level >= static_cast<int>(stage->stageList.size())) return out;
-  CourseSection* section = stage->stageList[static_cast<std::size_t>(level)];
+  StageLayout* layout = parts.layout;
+  if (!layout || index < 0 || index >= static_cast<int>(layout->sections.size())) return out;
+  CourseSection* section = layout->sections[static_cast<std::size_t>(index)];
   if (!section || !section->object().activeInHierarchy()) return out;
   cf::SceneObject* row = section->brickRow();
   if (!row || !row->activeInHierarchy() || row->childCount() == 0) return out;
@@ -219,9 +219,9 @@ void AutoplayInput::watchColours(const cf::World& world, const GameParts& parts,
   // a brick are safe whatever the colour. A clear majority is asked for, so a stream spread
   // over two bricks does not make the colour flicker.
   std::vector<std::vector<Brick*>> rows;
-  int sections = static_cast<int>(parts.layout->stageList.size());
-  for (int level = 0; level < sections; ++level)
-    rows.push_back(rowOf(parts, level));
+  int sections = static_cast<int>(parts.layout->sections.size());
+  for (int index = 0; index < sections; ++index)
+    rows.push_back(rowOf(parts, index));
   int same = 0, other = 0;
   cf::SceneObject& parent = cup->object();
   for (int i = 1; i < parent.childCount(); ++i) {

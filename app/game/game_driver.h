@@ -62,7 +62,7 @@ class GameDriver {
   /// A ball held still in the box above the goal cup, where the cup's check looks for balls
   /// still falling: the stage does not end by the check while it stays. Returns the ball.
   BallState* holdBallAboveGoal();
-  /// A ball of calculation level `level` from the pool, set going at `at` with `velocity`; the
+  /// A ball of level `level` from the pool, set going at `at` with `velocity`; the
   /// physics steps move it from there, through the triggers it meets. Null when the pool is
   /// empty.
   BallState* launchBall(cf::Vec3 at, int level = 0, cf::Vec3 velocity = {0, -6, 0});

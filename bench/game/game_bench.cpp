@@ -79,7 +79,7 @@ std::unique_ptr<GameSession> pouredStage(cf::SolverKind solver = cf::SolverKind:
 
   // Pour just above the last section's first brick, in its colour.
   int last = 2;
-  cf::SceneObject* row = parts(*session).layout->stageList[last]->brickRow();
+  cf::SceneObject* row = parts(*session).layout->sections[last]->brickRow();
   Brick* brick = row->child(0)->getComponent<Brick>();
   if (brick->isDefault != parts(*session).colours->showsFirstColour())
     parts(*session).colours->switchColour();
@@ -103,7 +103,7 @@ std::unique_ptr<GameSession> pouredStage(cf::SolverKind solver = cf::SolverKind:
 
 void BM_OverCountStage(benchmark::State& state) {
   auto session = pouredStage();
-  Brick* brick = parts(*session).layout->stageList[2]->brickRow()->child(0)->getComponent<Brick>();
+  Brick* brick = parts(*session).layout->sections[2]->brickRow()->child(0)->getComponent<Brick>();
   double worst = 0;
   int peak = 0;
   int peakAtStart = activeBalls(*session);
@@ -158,7 +158,7 @@ void BM_HeldBalls(benchmark::State& state) {
   auto session = pouredStage(solver);
   parts(*session).goal->targetCnt = 1 << 30;  // the stage never clears
   pourIntoPlay(*session, 1 << 30);
-  Brick& brick = *parts(*session).layout->stageList[2]->brickRow()->child(0)->getComponent<Brick>();
+  Brick& brick = *parts(*session).layout->sections[2]->brickRow()->child(0)->getComponent<Brick>();
   std::uint32_t spawned = 0;
   while (activeBalls(*session) < target * 9 / 10) {
     topUp(*session, target, 60, brick, spawned);

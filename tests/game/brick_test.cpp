@@ -1,4 +1,4 @@
-// Calculation bricks on the real scene: multiplication by value and level, destruction by
+// Bricks on the real scene: multiplication by value and level, destruction by
 // colour, the label, the over-count mode of the last section and late-stage values. Every ball
 // goes through a brick's trigger in the physics step, dropped from just above the brick.
 
@@ -22,7 +22,7 @@ class Bricks : public GameFixture {
     seconds(1.2);
   }
   Brick* brick(int section, int index = 0) {
-    cf::SceneObject* row = parts().layout->stageList[section]->brickRow();
+    cf::SceneObject* row = parts().layout->sections[section]->brickRow();
     return row->child(index)->getComponent<Brick>();
   }
   /// A free-falling ball of `level` far off the course.
@@ -278,7 +278,7 @@ TEST_F(Bricks, FromStageTwentyOneOnlyBricksOfNarrowRowsDrawANewValue) {
        {Case{20, 3, false}, Case{20, 4, false}, Case{21, 3, true}, Case{21, 4, false}}) {
     start(c.stage);
     frames(1);
-    cf::SceneObject& section = parts().layout->stageList[0]->object();
+    cf::SceneObject& section = parts().layout->sections[0]->object();
     for (int i = 2; i < section.childCount(); ++i)
       section.child(i)->setActive(false);
     cf::SceneObject& pattern = *section.child(c.pattern);

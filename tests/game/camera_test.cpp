@@ -43,7 +43,7 @@ class Camera : public GameFixture {
   }
   /// The camera trigger of section `i` of the laid-out course.
   CameraTrigger& trigger(int i) {
-    cf::SceneObject* row = parts().layout->stageList[static_cast<std::size_t>(i)]->brickRow();
+    cf::SceneObject* row = parts().layout->sections[static_cast<std::size_t>(i)]->brickRow();
     return *row->child(row->childCount() - 1)->getComponent<CameraTrigger>();
   }
   static bool open(CameraTrigger& t) {
@@ -55,7 +55,7 @@ TEST_F(Camera, TheViewFollowsTheFirstBallDownAndEndsOnTheGoal) {
   start(1);
   seconds(1.1);
   // Every brick lets the balls pass, so that they reach the goal without colour taps.
-  for (CourseSection* section : parts().layout->stageList) {
+  for (CourseSection* section : parts().layout->sections) {
     cf::SceneObject* row = section->brickRow();
     for (int i = 0; row && i < row->childCount(); ++i) {
       if (auto* brick = row->child(i)->getComponent<Brick>()) brick->isDefault = true;

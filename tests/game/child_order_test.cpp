@@ -150,7 +150,7 @@ SessionOptions optionsFor(const fs::path& scene) {
 /// In every laid-out section, the fixed parts go behind the patterns and every brick row's
 /// camera trigger before its bricks.
 void reorderTheCourse(GameDriver& game) {
-  for (CourseSection* section : game.parts().layout->stageList) {
+  for (CourseSection* section : game.parts().layout->sections) {
     cf::SceneObject& s = section->object();
     std::vector<cf::SceneObject*> fixed;
     for (int i = 0; i < s.childCount(); ++i) {

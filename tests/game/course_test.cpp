@@ -74,7 +74,7 @@ TEST_F(Course, APatternAddedByOneFileIsLaidOutAtItsStageNumber) {
   course.write("upper/03-new.json", kNewPattern);
   startOn(course.stages(), 2);
   frames(1);
-  CourseSection& upper = *parts().layout->stageList.at(0);
+  CourseSection& upper = *parts().layout->sections.at(0);
   EXPECT_EQ(upper.patternCount(), 3);
   EXPECT_EQ(upper.shownPattern, upper.patternChild(2));
   cf::SceneObject* row = upper.brickRow();
@@ -95,12 +95,12 @@ TEST_F(Course, TheStageTableDecidesSectionsAndGoalHeight) {
     "sectionPitch": 40, "brickRowY": -4, "fixedParts": ["Left Rail", "Right Rail"]})");
   startOn(course.stages(), 0);
   frames(1);
-  ASSERT_EQ(parts().layout->stageList.size(), 2u);
-  EXPECT_TRUE(parts().layout->stageList[1]->object().activeSelf());
+  ASSERT_EQ(parts().layout->sections.size(), 2u);
+  EXPECT_TRUE(parts().layout->sections[1]->object().activeSelf());
   EXPECT_FLOAT_EQ(parts().layout->goal->object().position().y, -65.0f);
   startOn(course.stages(), 1);
   frames(1);
-  EXPECT_FALSE(parts().layout->stageList[1]->object().activeSelf());
+  EXPECT_FALSE(parts().layout->sections[1]->object().activeSelf());
   EXPECT_FLOAT_EQ(parts().layout->goal->object().position().y, -25.0f);
 }
 
@@ -122,7 +122,7 @@ TEST_F(Course, PastItsPatternsASectionDrawsAndNeverRepeatsOne) {
   }
   ASSERT_GE(shown.size(), 4u);
   for (std::size_t i = 0; i < shown.size(); ++i) {
-    EXPECT_LT(shown[i], parts().layout->stageList.at(0)->patternChild(2)) << "layout " << i;
+    EXPECT_LT(shown[i], parts().layout->sections.at(0)->patternChild(2)) << "layout " << i;
     if (i > 0) {
       EXPECT_NE(shown[i], shown[i - 1]) << "layout " << i;
     }
@@ -154,7 +154,7 @@ TEST_F(Course, TheStageFromWhichPatternsAreDrawnFollowsThePatternCount) {
     frames(1);
     EXPECT_EQ(run().firstDrawnStage(), c.morePatterns ? 3 : 2);
     // Show the lesson's pattern, then the two-brick one, whatever the layout chose.
-    CourseSection& section = *parts().layout->stageList.at(0);
+    CourseSection& section = *parts().layout->sections.at(0);
     cf::SceneObject& upper = section.object();
     for (int i = 0; i < section.patternCount(); ++i)
       upper.child(section.patternChild(i))->setActive(false);

@@ -309,7 +309,7 @@ TEST_F(GoalCupTest, BallsQueuedForReleaseHoldTheStallWatchUntilTheirReleaseIsBlo
     b->body->setKinematic(true);
     return b;
   };
-  cf::SceneObject* row = parts().layout->stageList[2]->brickRow();
+  cf::SceneObject* row = parts().layout->sections[2]->brickRow();
   Brick& brick = *row->child(0)->getComponent<Brick>();
   brick.isDefault = parts().colours->showsFirstColour();
   // 21 balls jammed above the brick keep its release waiting.

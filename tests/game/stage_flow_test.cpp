@@ -19,7 +19,7 @@ class StageFlow : public GameFixture {
  protected:
   int activeSections() {
     int n = 0;
-    for (CourseSection* s : parts().layout->stageList)
+    for (CourseSection* s : parts().layout->sections)
       n += s->object().activeSelf();
     return n;
   }
@@ -34,7 +34,7 @@ TEST_F(StageFlow, LayoutFollowsTheSectionTableAndPatternIndex) {
     int n = table[level];
     EXPECT_EQ(activeSections(), n) << "stage number " << level;
     for (int i = 0; i < n; ++i) {
-      EXPECT_EQ(parts().layout->stageList[i]->shownPattern, level + 2) << level;
+      EXPECT_EQ(parts().layout->sections[i]->shownPattern, level + 2) << level;
     }
     EXPECT_FLOAT_EQ(parts().layout->goal->object().position().y, goalY[n - 3]) << level;
   }
@@ -46,7 +46,7 @@ TEST_F(StageFlow, FromStage20TheCountIsDrawnAndFrom21ThePatternsToo) {
   EXPECT_GE(activeSections(), 3);
   EXPECT_LE(activeSections(), 6);
   for (int i = 0; i < activeSections(); ++i) {
-    EXPECT_EQ(parts().layout->stageList[i]->shownPattern, 22);
+    EXPECT_EQ(parts().layout->sections[i]->shownPattern, 22);
   }
 
   start(21);
@@ -54,13 +54,13 @@ TEST_F(StageFlow, FromStage20TheCountIsDrawnAndFrom21ThePatternsToo) {
   std::set<int> counts;
   for (int attempt = 0; attempt < 12; ++attempt) {
     std::vector<int> before;
-    for (CourseSection* s : parts().layout->stageList)
+    for (CourseSection* s : parts().layout->sections)
       before.push_back(s->shownPattern);
     retry();
     seconds(2.05);  // the next retry is taken once this one's pause is over
     counts.insert(activeSections());
     for (int i = 0; i < activeSections(); ++i) {
-      int p = parts().layout->stageList[i]->shownPattern;
+      int p = parts().layout->sections[i]->shownPattern;
       EXPECT_GE(p, 2);
       EXPECT_LE(p, 21);
       if (before[i] != 0) {

@@ -162,7 +162,7 @@ TEST_F(TutorialTest, ARetryAfterTheGoalHidTheUpperPatternsStillReArmsTheLesson) 
   tap();
   ASSERT_FALSE(armed(volume));
   // The first arrival in the goal hides every pattern but the last section's.
-  parts().layout->offOtherStageList();
+  parts().layout->hideUpperPatterns();
   ASSERT_FALSE(hint->activeInHierarchy());
   retry();
   frames(1);
