@@ -17,9 +17,6 @@ class Collider;
 
 namespace cupfall {
 
-/// Physics layers and tags that mark balls.
-inline constexpr const char* kBallTag = "Ball";
-
 class BallState : public cf::ComponentOf<BallState> {
  public:
   cf::SphereCollider* collider = nullptr;  // found when created

@@ -4,6 +4,7 @@
 
 #include "balls/ball_pool.h"
 #include "balls/colour_switch.h"
+#include "model/game_layers.h"
 #include "model/stage_facts.h"
 #include "model/stage_run.h"
 #include "platform/core/scene_object.h"
@@ -225,11 +226,7 @@ bool Brick::spawnBall(cf::Vec3 at, cf::Vec3 velocity) {
 
 cf::Routine Brick::overBallStartCheck() {
   // The release stands on the centre line, whatever the brick's own x.
-  std::uint32_t mask = 0;
-  if (auto* physics = world().system<cf::PhysicsWorld>()) {
-    int layer = physics->layerFromName("Ball");
-    if (layer >= 0) mask = 1u << layer;
-  }
+  std::uint32_t mask = 1u << kBallLayer;
   cf::Vec3 spawnBase{0, object().position().y, kReleaseZ};
   cf::Vec3 halfExtents = kCrowdHalfExtents;
   // Wait until the region above the brick has room.

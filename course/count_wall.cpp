@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "model/game_layers.h"
 #include "model/stage_facts.h"
 #include "model/stage_run.h"
 #include "platform/core/scene_object.h"
@@ -18,7 +19,7 @@ constexpr const char* kWeight = "Weight";
 constexpr const char* kCrashEffect = "Crash Effect";
 
 bool isBall(const cf::Collider& other) {
-  return other.object().hasTag("Ball");
+  return other.object().hasTag(kBallTag);
 }
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "course/moving_obstacle.h"
 
+#include "model/game_layers.h"
+
 #include "platform/core/scene_object.h"
 #include "platform/physics/collider.h"
 
@@ -59,7 +61,7 @@ cf::Routine MovingObstacle::stepLoop() {
 }
 
 void MovingObstacle::OnTriggerEnter(cf::Collider& other) {
-  if (!other.object().hasTag("Ball") || !moving) return;
+  if (!other.object().hasTag(kBallTag) || !moving) return;
   if (movement == Movement::Steps) {
     stopAllRoutines();  // a step under way finishes; then the block stays
     return;

@@ -18,6 +18,9 @@ struct GameLayer {
   const char* name = "";  ///< the name scene files and layer lookups use
 };
 
+/// The tag every ball carries, in scene files and at run time.
+inline constexpr const char* kBallTag = "Ball";
+
 inline constexpr int kBallLayer = 13;   // the normal ball layer
 inline constexpr int kMergeLayer = 10;  // balls under the launch cup while a relay cup collects
 

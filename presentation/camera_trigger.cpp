@@ -1,6 +1,7 @@
 #include "presentation/camera_trigger.h"
 
 #include "course/course_section.h"
+#include "model/game_layers.h"
 #include "model/stage_run.h"
 #include "platform/camera/virtual_camera.h"
 #include "platform/core/scene_object.h"
@@ -32,7 +33,7 @@ void CameraTrigger::resetTrigger() {
 }
 
 void CameraTrigger::OnTriggerEnter(cf::Collider& other) {
-  if (!other.object().hasTag("Ball")) return;
+  if (!other.object().hasTag(kBallTag)) return;
   // Fires once until the next reset.
   if (auto* box = object().getComponent<cf::BoxCollider>()) box->setEnabled(false);
   if (!director) return;
