@@ -9,6 +9,7 @@ section's open top; the goal holder sits below the last active section.
 Run it after changing the scene:  python3 tools/make-game-scene.py
 """
 
+import argparse
 import json
 import math
 import os
@@ -760,7 +761,11 @@ def scene():
 
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    out = os.path.join(root, "assets", "scenes", "game.json")
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--out", default=os.path.join(root, "assets", "scenes", "game.json"),
+                        help="where to write the scene (default: assets/scenes/game.json)")
+    out = parser.parse_args().out
     os.makedirs(os.path.dirname(out), exist_ok=True)
     with open(out, "w") as f:
         json.dump(scene(), f, indent=1)
