@@ -30,6 +30,15 @@ LoadContext at(const LoadContext& ctx, const std::string& field) {
   return c;
 }
 
+// Reads `key` of `v` into `out` when it is there; a field left out keeps its default.
+template <class T>
+void readIfPresent(const DataValue& v, const char* key, T& out, const LoadContext& ctx) {
+  if (const DataValue* field = v.find(key)) {
+    LoadContext c = at(ctx, std::string(".") + key);
+    cf::readValue(*field, out, c);
+  }
+}
+
 void onlyKeys(const DataValue& v, const std::set<std::string>& known, const LoadContext& ctx) {
   if (!v.isObject()) ctx.fail("expected an object {...}, got " + v.kindName());
   for (const auto& [key, value] : v.asObject())
@@ -39,18 +48,9 @@ void onlyKeys(const DataValue& v, const std::set<std::string>& known, const Load
 cf::KeyedPose readPose(const DataValue& v, LoadContext ctx) {
   onlyKeys(v, {"position", "rotation", "scale"}, ctx);
   cf::KeyedPose pose;
-  if (const DataValue* p = v.find("position")) {
-    LoadContext c = at(ctx, ".position");
-    cf::readValue(*p, pose.position, c);
-  }
-  if (const DataValue* r = v.find("rotation")) {
-    LoadContext c = at(ctx, ".rotation");
-    cf::readValue(*r, pose.eulerAngles, c);
-  }
-  if (const DataValue* s = v.find("scale")) {
-    LoadContext c = at(ctx, ".scale");
-    cf::readValue(*s, pose.scale, c);
-  }
+  readIfPresent(v, "position", pose.position, ctx);
+  readIfPresent(v, "rotation", pose.eulerAngles, ctx);
+  readIfPresent(v, "scale", pose.scale, ctx);
   return pose;
 }
 
@@ -98,14 +98,8 @@ cf::FloatMotion readMotion(const DataValue& v, LoadContext ctx) {
   if (!parameter) at(ctx, ".parameter").fail("missing");
   LoadContext p = at(ctx, ".parameter");
   cf::readValue(*parameter, motion.parameter, p);
-  if (const DataValue* from = v.find("from")) {
-    LoadContext c = at(ctx, ".from");
-    cf::readValue(*from, motion.fromValue, c);
-  }
-  if (const DataValue* to = v.find("to")) {
-    LoadContext c = at(ctx, ".to");
-    cf::readValue(*to, motion.toValue, c);
-  }
+  readIfPresent(v, "from", motion.fromValue, ctx);
+  readIfPresent(v, "to", motion.toValue, ctx);
   const DataValue* tracks = v.find("tracks");
   if (!tracks || !tracks->isArray()) at(ctx, ".tracks").fail("expected a list of tracks");
   for (std::size_t i = 0; i < tracks->asArray().size(); ++i)

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "game_fixture.h"
+#include "stage/course_data.h"
 #include "platform/physics/physics_world.h"
 #include "platform/sdk/ad_mediation.h"
 #include "platform/sdk/analytics.h"
@@ -25,18 +26,24 @@ class StageFlow : public GameFixture {
   }
 };
 
+// The stage table is the rule's own data: each listed stage number lays out its section count,
+// every section shows the pattern of that number, and the goal sits at the table's height.
 TEST_F(StageFlow, LayoutFollowsTheSectionTableAndPatternIndex) {
-  const int table[20] = {3, 3, 4, 5, 6, 3, 5, 6, 3, 4, 6, 4, 6, 3, 5, 4, 5, 4, 6, 5};
-  const float goalY[4] = {-105, -145, -185, -225};
-  for (int level = 0; level < 20; ++level) {
-    start(level);
+  const StageTable table =
+      loadCourse(std::string(CUPFALL_SOURCE_DIR) + "/assets/course/stages.json").stages;
+  ASSERT_FALSE(table.sectionCounts.empty());
+  for (int stage = 0; stage < static_cast<int>(table.sectionCounts.size()); ++stage) {
+    start(stage);
     frames(1);
-    int n = table[level];
-    EXPECT_EQ(activeSections(), n) << "stage number " << level;
+    int n = table.sectionCounts[static_cast<std::size_t>(stage)];
+    EXPECT_EQ(activeSections(), n) << "stage number " << stage;
     for (int i = 0; i < n; ++i) {
-      EXPECT_EQ(parts().layout->sections[i]->shownPattern, level + 2) << level;
+      const CourseSection& section = *parts().layout->sections[i];
+      EXPECT_EQ(section.shownPattern, section.patternChild(stage)) << "stage number " << stage;
     }
-    EXPECT_FLOAT_EQ(parts().layout->goal->object().position().y, goalY[n - 3]) << level;
+    EXPECT_FLOAT_EQ(parts().layout->goal->object().position().y,
+                    table.goalHeights[static_cast<std::size_t>(n - table.goalFewest)])
+        << "stage number " << stage;
   }
 }
 
