@@ -46,6 +46,16 @@ class Camera : public GameFixture {
     cf::SceneObject* row = parts().layout->sections[static_cast<std::size_t>(i)]->brickRow();
     return *row->child(row->childCount() - 1)->getComponent<CameraTrigger>();
   }
+  /// A fresh ball let go inside trigger `t`: the physics step reports it entering. The ball is
+  /// held still again right after, well before the next trigger.
+  cf::SceneObject* throughTrigger(CameraTrigger& t) {
+    cf::SceneObject* ball = newBall();
+    ball->setPosition(t.object().position());
+    hold(*ball, false);
+    frames(1);
+    hold(*ball, true);
+    return ball;
+  }
   static bool open(CameraTrigger& t) {
     return t.object().getComponent<cf::BoxCollider>()->enabled();
   }
@@ -137,8 +147,7 @@ TEST_F(Camera, GoalCameraStaysLiveAndParksTheFollowCamerasTwoSecondsOn) {
   seconds(1.2);  // the layout marks the last section after 1 s
   int last = parts().layout->sectionCount(1) - 1;
   ASSERT_TRUE(trigger(last).isLast);
-  cf::SceneObject* ball = newBall();
-  trigger(last).OnTriggerEnter(*ball->getComponent<cf::SphereCollider>());
+  cf::SceneObject* ball = throughTrigger(trigger(last));
   frames(1);
   EXPECT_EQ(live(), 2);
   EXPECT_EQ(director().followBody(), ball) << "a follow camera takes the ball behind it";
@@ -165,8 +174,7 @@ TEST_F(Camera, ALastTriggerUnderALiveGoalCameraDoesNotRestartItsTwoSeconds) {
   int last = parts().layout->sectionCount(1) - 1;
   director().goalCamera();
   seconds(1.5);
-  cf::SceneObject* ball = newBall();
-  trigger(last).OnTriggerEnter(*ball->getComponent<cf::SphereCollider>());
+  throughTrigger(trigger(last));
   seconds(0.6);  // 2.1 s after the goal camera: parked
   EXPECT_EQ(director().followBody(), nullptr);
   cf::SceneObject* later = newBall();

@@ -273,9 +273,8 @@ TEST_F(CourseElements, AWallResetMidCrashStandsWholeWhenLaidOutAgain) {
   start(0);
   CountWall& w = wall();
   ASSERT_TRUE(dropOnto(w, 15));
-  seconds(0.6f);                          // blown apart, shrinking
-  stageRunOf(world()).restarted.raise();  // the reset, without laying out the course
-  layOutAgain(w.object());
+  seconds(0.6f);  // blown apart, shrinking
+  retry();
   seconds(1.5f);  // past the end of the crash's shrinking
   EXPECT_FALSE(w.isCrash);
   EXPECT_EQ(w.currentWeight, 0);

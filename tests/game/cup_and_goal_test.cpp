@@ -317,9 +317,11 @@ TEST_F(GoalCupTest, BallsQueuedForReleaseHoldTheStallWatchUntilTheirReleaseIsBlo
   for (int i = 0; i < 21; ++i)
     held({-5.0f + 0.5f * static_cast<float>(i), y, -1.5f});
   frames(1);
-  BallState* passing = held({40, 0, -1.5f});
-  passing->setLevel(brick.sectionIndex);
-  brick.OnTriggerEnter(*passing->collider);
+  // A ball of the brick's level let go inside it: the physics step reports it entering; held
+  // there, it never leaves, so it spawns nothing that would move.
+  BallState* passing = driver->launchBall(brick.object().position(), brick.sectionIndex, {});
+  frames(1);
+  passing->body->setKinematic(true);
   ASSERT_TRUE(brick.isOverCnt);
   ASSERT_EQ(brick.delayBallCnt, 1);
 

@@ -5,13 +5,13 @@
 #include <thread>
 
 #include "game_fixture.h"
-#include "stage/course_data.h"
 #include "platform/physics/physics_world.h"
 #include "platform/sdk/ad_mediation.h"
 #include "platform/sdk/analytics.h"
 #include "services/ads_manager.h"
 #include "services/custom_review_manager.h"
 #include "services/time_interstitial_shower.h"
+#include "stage/course_data.h"
 
 namespace cupfall::testing {
 namespace {

@@ -31,10 +31,10 @@ class TutorialTest : public GameFixture {
   static bool armed(TutorialCaller& v) {
     return v.object().activeInHierarchy() && v.object().getComponent<cf::BoxCollider>()->enabled();
   }
+  /// A ball from the pool let go inside the volume: the next physics step reports it entering.
   void ballEnters(TutorialCaller& v) {
-    BallState* ball = parts().pool->takeBall();
-    ball->object().setActive(true);
-    v.OnTriggerEnter(*ball->collider);
+    ASSERT_NE(driver->launchBall(v.object().position(), 0, {}), nullptr);
+    frames(1);
   }
   void tap() {
     press();
@@ -58,8 +58,8 @@ TEST_F(TutorialTest, TheFreezeIgnoresTapsForOneRealSecondAndTheNextTapChangesThe
   TutorialCaller& volume = addVolume(false);
   frames(1);
   ASSERT_FALSE(colours().isStart) << "first stage: taps stay off after the release";
-  double gameTime = world().time().time;
   ballEnters(volume);
+  double gameTime = world().time().time;
   EXPECT_TRUE(frozen());
   EXPECT_TRUE(colourHintUp());
   EXPECT_FALSE(armed(volume)) << "fires once";
