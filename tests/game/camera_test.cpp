@@ -185,8 +185,10 @@ TEST_F(Camera, ALastTriggerUnderALiveGoalCameraDoesNotRestartItsTwoSeconds) {
 
 TEST_F(Camera, AResetDropsTheGoalCamerasParkingWait) {
   start(1);
-  seconds(1.2);
-  director().goalCamera();
+  seconds(1.2);  // the layout marks the last section after 1 s
+  throughTrigger(trigger(parts().layout->sectionCount(1) - 1));
+  frames(1);
+  ASSERT_EQ(live(), 2);
   seconds(1);
   retry();  // the launch cup hands the view to its new first ball
   cf::SceneObject* first = director().followBody();
