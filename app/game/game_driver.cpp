@@ -3,7 +3,10 @@
 #include <cmath>
 
 #include "balls/ball_pool.h"
+#include "balls/colour_switch.h"
 #include "balls/launch_cup.h"
+#include "course/brick.h"
+#include "course/course_section.h"
 #include "course/goal_cup.h"
 #include "model/stage_facts.h"
 #include "platform/core/scene_object.h"
@@ -12,6 +15,7 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/ui/rect.h"
 #include "registry/game_parts.h"
+#include "stage/stage_layout.h"
 #include "ui/hud.h"
 
 namespace cupfall {
@@ -146,7 +150,46 @@ bool GameDriver::dropThrough(BallState& ball, const cf::SceneObject& brick, doub
                   maxSeconds);
 }
 
+namespace {
+
+// A brick of a shown row that destroys the balls now: one of the other colour.
+Brick* brickOfTheOtherColour(const GameParts& parts) {
+  bool firstColour = parts.colours ? parts.colours->showsFirstColour() : true;
+  if (!parts.layout) return nullptr;
+  for (CourseSection* section : parts.layout->sections) {
+    cf::SceneObject* row = section ? section->brickRow() : nullptr;
+    if (!row || !row->activeInHierarchy()) continue;
+    for (int i = 0; i < row->childCount(); ++i) {
+      auto* brick = row->child(i)->getComponent<Brick>();
+      if (brick && brick->object().activeInHierarchy() && brick->isDefault != firstColour)
+        return brick;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 void GameDriver::destroyBallsInPlay() {
+  // Every ball in play is let go inside a brick of the other colour, which destroys it in the
+  // next physics step as it would in the course: back to the pool, reported to the stage.
+  if (Brick* brick = brickOfTheOtherColour(parts())) {
+    cf::SceneObject* parent = parts().pool->ballParent;
+    for (int i = 0; parent && i < parent->childCount(); ++i) {
+      cf::SceneObject& o = *parent->child(i);
+      auto* ball = o.getComponent<BallState>();
+      if (!ball || !o.activeSelf() || ball->inGoal()) continue;
+      ball->setLevel(brick->sectionIndex);
+      o.setPosition(brick->object().position());
+      if (auto* body = o.getComponent<cf::RigidBody>()) {
+        body->setKinematic(false);
+        body->setVelocity({});
+      }
+    }
+    frames(1);
+  }
+  // What is left is in play only as a count (balls a brick tallied for a later release, or a
+  // count a test set): there is no ball to destroy, so its end is reported as a brick would.
   StageFacts* facts = stageFactsOf(world());
   while (facts && stage().ballsInPlay() > 0 && !stage().over())
     facts->ballDestroyed();

@@ -69,7 +69,8 @@ class GameDriver {
   /// Puts `ball` just above the trigger volume of `brick`, falling, and steps until the ball
   /// left the volume below or went out of play; false when it did neither.
   bool dropThrough(BallState& ball, const cf::SceneObject& brick, double maxSeconds = 1);
-  /// The balls still in play are destroyed, as by bricks of the other colour: the attempt fails.
+  /// The balls still in play are let go inside a brick of the other colour, which destroys them
+  /// in the next physics step; the attempt fails.
   void destroyBallsInPlay();
   /// Fails the attempt (when it has not ended) and presses RETRY once it shows.
   bool retry();

@@ -118,6 +118,19 @@ TEST_F(StageFlow, EveryStartHasItsBallsInTheCupAndCounted) {
   }
 }
 
+// The driver fails an attempt the way the course does: the cup's balls go through a brick of
+// the other colour, which puts them back in the pool and tells the stage.
+TEST_F(StageFlow, DestroyingTheBallsInPlayTakesThemThroughABrickBackToThePool) {
+  start(1);
+  ASSERT_TRUE(driver->runUntil([&] { return run().ballsInPlay() > 0; }, 2));
+  ASSERT_LT(parts().pool->freeBalls.size(), static_cast<std::size_t>(parts().pool->poolSize));
+  driver->destroyBallsInPlay();
+  EXPECT_EQ(run().phase(), StagePhase::Failed);
+  EXPECT_EQ(parts().pool->freeBalls.size(), static_cast<std::size_t>(parts().pool->poolSize))
+      << "every ball back in the pool, as only a brick puts it";
+  EXPECT_EQ(activeBalls(), 0);
+}
+
 TEST_F(StageFlow, RetryKeepsStageAndPhysicsAndIgnoresASecondPress) {
   start(4);
   frames(2);
