@@ -2,7 +2,7 @@
 // (on the first stage only after the colour lesson), and a reset paints colour 0 at once.
 
 #include "balls/colour_switch.h"
-#include "game_fixture.h"
+#include "tests/game/game_fixture.h"
 
 namespace cupfall::testing {
 namespace {

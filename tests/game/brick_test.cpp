@@ -7,9 +7,9 @@
 
 #include "balls/colour_switch.h"
 #include "course/brick.h"
-#include "game_fixture.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/text_label.h"
+#include "tests/game/game_fixture.h"
 
 namespace cupfall::testing {
 namespace {

@@ -2,12 +2,12 @@
 // reset and after a pour, the goal camera, and the course triggers that fire once per stage.
 
 #include "course/brick.h"
-#include "game_fixture.h"
 #include "platform/camera/virtual_camera.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/rigid_body.h"
 #include "presentation/camera_rig.h"
 #include "presentation/camera_trigger.h"
+#include "tests/game/game_fixture.h"
 
 namespace cupfall::testing {
 namespace {

@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "game_fixture.h"
 #include "platform/render/camera.h"
 #include "platform/sdk/ad_mediation.h"
 #include "platform/ui/widgets.h"
 #include "presentation/theme_picker.h"
 #include "services/ads_manager.h"
 #include "services/time_interstitial_shower.h"
+#include "tests/game/game_fixture.h"
 #include "ui/video_gauge.h"
 
 namespace cupfall::testing {

@@ -10,9 +10,9 @@
 #include <set>
 
 #include "course/brick.h"
-#include "game_fixture.h"
 #include "platform/scene/data_value.h"
 #include "stage/course_data.h"
+#include "tests/game/game_fixture.h"
 #include "ui/tutorial.h"
 
 namespace cupfall::testing {

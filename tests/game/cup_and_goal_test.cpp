@@ -4,9 +4,9 @@
 
 #include "balls/colour_switch.h"
 #include "course/brick.h"
-#include "game_fixture.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
+#include "tests/game/game_fixture.h"
 
 namespace cupfall::testing {
 namespace {

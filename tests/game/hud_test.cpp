@@ -1,8 +1,8 @@
 // The HUD's ball count, fill bar, counter, toggles and screens, on the real scene.
 
-#include "game_fixture.h"
 #include "platform/audio/sound.h"
 #include "platform/ui/widgets.h"
+#include "tests/game/game_fixture.h"
 #include "ui/game_sound.h"
 
 namespace cupfall::testing {

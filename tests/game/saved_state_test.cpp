@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "app/game/autoplay.h"
-#include "game_fixture.h"
+#include "tests/game/game_fixture.h"
 
 namespace cupfall::testing {
 namespace {

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <optional>
 
-#include "game_fixture.h"
 #include "platform/audio/sound.h"
 #include "platform/sdk/haptics.h"
+#include "tests/game/game_fixture.h"
 #include "ui/game_sound.h"
 
 namespace cupfall::testing {

@@ -4,7 +4,6 @@
 #include <set>
 #include <thread>
 
-#include "game_fixture.h"
 #include "platform/physics/physics_world.h"
 #include "platform/sdk/ad_mediation.h"
 #include "platform/sdk/analytics.h"
@@ -12,6 +11,7 @@
 #include "services/custom_review_manager.h"
 #include "services/time_interstitial_shower.h"
 #include "stage/course_data.h"
+#include "tests/game/game_fixture.h"
 
 namespace cupfall::testing {
 namespace {

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "balls/colour_switch.h"
-#include "game_fixture.h"
 #include "platform/physics/box_collider.h"
+#include "tests/game/game_fixture.h"
 #include "ui/looping_animation.h"
 #include "ui/tutorial.h"
 
