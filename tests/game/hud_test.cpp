@@ -47,8 +47,7 @@ TEST_F(HudTest, TheLastBallDestroyedFailsAndOnlyThat) {
 }
 
 TEST_F(HudTest, TheRetryButtonShowsOneSecondAfterTheFail) {
-  setBallsInPlay(1);
-  stageFactsOf(world())->ballDestroyed();
+  driver->destroyBallsInPlay();
   seconds(0.95);
   EXPECT_FALSE(retryShown());
   seconds(0.1);
@@ -147,10 +146,7 @@ TEST_F(HudTest, ResetReturnsTheScreensAndCountsToTheStart) {
     arrive();
   ASSERT_EQ(run().coins(), 1);
   // The balls still in play are destroyed before they arrive.
-  while (run().ballsInPlay() > 0)
-    stageFactsOf(world())->ballDestroyed();
-  seconds(1.1);
-  flow().retry(&ui->retryBtn->object());
+  retry();
   frames(1);
   EXPECT_FALSE(retryShown());
   EXPECT_FALSE(ui->blackBG->activeSelf());
@@ -228,8 +224,8 @@ TEST_F(HudTest, TheFailScreenSaysHowCloseTheAttemptCame) {
   const Case cases[] = {{0, "0 OF 50 BALLS"}, {37, "37 OF 50 BALLS"}, {49, "49 OF 50 BALLS"}};
   for (const Case& c : cases) {
     SetUp();
-    setBallsInPlay(c.arrivals == 0 ? 1 : c.arrivals);
-    if (c.arrivals == 0) stageFactsOf(world())->ballDestroyed();
+    if (c.arrivals == 0) driver->destroyBallsInPlay();
+    setBallsInPlay(c.arrivals);
     for (int i = 0; i < c.arrivals; ++i)
       arrive();  // the last arrival settles the goal cup: too few
     ASSERT_EQ(run().phase(), StagePhase::Failed) << c.arrivals;
