@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <optional>
 
+#include "balls/colour_switch.h"
+#include "course/brick.h"
+#include "course/course_section.h"
 #include "platform/audio/sound.h"
 #include "platform/sdk/haptics.h"
 #include "tests/game/game_fixture.h"
@@ -28,12 +31,26 @@ class Sound : public GameFixture {
             audio().nextCupSound->playCount(),
             audio().rankingSound->playCount()};
   }
-  void everySound() {
-    audio().onBallSound(0);
-    audio().onGoalSound();
-    audio().onClearSound();
-    audio().onNextCupSound();
-    audio().onRankingSound();
+  /// A ball through a brick of its colour in the top section, as a poured one goes: it leaves
+  /// multiplied, and the stage tells the sound.
+  void multiplyOne() {
+    cf::SceneObject* row = parts().layout->sections[0]->brickRow();
+    ASSERT_NE(row, nullptr);
+    Brick* passing = nullptr;
+    for (int i = 0; i < row->childCount() && !passing; ++i) {
+      auto* brick = row->child(i)->getComponent<Brick>();
+      if (brick && brick->isDefault == parts().colours->showsFirstColour()) passing = brick;
+    }
+    ASSERT_NE(passing, nullptr) << "the top row lets the balls' colour through somewhere";
+    BallState* ball = driver->launchBall(passing->object().position(), passing->sectionIndex);
+    ASSERT_NE(ball, nullptr);
+    ASSERT_TRUE(driver->dropThrough(*ball, passing->object()));
+  }
+  /// The feedback of a stage's run: a ball multiplied by a brick, then the arrivals of a clear
+  /// up to its clear screen (the goal's sound and impacts, the clear's, the ranking board's).
+  void playAStage() {
+    multiplyOne();
+    clearToNext();
   }
 };
 
@@ -54,11 +71,18 @@ TEST_F(Sound, SavedSwitchesReadZeroOrMissingAsOnAndAnythingElseAsOff) {
     std::string label = c.stored ? std::to_string(*c.stored) : "missing";
     EXPECT_EQ(audio().isOnSound, c.on) << label;
     EXPECT_EQ(parts().hud->haptics->isOnHaptic, c.on) << label;
-    everySound();
-    parts().hud->haptics->playHaptic(1);
-    int n = c.on ? 1 : 0;
-    EXPECT_EQ(plays(), (std::vector<int>{n, n, 0, n, n, n})) << label << ": not even the gates";
-    EXPECT_EQ(felt().size(), static_cast<std::size_t>(n)) << label;
+    playAStage();
+    std::vector<int> p = plays();
+    if (c.on) {
+      EXPECT_EQ(p[0], 1) << label << ": the multiplied ball";
+      EXPECT_GE(p[1], 1) << label << ": the arrivals";
+      EXPECT_EQ(p[3], 1) << label << ": the clear";
+      EXPECT_GE(p[5], 1) << label << ": the ranking board";
+      EXPECT_FALSE(felt().empty()) << label;
+    } else {
+      EXPECT_EQ(p, (std::vector<int>{0, 0, 0, 0, 0, 0})) << label << ": not even the gates";
+      EXPECT_TRUE(felt().empty()) << label;
+    }
   }
 }
 
@@ -69,8 +93,8 @@ TEST_F(Sound, SettingsTogglesSwitchAndSaveEachFeedback) {
   pressToggle(1);
   EXPECT_EQ(session->store().getInt("IsOnAudio", -1), 1);
   EXPECT_EQ(session->store().getInt("IsOnHaptic", -1), 1);
-  everySound();
-  parts().hud->haptics->playHaptic(2);
+  multiplyOne();
+  arrive();
   EXPECT_EQ(plays(), (std::vector<int>{0, 0, 0, 0, 0, 0}));
   EXPECT_TRUE(felt().empty());
 
@@ -82,10 +106,10 @@ TEST_F(Sound, SettingsTogglesSwitchAndSaveEachFeedback) {
   pressToggle(1);
   EXPECT_EQ(session->store().getInt("IsOnAudio", -1), 0);
   EXPECT_EQ(session->store().getInt("IsOnHaptic", -1), 0);
-  audio().onClearSound();
-  parts().hud->haptics->playHaptic(2);
-  EXPECT_EQ(audio().clearSound->playCount(), 1);
-  EXPECT_EQ(felt(), (std::vector<cf::HapticImpact>{cf::HapticImpact::Heavy}));
+  arrive();
+  EXPECT_EQ(goal(0).playCount(), 1);
+  EXPECT_EQ(felt(), (std::vector<cf::HapticImpact>{cf::HapticImpact::Medium}))
+      << "an arrival's impact";
 }
 
 TEST_F(Sound, TheBallGateDropsCallsWhileClosedAndReopensWithinAFewFrames) {
@@ -106,7 +130,7 @@ TEST_F(Sound, TheBallGateDropsCallsWhileClosedAndReopensWithinAFewFrames) {
 TEST_F(Sound, GoalArrivalsTakeTurnsBetweenTheTwoSourcesFromSourceZeroAfterAReset) {
   start(1);
   seconds(1);
-  audio().onGoalSound();  // leaves source 1 next, unless the reset puts it back
+  arrive();  // leaves source 1 next, unless the reset puts it back
   seconds(0.1);
   retry();
   frames(1);
