@@ -7,11 +7,6 @@
 namespace cf {
 namespace {
 
-std::int32_t cellIndex(float v, float inverseCell) {
-  const float c = std::floor(v * inverseCell);
-  return static_cast<std::int32_t>(std::clamp(c, -1e9f, 1e9f));
-}
-
 // Items covering more cells than this are met by every query instead.
 constexpr std::int64_t kMaxCellsPerItem = 4096;
 
@@ -35,22 +30,77 @@ void CellTable::reset(std::size_t cells) {
 
 // ---------------------------------------------------------------- ball grid
 
-std::int32_t BallGrid::cellOf(float v) const {
-  return cellIndex(v, inverseCell_);
-}
-
 void BallGrid::build(const std::vector<Vec3>& centres, float cellSize) {
   inverseCell_ = 1 / cellSize;
-  cells_.reset(centres.size());
-  cellOf_.resize(centres.size());
-  highestZ_ = std::numeric_limits<std::int32_t>::min();
+  coords_.resize(3 * centres.size());
+  items_.resize(centres.size());
   for (std::size_t i = 0; i < centres.size(); ++i) {
-    const Vec3 p = centres[i];
-    const std::int32_t z = cellOf(p.z);
-    highestZ_ = std::max(highestZ_, z);
-    const std::uint32_t slot = cells_.findOrAdd(cellOf(p.x), cellOf(p.y), z);
+    coords_[3 * i] = cellOf(centres[i].x);
+    coords_[3 * i + 1] = cellOf(centres[i].y);
+    coords_[3 * i + 2] = cellOf(centres[i].z);
+  }
+  block_ = buildBlock(centres);
+  if (!block_) buildTable(centres);
+}
+
+// A block pays while it has few cells for each ball: each one is cleared and counted once a
+// step, where the table spends a lookup on every neighbour of every used cell.
+bool BallGrid::buildBlock(const std::vector<Vec3>& centres) {
+  constexpr std::int64_t kCellsPerBall = 32, kFewCells = 1 << 12, kMostCells = 1 << 22;
+  if (centres.empty()) return false;
+  std::int32_t lo[3], hi[3];
+  for (int a = 0; a < 3; ++a)
+    lo[a] = hi[a] = coords_[static_cast<std::size_t>(a)];
+  for (std::size_t i = 0; i < coords_.size(); i += 3) {
+    for (int a = 0; a < 3; ++a) {
+      lo[a] = std::min(lo[a], coords_[i + static_cast<std::size_t>(a)]);
+      hi[a] = std::max(hi[a], coords_[i + static_cast<std::size_t>(a)]);
+    }
+  }
+  std::int64_t cells = 1;
+  for (int a = 0; a < 3; ++a)
+    cells *= std::int64_t{hi[a]} - lo[a] + 3;
+  const auto balls = static_cast<std::int64_t>(centres.size());
+  if (cells > std::min(kMostCells, kCellsPerBall * balls + kFewCells)) return false;
+  for (int a = 0; a < 3; ++a) {
+    low_[a] = lo[a] - 1;
+    size_[a] = hi[a] - lo[a] + 3;
+  }
+  // Counts by cell, then each cell's start, then the items in their cells in their own order.
+  start_.assign(static_cast<std::size_t>(cells) + 1, 0u);
+  auto cellAt = [&](std::size_t i) {
+    const std::int64_t x = coords_[i] - low_[0], y = coords_[i + 1] - low_[1],
+                       z = coords_[i + 2] - low_[2];
+    return static_cast<std::size_t>((y * size_[2] + z) * size_[0] + x);
+  };
+  for (std::size_t i = 0; i < coords_.size(); i += 3)
+    ++start_[cellAt(i)];
+  used_.clear();
+  std::uint32_t at = 0;
+  for (std::size_t c = 0; c < static_cast<std::size_t>(cells); ++c) {
+    const std::uint32_t count = start_[c];
+    if (count) used_.push_back(static_cast<std::uint32_t>(c));
+    start_[c] = at;
+    at += count;
+  }
+  for (std::size_t i = 0; i < centres.size(); ++i)
+    items_[start_[cellAt(3 * i)]++] = static_cast<std::uint32_t>(i);
+  // Each start has moved on to its cell's end, the next cell's start: one place back.
+  std::copy_backward(start_.begin(), start_.end() - 1, start_.end());
+  start_[0] = 0;
+  return true;
+}
+
+void BallGrid::buildTable(const std::vector<Vec3>& centres) {
+  cells_.reset(centres.size());
+  highestZ_ = std::numeric_limits<std::int32_t>::min();
+  slotOf_.resize(centres.size());
+  for (std::size_t i = 0; i < centres.size(); ++i) {
+    const std::int32_t* c = &coords_[3 * i];
+    highestZ_ = std::max(highestZ_, c[2]);
+    const std::uint32_t slot = cells_.findOrAdd(c[0], c[1], c[2]);
     ++cells_[slot].count;
-    cellOf_[i] = slot;
+    slotOf_[i] = slot;
   }
   std::vector<std::uint32_t>& order = cells_.order();
   std::sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
@@ -66,18 +116,13 @@ void BallGrid::build(const std::vector<Vec3>& centres, float cellSize) {
     at += cells_[slot].count;
     cells_[slot].count = 0;
   }
-  items_.resize(centres.size());
   for (std::size_t i = 0; i < centres.size(); ++i) {
-    Cell& c = cells_[cellOf_[i]];
+    Cell& c = cells_[slotOf_[i]];
     items_[c.begin + c.count++] = static_cast<std::uint32_t>(i);
   }
 }
 
 // ---------------------------------------------------------------- shape grid
-
-std::int32_t ShapeGrid::cellOf(float v) const {
-  return cellIndex(v, inverseCell_);
-}
 
 void ShapeGrid::build(const std::vector<shapes::Bounds>& bounds, float cellSize) {
   inverseCell_ = 1 / cellSize;

@@ -4,6 +4,7 @@
 // every step in the order the balls are given, so that every walk is the same from run to run.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -11,6 +12,12 @@
 #include "platform/physics/shape_tests.h"
 
 namespace cf {
+
+/// The cell along one axis of a grid whose cells are 1 / inverseCell m across.
+inline std::int32_t cellIndex(float v, float inverseCell) {
+  const float c = std::floor(v * inverseCell);
+  return static_cast<std::int32_t>(std::clamp(c, -1e9f, 1e9f));
+}
 
 /// The used cells of a uniform grid by their integer coordinates: an open-addressing table
 /// that keeps the order in which cells were first met. Each cell holds a run of its owner's
@@ -85,24 +92,81 @@ class BallGrid {
 
  private:
   using Cell = CellTable::Cell;
-  std::int32_t cellOf(float v) const;
+  std::int32_t cellOf(float v) const { return cellIndex(v, inverseCell_); }
+  bool buildBlock(const std::vector<Vec3>& centres);
+  void buildTable(const std::vector<Vec3>& centres);
+  template <class VisitItem, class VisitPair>
+  void walkBlock(VisitItem& visitItem, VisitPair& visitPair) const;
+  template <class VisitItem, class VisitPair>
+  void walkTable(VisitItem& visitItem, VisitPair& visitPair) const;
 
   float inverseCell_ = 1;
+  std::vector<std::int32_t> coords_;  // by item: x, y, z of its cell
+  std::vector<std::uint32_t> items_;  // item indices grouped by cell, cells in walk order
+
+  // Balls that keep close together (the usual case) fill a block of cells stored as one
+  // array, with an empty cell all round, so that a neighbour is a fixed step away.
+  bool block_ = false;
+  std::int32_t low_[3] = {};          // x, y, z of the block's first cell (the empty border)
+  std::int32_t size_[3] = {};         // cells along x, y, z, border included
+  std::vector<std::uint32_t> start_;  // by block cell, and one past the last: its run in items_
+  std::vector<std::uint32_t> used_;   // block cells that hold items, in walk order
+
+  // Balls strewn far apart: only the used cells, in a table.
   std::int32_t highestZ_ = 0;  // of the used cells
   CellTable cells_;
-  std::vector<std::uint32_t> cellOf_;  // by item: its cell's slot
-  std::vector<std::uint32_t> items_;   // item indices grouped by cell
+  std::vector<std::uint32_t> slotOf_;  // by item: its cell's slot
 };
+
+// Each cell meets itself and the 13 neighbours ahead of it, so every pair comes up once. The
+// first four lie in the cell's own z layer.
+inline constexpr std::int32_t kCellsAhead[13][3] = {
+    {1, 0, 0},  {-1, 1, 0}, {0, 1, 0}, {1, 1, 0},  {-1, -1, 1}, {0, -1, 1}, {1, -1, 1},
+    {-1, 0, 1}, {0, 0, 1},  {1, 0, 1}, {-1, 1, 1}, {0, 1, 1},   {1, 1, 1}};
 
 template <class VisitItem, class VisitPair>
 void BallGrid::forEachFromBelow(VisitItem&& visitItem, VisitPair&& visitPair) const {
-  // Each cell meets itself and the 13 neighbours ahead of it, so every pair comes up once.
-  static constexpr std::int32_t kAhead[13][3] = {
-      {1, 0, 0},  {-1, 1, 0}, {0, 1, 0}, {1, 1, 0},  {-1, -1, 1}, {0, -1, 1}, {1, -1, 1},
-      {-1, 0, 1}, {0, 0, 1},  {1, 0, 1}, {-1, 1, 1}, {0, 1, 1},   {1, 1, 1}};
+  if (block_) {
+    walkBlock(visitItem, visitPair);
+  } else {
+    walkTable(visitItem, visitPair);
+  }
+}
+
+template <class VisitItem, class VisitPair>
+void BallGrid::walkBlock(VisitItem& visitItem, VisitPair& visitPair) const {
+  const std::int64_t nx = size_[0], nz = size_[2];
+  std::int64_t ahead[13];
+  for (int k = 0; k < 13; ++k)
+    ahead[k] = kCellsAhead[k][0] + nx * (kCellsAhead[k][2] + nz * kCellsAhead[k][1]);
+  // Balls held in one plane fill one layer of cells: the layers beside it are never looked up.
+  const int aheadCount = nz == 3 ? 4 : 13;
+  const std::uint32_t* start = start_.data();
+  for (std::uint32_t cell : used_) {
+    const std::uint32_t* own = items_.data() + start[cell];
+    const std::uint32_t count = start[cell + 1] - start[cell];
+    for (std::uint32_t i = 0; i < count; ++i)
+      visitItem(own[i]);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      for (std::uint32_t j = i + 1; j < count; ++j)
+        visitPair(own[i], own[j]);
+    }
+    for (int k = 0; k < aheadCount; ++k) {
+      const std::size_t n = static_cast<std::size_t>(cell + ahead[k]);
+      const std::uint32_t* other = items_.data() + start[n];
+      const std::uint32_t others = start[n + 1] - start[n];
+      for (std::uint32_t i = 0; i < count; ++i) {
+        for (std::uint32_t j = 0; j < others; ++j)
+          visitPair(own[i], other[j]);
+      }
+    }
+  }
+}
+
+template <class VisitItem, class VisitPair>
+void BallGrid::walkTable(VisitItem& visitItem, VisitPair& visitPair) const {
   for (std::uint32_t slot : cells_.order()) {
     const Cell& c = cells_[slot];
-    // Balls held in one plane fill one layer of cells: the layers beside it are never looked up.
     const int aheadCount = c.z < highestZ_ ? 13 : 4;
     const std::uint32_t* own = items_.data() + c.begin;
     for (std::uint32_t i = 0; i < c.count; ++i)
@@ -112,7 +176,7 @@ void BallGrid::forEachFromBelow(VisitItem&& visitItem, VisitPair&& visitPair) co
         visitPair(own[i], own[j]);
     }
     for (int k = 0; k < aheadCount; ++k) {
-      const auto& d = kAhead[k];
+      const auto& d = kCellsAhead[k];
       const Cell* n = cells_.find(c.x + d[0], c.y + d[1], c.z + d[2]);
       if (!n) continue;
       const std::uint32_t* other = items_.data() + n->begin;
@@ -126,12 +190,44 @@ void BallGrid::forEachFromBelow(VisitItem&& visitItem, VisitPair&& visitPair) co
 
 template <class Visit>
 void BallGrid::forEachIn(const shapes::Bounds& b, Visit&& visit) const {
-  const std::vector<std::uint32_t>& order = cells_.order();
-  if (order.empty()) return;
-  const std::int64_t x0 = cellOf(b.min.x) - 1, x1 = cellOf(b.max.x) + 1;
-  const std::int64_t y0 = cellOf(b.min.y) - 1, y1 = cellOf(b.max.y) + 1;
-  const std::int64_t z0 = cellOf(b.min.z) - 1, z1 = cellOf(b.max.z) + 1;
+  if (items_.empty()) return;
+  std::int64_t x0 = cellOf(b.min.x) - 1, x1 = cellOf(b.max.x) + 1;
+  std::int64_t y0 = cellOf(b.min.y) - 1, y1 = cellOf(b.max.y) + 1;
+  std::int64_t z0 = cellOf(b.min.z) - 1, z1 = cellOf(b.max.z) + 1;
   const std::int64_t span = (x1 - x0 + 1) * (y1 - y0 + 1) * (z1 - z0 + 1);
+  if (block_) {
+    if (span > static_cast<std::int64_t>(used_.size())) {
+      // A big box: cheaper to walk the used cells than the box's.
+      for (std::uint32_t cell : used_) {
+        const std::int64_t x = low_[0] + cell % size_[0];
+        const std::int64_t z = low_[2] + cell / size_[0] % size_[2];
+        const std::int64_t y = low_[1] + cell / size_[0] / size_[2];
+        if (x < x0 || x > x1 || y < y0 || y > y1 || z < z0 || z > z1) continue;
+        for (std::uint32_t i = start_[cell]; i < start_[cell + 1]; ++i)
+          visit(items_[i]);
+      }
+      return;
+    }
+    // Outside the block no cell holds anything.
+    x0 = std::max<std::int64_t>(x0, low_[0]);
+    y0 = std::max<std::int64_t>(y0, low_[1]);
+    z0 = std::max<std::int64_t>(z0, low_[2]);
+    x1 = std::min<std::int64_t>(x1, std::int64_t{low_[0]} + size_[0] - 1);
+    y1 = std::min<std::int64_t>(y1, std::int64_t{low_[1]} + size_[1] - 1);
+    z1 = std::min<std::int64_t>(z1, std::int64_t{low_[2]} + size_[2] - 1);
+    for (std::int64_t z = z0; z <= z1; ++z) {
+      for (std::int64_t y = y0; y <= y1; ++y) {
+        const std::int64_t row = ((y - low_[1]) * size_[2] + (z - low_[2])) * size_[0] - low_[0];
+        for (std::int64_t x = x0; x <= x1; ++x) {
+          const auto cell = static_cast<std::size_t>(row + x);
+          for (std::uint32_t i = start_[cell]; i < start_[cell + 1]; ++i)
+            visit(items_[i]);
+        }
+      }
+    }
+    return;
+  }
+  const std::vector<std::uint32_t>& order = cells_.order();
   if (span > static_cast<std::int64_t>(order.size())) {
     // A big box: cheaper to walk the used cells than the box's.
     for (std::uint32_t slot : order) {
@@ -167,7 +263,7 @@ class ShapeGrid {
 
  private:
   using Cell = CellTable::Cell;
-  std::int32_t cellOf(float v) const;
+  std::int32_t cellOf(float v) const { return cellIndex(v, inverseCell_); }
 
   float inverseCell_ = 1;
   CellTable cells_;
