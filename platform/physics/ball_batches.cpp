@@ -49,7 +49,7 @@ F4 dot(V4 a, V4 b) {
 }
 
 // Four rows {x, y, z, w} as lanes: x, y, z and w of each row.
-void transpose(F4& r0, F4& r1, F4& r2, F4& r3) {
+[[gnu::always_inline]] inline void transpose(F4& r0, F4& r1, F4& r2, F4& r3) {
   const F4 t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5);
   const F4 t1 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5);
   const F4 t2 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7);
@@ -73,15 +73,19 @@ struct Side {
   F4 spin;  // rides along with the velocity and goes back unchanged
 };
 
-V4 lanes(const Motion& m0, const Motion& m1, const Motion& m2, const Motion& m3,
-         Vec3 Motion::*field, F4* fourth = nullptr) {
+// The gathers and scatters below are forced inline: as calls they pass every vector through
+// memory, and the solve spent a fifth of its time there.
+[[gnu::always_inline]] inline V4 lanes(const Motion& m0, const Motion& m1, const Motion& m2,
+                                       const Motion& m3, Vec3 Motion::*field,
+                                       F4* fourth = nullptr) {
   F4 r0 = row(m0.*field), r1 = row(m1.*field), r2 = row(m2.*field), r3 = row(m3.*field);
   transpose(r0, r1, r2, r3);
   if (fourth) *fourth = r3;
   return {r0, r1, r2};
 }
 
-Side gather(const std::vector<Motion>& motion, const std::uint32_t (&body)[4]) {
+[[gnu::always_inline]] inline Side gather(const std::vector<Motion>& motion,
+                                          const std::uint32_t (&body)[4]) {
   const Motion& m0 = motion[body[0]];
   const Motion& m1 = motion[body[1]];
   const Motion& m2 = motion[body[2]];
@@ -95,8 +99,9 @@ Side gather(const std::vector<Motion>& motion, const std::uint32_t (&body)[4]) {
 
 // Bodies that do not move are not written: two lanes may share one of those (the world, a
 // sleeper), never a body that moves.
-void scatter(std::vector<Motion>& motion, const std::uint32_t (&body)[4], std::uint8_t moves,
-             const Side& s) {
+[[gnu::always_inline]] inline void scatter(std::vector<Motion>& motion,
+                                           const std::uint32_t (&body)[4], std::uint8_t moves,
+                                           const Side& s) {
   F4 v[4] = {s.velocity.x, s.velocity.y, s.velocity.z, s.spin};
   F4 w[4] = {s.angular.x, s.angular.y, s.angular.z, F4{}};
   transpose(v[0], v[1], v[2], v[3]);
