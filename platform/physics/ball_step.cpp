@@ -106,7 +106,9 @@ void BallBackend::placeShapes() {
     const Shape& s = shapes_[key];
     if (s.kind == ShapeKind::Sphere && isDynamic(s)) {
       balls_.push_back(key);
-      ballItems_.push_back({s.centre, s.radius, bodies_[s.body].dense, key, s.layer, !s.trigger});
+      const std::uint32_t d = bodies_[s.body].dense;
+      ballItems_.push_back({s.centre, s.radius, d, key, s.layer, !s.trigger, isPlainBall(s),
+                            holds(locks_[d], AxisLock::PositionZ)});
       ballCentres_.push_back(s.centre);
       maxBallRadius_ = std::max(maxBallRadius_, s.radius);
     } else {
@@ -142,19 +144,21 @@ void BallBackend::findPairs() {
           if (shapes::boundsOverlap(reach, otherBounds_[o])) touch(others_[o], balls_[i]);
         });
       },
-      [this](std::uint32_t i, std::uint32_t j) { touchBalls(i, j); });
+      [this](std::uint32_t i, std::uint32_t j) {
+        // Most neighbours in the grid are too far apart to touch: nothing more to do.
+        const BallItem& a = ballItems_[i];
+        const BallItem& b = ballItems_[j];
+        const Vec3 d = b.centre - a.centre;
+        const float most = a.radius + b.radius + std::max(kSpeculativeDistance, kWakeGap);
+        if (dot(d, d) <= most * most) touchBalls(a, b);
+      });
   for (ShapeKey key : movedStatics_)
     shapes_[key].moved = false;
   movedStatics_.clear();
 }
 
-// The hot pair: two balls from the grid.
-void BallBackend::touchBalls(std::uint32_t i, std::uint32_t j) {
-  const BallItem& a = ballItems_[i];
-  const BallItem& b = ballItems_[j];
-  const Vec3 d = b.centre - a.centre;
-  const float most = a.radius + b.radius + std::max(kSpeculativeDistance, kWakeGap);
-  if (dot(d, d) > most * most) return;  // most neighbours in the grid: nothing to do
+// The hot pair.
+void BallBackend::touchBalls(const BallItem& a, const BallItem& b) {
   if (!a.solid || !b.solid || a.dense == b.dense) {
     touch(a.key, b.key);
     return;
@@ -168,7 +172,7 @@ void BallBackend::touchBalls(std::uint32_t i, std::uint32_t j) {
   // dropping away from a sleeper wakes it too.
   const float reach = awakeA && awakeB ? kSpeculativeDistance : kWakeGap;
   ContactPoint p;
-  if (holds(locks_[da], AxisLock::PositionZ) && holds(locks_[db], AxisLock::PositionZ)) {
+  if (a.zLocked && b.zLocked) {
     if (!planarContact(a.centre, a.radius, b.centre, b.radius, reach, p)) return;
   } else if (!shapes::sphereSphere(a.centre, a.radius, b.centre, b.radius, reach, p)) {
     return;
@@ -176,7 +180,11 @@ void BallBackend::touchBalls(std::uint32_t i, std::uint32_t j) {
   if (!awakeA && moving(db)) wakeSoon(da, Wake::Nudge);
   if (!awakeB && moving(da)) wakeSoon(db, Wake::Nudge);
   if (p.separation > kSpeculativeDistance) return;
-  addContact(a.key, b.key, p);
+  if (a.plain && b.plain) {
+    addBallContact(a, b, p);
+  } else {
+    addContact(a.key, b.key, p);
+  }
 }
 
 // Balls held in their z planes can only part within them: they touch as the circles where
@@ -276,8 +284,7 @@ void BallBackend::addContact(ShapeKey ka, ShapeKey kb, const ContactPoint& p,
     std::swap(ka, kb);
     normal = -normal;
   }
-  const std::uint64_t key = (std::uint64_t{ka} << 36) ^ (std::uint64_t{kb} << 5) ^
-                            static_cast<std::uint64_t>(p.feature) ^ (std::uint64_t{1} << 63);
+  const std::uint64_t key = contactKey(ka, kb, p.feature);
   ++report_->contacts;
   const Shape& sa = shapes_[ka];
   const Shape& sb = shapes_[kb];
@@ -302,6 +309,25 @@ void BallBackend::addContact(ShapeKey ka, ShapeKey kb, const ContactPoint& p,
   c.armB[0] = p.point - position_[c.b];
   c.separation = p.separation + kLinearSlop;
   contacts_.push_back(c);
+}
+
+// As addContact, with what the grid knows of the two balls.
+void BallBackend::addBallContact(const BallItem& first, const BallItem& second,
+                                 const ContactPoint& p) {
+  const bool swapped = second.key < first.key;
+  const BallItem& a = swapped ? second : first;
+  const BallItem& b = swapped ? first : second;
+  const Vec3 normal = swapped ? -p.normal : p.normal;
+  ++report_->contacts;
+  BallContact& bc = ballContacts_.emplace_back();
+  bc.a = a.dense;
+  bc.b = b.dense;
+  bc.key = contactKey(a.key, b.key, p.feature);
+  bc.normal = normal;
+  tangents(normal, bc.t1, bc.t2);
+  bc.reachA = dot(p.point - a.centre, normal);
+  bc.reachB = dot(b.centre - p.point, normal);
+  bc.separation = p.separation + kLinearSlop;
 }
 
 // A ball the short contact serves: a sphere round its dynamic body's centre, free to turn.

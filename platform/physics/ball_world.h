@@ -186,6 +186,17 @@ class BallBackend final : public PhysicsBackend {
     Quat rotation;
     Bounds bounds;
   };
+  /// What the pair search reads of a ball, packed, by its index in the ball grid.
+  struct BallItem {
+    Vec3 centre;
+    float radius = 0;
+    std::uint32_t dense = 0;
+    ShapeKey key = kNoKey;
+    std::uint8_t layer = 0;
+    bool solid = true;   // not a trigger
+    bool plain = false;  // isPlainBall: its contacts with balls and statics are ball contacts
+    bool zLocked = false;
+  };
   // Flags of a dense body.
   enum : std::uint8_t {
     kKinematic = 1,
@@ -203,13 +214,20 @@ class BallBackend final : public PhysicsBackend {
   void startKinematics(float dt);
   void placeShapes();
   void findPairs();
-  void touchBalls(std::uint32_t i, std::uint32_t j);
+  /// Two balls from the grid that may touch (their centres are near enough).
+  void touchBalls(const BallItem& a, const BallItem& b);
   void touch(ShapeKey a, ShapeKey b);
   bool planarContact(Vec3 a, float ra, Vec3 b, float rb, float reach, ContactPoint& p) const;
   bool overlaps(const Shape& a, const Shape& b) const;
   int contactPoints(const Shape& a, const Shape& b, ContactPoint* out) const;
   /// One of `points` points of the pair.
   void addContact(ShapeKey a, ShapeKey b, const ContactPoint& p, std::uint32_t points = 1);
+  /// The same for two plain balls.
+  void addBallContact(const BallItem& a, const BallItem& b, const ContactPoint& p);
+  static std::uint64_t contactKey(ShapeKey first, ShapeKey second, std::uint32_t feature) {
+    return (std::uint64_t{first} << 36) ^ (std::uint64_t{second} << 5) ^
+           static_cast<std::uint64_t>(feature) ^ (std::uint64_t{1} << 63);
+  }
   void runWakeBoxes();
   void joinWoken();
   void touchNear(ShapeKey key);
@@ -295,15 +313,6 @@ class BallBackend final : public PhysicsBackend {
   std::vector<std::uint16_t> groupIdle_;
 
   // Per step.
-  /// What the pair search reads of a ball, packed, by its index in the ball grid.
-  struct BallItem {
-    Vec3 centre;
-    float radius = 0;
-    std::uint32_t dense = 0;
-    ShapeKey key = kNoKey;
-    std::uint8_t layer = 0;
-    bool solid = true;  // not a trigger
-  };
   std::vector<ShapeKey> balls_;  // spheres of dynamic bodies
   std::vector<BallItem> ballItems_;
   std::vector<Vec3> ballCentres_;
