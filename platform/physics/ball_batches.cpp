@@ -69,7 +69,7 @@ F4 row(const Vec3& v) {
 
 // One side of the four contacts of a batch: what the solve reads and writes of its bodies.
 struct Side {
-  V4 velocity, angular, moved;
+  V4 velocity, angular, moved, inverseMass;
   F4 spin;  // rides along with the velocity and goes back unchanged
 };
 
@@ -94,6 +94,7 @@ struct Side {
   s.velocity = lanes(m0, m1, m2, m3, &Motion::velocity, &s.spin);
   s.angular = lanes(m0, m1, m2, m3, &Motion::angular);
   s.moved = lanes(m0, m1, m2, m3, &Motion::moved);
+  s.inverseMass = lanes(m0, m1, m2, m3, &Motion::inverseMass);
   return s;
 }
 
@@ -128,15 +129,22 @@ void storeLanes(float (&v)[4], F4 x) {
   std::memcpy(v, &x, sizeof x);
 }
 
+// The second friction direction, n × t.
+[[gnu::always_inline]] inline V4 across(V4 n, V4 t) {
+  return {n.y * t.z - n.z * t.y, n.z * t.x - n.x * t.z, n.x * t.y - n.y * t.x};
+}
+
 }  // namespace
 
 // Ball contacts go four at a time into batches whose lanes move no body twice, each into the
 // oldest open batch it fits: batches keep nearly the order the contacts were made (bottom up),
-// which carries a pile's weight down in one pass.
+// which carries a pile's weight down in one pass. Each contact gets its masses and the last
+// step's impulses on the way, and its bodies join one sleeping group.
 void BallBackend::batchBallContacts() {
   static constexpr std::size_t kOpen = 8;  // batches still taking contacts
   ballBatches_.clear();
   inOpen_.assign(motion_.size(), 0);
+  ballWarm_.rewind();
   std::uint32_t batchOf[kOpen];  // by slot
   std::uint8_t open[kOpen];      // slots of the open batches, oldest first
   std::size_t openCount = 0;
@@ -153,8 +161,7 @@ void BallBackend::batchBallContacts() {
     --openCount;
     freeSlots |= static_cast<std::uint8_t>(1u << slot);
   };
-  for (std::uint32_t i = 0; i < ballContacts_.size(); ++i) {
-    const BallContact& c = ballContacts_[i];
+  for (BallContact& c : ballContacts_) {
     const std::uint32_t a = awakeDynamic(c.a) ? c.a : kWorld;
     const std::uint32_t b = awakeDynamic(c.b) ? c.b : kWorld;
     const unsigned taken = (a != kWorld ? inOpen_[a] : 0u) | (b != kWorld ? inOpen_[b] : 0u);
@@ -173,71 +180,62 @@ void BallBackend::batchBallContacts() {
     const auto bit = static_cast<std::uint8_t>(1u << open[k]);
     if (a != kWorld) inOpen_[a] |= bit;
     if (b != kWorld) inOpen_[b] |= bit;
-    BallBatch& batch = ballBatches_[batchOf[open[k]]];
+    const std::uint32_t index = batchOf[open[k]];
+    BallBatch& batch = ballBatches_[index];
     const std::uint32_t lane = batch.count++;
-    batch.contact[lane] = i;
+    c.lane = 4 * index + lane;
     batch.a[lane] = c.a;
     batch.b[lane] = c.b;
     if (a != kWorld) batch.movingA |= static_cast<std::uint8_t>(1u << lane);
     if (b != kWorld) batch.movingB |= static_cast<std::uint8_t>(1u << lane);
-    const Motion& ma = motion_[c.a];
-    const Motion& mb = motion_[c.b];
-    batch.inverseMassA[0][lane] = ma.inverseMass.x;
-    batch.inverseMassA[1][lane] = ma.inverseMass.y;
-    batch.inverseMassA[2][lane] = ma.inverseMass.z;
-    batch.inverseMassB[0][lane] = mb.inverseMass.x;
-    batch.inverseMassB[1][lane] = mb.inverseMass.y;
-    batch.inverseMassB[2][lane] = mb.inverseMass.z;
-    batch.turnA[lane] = ma.spin * c.reachA;
-    batch.turnB[lane] = mb.spin * c.reachB;
     batch.nx[lane] = c.normal.x;
     batch.ny[lane] = c.normal.y;
     batch.nz[lane] = c.normal.z;
-    batch.t1x[lane] = c.t1.x;
-    batch.t1y[lane] = c.t1.y;
-    batch.t1z[lane] = c.t1.z;
-    batch.t2x[lane] = c.t2.x;
-    batch.t2y[lane] = c.t2.y;
-    batch.t2z[lane] = c.t2.z;
+    batch.tx[lane] = c.t1.x;
+    batch.ty[lane] = c.t1.y;
+    batch.tz[lane] = c.t1.z;
     batch.reachA[lane] = c.reachA;
     batch.reachB[lane] = c.reachB;
-    for (int r = 0; r < 3; ++r) {
-      batch.mass[r][lane] = c.mass[r];
-      batch.warm[r][lane] = c.warm[r];
-    }
     batch.separation[lane] = c.separation;
+    const Motion& ma = motion_[c.a];
+    const Motion& mb = motion_[c.b];
+    const float turn = ma.spin * c.reachA * c.reachA + mb.spin * c.reachB * c.reachB;
+    const Vec3 dirs[3] = {c.normal, c.t1, c.t2};
+    for (int r = 0; r < 3; ++r) {
+      const Vec3 d = dirs[r];
+      const float m =
+          dot(d, scaled(ma.inverseMass, d)) + dot(d, scaled(mb.inverseMass, d)) + (r ? turn : 0);
+      batch.mass[r][lane] = m > 0 ? 1 / m : 0;
+    }
+    if (const Warm* w = ballWarm_.find(c.key)) {
+      batch.impulse[0][lane] = w->normal;
+      batch.impulse[1][lane] = dot(w->friction, c.t1);
+      batch.impulse[2][lane] = dot(w->friction, c.t2);
+    }
+    if (a != kWorld && b != kWorld) {
+      const std::uint32_t ga = findRoot(a), gb = findRoot(b);
+      if (ga != gb) group_[std::max(ga, gb)] = std::min(ga, gb);
+    }
     if (batch.count == 4) close(k);
   }
 }
 
-// The impulses the batches found, back with their contacts.
-void BallBackend::unbatchBallContacts() {
-  for (const BallBatch& batch : ballBatches_) {
-    for (std::uint32_t lane = 0; lane < batch.count; ++lane) {
-      BallContact& c = ballContacts_[batch.contact[lane]];
-      for (int r = 0; r < 3; ++r)
-        c.impulse[r] = batch.impulse[r][lane];
-    }
-  }
-}
-
-void BallBackend::warmStartBatches(bool fromLastStep) {
+// Each sub-step starts from the impulses the one before it found; the first from the last
+// step's, which batching put in.
+void BallBackend::warmStartBatches() {
   for (BallBatch& batch : ballBatches_) {
-    if (fromLastStep) std::copy(&batch.warm[0][0], &batch.warm[0][0] + 12, &batch.impulse[0][0]);
     Side sa = gather(motion_, batch.a), sb = gather(motion_, batch.b);
-    const V4 imA = load(batch.inverseMassA[0], batch.inverseMassA[1], batch.inverseMassA[2]);
-    const V4 imB = load(batch.inverseMassB[0], batch.inverseMassB[1], batch.inverseMassB[2]);
     const V4 n = load(batch.nx, batch.ny, batch.nz);
-    const V4 t1 = load(batch.t1x, batch.t1y, batch.t1z);
-    const V4 t2 = load(batch.t2x, batch.t2y, batch.t2z);
+    const V4 t1 = load(batch.tx, batch.ty, batch.tz);
+    const V4 t2 = across(n, t1);
     const F4 i0 = load(batch.impulse[0]), i1 = load(batch.impulse[1]), i2 = load(batch.impulse[2]);
     const V4 p = n * i0 + t1 * i1 + t2 * i2;
     // The friction impulses turn each ball about n × t.
     const V4 turn = t2 * i1 - t1 * i2;
-    sa.velocity = sa.velocity - scaled(imA, p);
-    sb.velocity = sb.velocity + scaled(imB, p);
-    sa.angular = sa.angular - turn * load(batch.turnA);
-    sb.angular = sb.angular - turn * load(batch.turnB);
+    sa.velocity = sa.velocity - scaled(sa.inverseMass, p);
+    sb.velocity = sb.velocity + scaled(sb.inverseMass, p);
+    sa.angular = sa.angular - turn * (sa.spin * load(batch.reachA));
+    sb.angular = sb.angular - turn * (sb.spin * load(batch.reachB));
     scatter(motion_, batch.a, batch.movingA, sa);
     scatter(motion_, batch.b, batch.movingB, sb);
   }
@@ -249,11 +247,10 @@ void BallBackend::solveBatches(const Softness& soft) {
   const F4 zero = splat(0);
   for (BallBatch& batch : ballBatches_) {
     Side sa = gather(motion_, batch.a), sb = gather(motion_, batch.b);
-    const V4 imA = load(batch.inverseMassA[0], batch.inverseMassA[1], batch.inverseMassA[2]);
-    const V4 imB = load(batch.inverseMassB[0], batch.inverseMassB[1], batch.inverseMassB[2]);
+    const V4 imA = sa.inverseMass, imB = sb.inverseMass;
     const V4 n = load(batch.nx, batch.ny, batch.nz);
-    const V4 t1 = load(batch.t1x, batch.t1y, batch.t1z);
-    const V4 t2 = load(batch.t2x, batch.t2y, batch.t2z);
+    const V4 t1 = load(batch.tx, batch.ty, batch.tz);
+    const V4 t2 = across(n, t1);
     const F4 reachA = load(batch.reachA), reachB = load(batch.reachB);
     F4 i0 = load(batch.impulse[0]), i1 = load(batch.impulse[1]), i2 = load(batch.impulse[2]);
     {
@@ -275,7 +272,7 @@ void BallBackend::solveBatches(const Softness& soft) {
       i0 = total;
     }
     const F4 limit = splat(kFriction) * i0;
-    const F4 ta = load(batch.turnA), tb = load(batch.turnB);
+    const F4 ta = sa.spin * reachA, tb = sb.spin * reachB;
     {
       const F4 vt = dot(sb.velocity - sa.velocity, t1) - reachB * dot(sb.angular, t2) -
                     reachA * dot(sa.angular, t2);

@@ -96,7 +96,6 @@ void BallBackend::prepareBodies() {
 }
 
 void BallBackend::prepareContacts() {
-  prepareBallContacts();
   batchBallContacts();
   warm_.rewind();
   for (SolverContact& c : contacts_) {
@@ -125,30 +124,6 @@ void BallBackend::prepareContacts() {
   }
 }
 
-void BallBackend::prepareBallContacts() {
-  ballWarm_.rewind();
-  for (BallContact& c : ballContacts_) {
-    const Vec3 ima = motion_[c.a].inverseMass, imb = motion_[c.b].inverseMass;
-    const float turn =
-        motion_[c.a].spin * c.reachA * c.reachA + motion_[c.b].spin * c.reachB * c.reachB;
-    const Vec3 dirs[3] = {c.normal, c.t1, c.t2};
-    for (int r = 0; r < 3; ++r) {
-      const Vec3 d = dirs[r];
-      const float k = dot(d, scaled(ima, d)) + dot(d, scaled(imb, d)) + (r ? turn : 0);
-      c.mass[r] = k > 0 ? 1 / k : 0;
-    }
-    if (const Warm* w = ballWarm_.find(c.key)) {
-      c.warm[0] = w->normal;
-      c.warm[1] = dot(w->friction, c.t1);
-      c.warm[2] = dot(w->friction, c.t2);
-    }
-    if (awakeDynamic(c.a) && awakeDynamic(c.b)) {
-      const std::uint32_t ga = findRoot(c.a), gb = findRoot(c.b);
-      if (ga != gb) group_[std::max(ga, gb)] = std::min(ga, gb);
-    }
-  }
-}
-
 std::uint32_t BallBackend::findRoot(std::uint32_t d) {
   while (group_[d] != d) {
     group_[d] = group_[group_[d]];
@@ -165,7 +140,7 @@ void BallBackend::integrateVelocities(float h) {
 // The first sub-step starts from the last step's impulses, the others from what the sub-steps
 // before them found.
 void BallBackend::warmStart(bool fromLastStep) {
-  warmStartBatches(fromLastStep);
+  warmStartBatches();
   for (SolverContact& c : contacts_) {
     if (fromLastStep) std::copy(std::begin(c.warm), std::end(c.warm), std::begin(c.impulse));
     Vec3 p = c.dir[0] * c.impulse[0] + c.dir[1] * c.impulse[1] + c.dir[2] * c.impulse[2];
@@ -298,11 +273,14 @@ void BallBackend::finishBodies(float dt) {
 }
 
 void BallBackend::keepImpulses() {
-  unbatchBallContacts();
   ballWarm_.clear();
   for (const BallContact& c : ballContacts_) {
-    if (c.impulse[0] == 0 && c.impulse[1] == 0 && c.impulse[2] == 0) continue;
-    ballWarm_.put({c.key, c.impulse[0], c.t1 * c.impulse[1] + c.t2 * c.impulse[2]});
+    const BallBatch& batch = ballBatches_[c.lane / 4];
+    const std::uint32_t lane = c.lane % 4;
+    const float i0 = batch.impulse[0][lane], i1 = batch.impulse[1][lane],
+                i2 = batch.impulse[2][lane];
+    if (i0 == 0 && i1 == 0 && i2 == 0) continue;
+    ballWarm_.put({c.key, i0, c.t1 * i1 + c.t2 * i2});
   }
   warm_.clear();
   for (const SolverContact& c : contacts_) {

@@ -88,34 +88,30 @@ struct SolverContact {
 };
 
 /// A contact between two balls, or a ball and the static world: the common case, with the
-/// arms along the normal, so that it needs a third of the general contact's numbers.
+/// arms along the normal, so that it needs a third of the general contact's numbers. The
+/// solver works on it in its batch.
 struct BallContact {
   std::uint32_t a = 0, b = 0;  // dense bodies; kWorld for a static shape
   std::uint64_t key = 0;
   Vec3 normal, t1, t2;
   float reachA = 0, reachB = 0;  // m from each centre to the point, along the normal
-  float mass[3] = {};
-  float impulse[3] = {};
-  float warm[3] = {};
-  float separation = 0;  // at the start of the step, slop included
+  float separation = 0;          // at the start of the step, slop included
+  std::uint32_t lane = 0;        // its batch times four plus its lane there
 };
 
 /// Four ball contacts solved at once, one in each lane; no body that moves is in two lanes.
-/// Lanes past `count` stand for nothing: the world against the world.
-struct BallBatch {
+/// Lanes past `count` stand for nothing: the world against the world. What follows from the
+/// bodies (inverse masses, spin) and from the normal (the second friction direction) is taken
+/// again in each pass rather than stored, which keeps a batch within a few cache lines.
+struct alignas(16) BallBatch {
   std::uint32_t count = 0;
-  std::uint32_t contact[4] = {};  // index in the step's ball contacts
-  std::uint32_t a[4] = {}, b[4] = {};
   std::uint8_t movingA = 0, movingB = 0;  // bit k: lane k's body moves
+  std::uint32_t a[4] = {}, b[4] = {};
   float nx[4] = {}, ny[4] = {}, nz[4] = {};
-  float t1x[4] = {}, t1y[4] = {}, t1z[4] = {};
-  float t2x[4] = {}, t2y[4] = {}, t2z[4] = {};
+  float tx[4] = {}, ty[4] = {}, tz[4] = {};  // the first friction direction
   float reachA[4] = {}, reachB[4] = {};
-  float turnA[4] = {}, turnB[4] = {};                      // each ball's spin times its reach
-  float inverseMassA[3][4] = {}, inverseMassB[3][4] = {};  // x, y, z
   float mass[3][4] = {};
-  float impulse[3][4] = {};
-  float warm[3][4] = {};
+  float impulse[3][4] = {};  // from the last step's until the first sub-step has run
   float separation[4] = {};
 };
 
@@ -241,12 +237,11 @@ class BallBackend final : public PhysicsBackend {
   };
   void solveContacts(float h, bool useBias);
   void solvePoint(SolverContact& c, const Softness& soft);
+  /// Ball contacts into batches, with their masses and the last step's impulses.
   void batchBallContacts();
-  void warmStartBatches(bool fromLastStep);
+  void warmStartBatches();
   void solveBatches(const Softness& soft);
-  void unbatchBallContacts();
   bool isPlainBall(const Shape& s) const;
-  void prepareBallContacts();
   void integratePositions(float h);
   void takeMotion();
   void finishBodies(float dt);
