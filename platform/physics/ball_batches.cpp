@@ -22,11 +22,12 @@ F4 select(M4 mask, F4 yes, F4 no) {
   return reinterpret_cast<F4>((mask & reinterpret_cast<M4>(yes)) |
                               (~mask & reinterpret_cast<M4>(no)));
 }
+// Written as comparisons, these become one instruction each (maxps, minps).
 F4 max4(F4 a, F4 b) {
-  return select(a > b, a, b);
+  return a > b ? a : b;
 }
 F4 min4(F4 a, F4 b) {
-  return select(a < b, a, b);
+  return a < b ? a : b;
 }
 
 struct V4 {
