@@ -127,31 +127,119 @@ void BallGrid::buildTable(const std::vector<Vec3>& centres) {
 void ShapeGrid::build(const std::vector<shapes::Bounds>& bounds, float cellSize) {
   inverseCell_ = 1 / cellSize;
   everywhere_.clear();
-  filing_.clear();
+  entries_.clear();
   stamp_.assign(bounds.size(), 0u);
   query_ = 0;
+  ranges_.resize(6 * bounds.size());
+  for (std::size_t i = 0; i < bounds.size(); ++i) {
+    std::int32_t* r = &ranges_[6 * i];
+    r[0] = cellOf(bounds[i].min.x);
+    r[1] = cellOf(bounds[i].min.y);
+    r[2] = cellOf(bounds[i].min.z);
+    r[3] = cellOf(bounds[i].max.x);
+    r[4] = cellOf(bounds[i].max.y);
+    r[5] = cellOf(bounds[i].max.z);
+  }
+  block_ = buildBlock(bounds);
+  if (!block_) buildTable(bounds);
+}
+
+namespace {
+
+std::int64_t cellsOfRange(const std::int32_t* r) {
+  return (std::int64_t{r[3]} - r[0] + 1) * (std::int64_t{r[4]} - r[1] + 1) *
+         (std::int64_t{r[5]} - r[2] + 1);
+}
+
+}  // namespace
+
+// Rebuilt every step, since kinematic shapes move: a block pays while it has no more cells
+// than a few for each filing.
+bool ShapeGrid::buildBlock(const std::vector<shapes::Bounds>& bounds) {
+  constexpr std::int64_t kCellsPerFiling = 8, kFewCells = 1 << 12;
+  std::int32_t lo[3] = {}, hi[3] = {};
+  std::int64_t filings = 0;
+  bool any = false;
+  for (std::size_t i = 0; i < bounds.size(); ++i) {
+    const std::int32_t* r = &ranges_[6 * i];
+    const std::int64_t span = cellsOfRange(r);
+    if (span > kMaxCellsPerItem) continue;
+    filings += span;
+    for (int a = 0; a < 3; ++a) {
+      lo[a] = any ? std::min(lo[a], r[a]) : r[a];
+      hi[a] = any ? std::max(hi[a], r[3 + a]) : r[3 + a];
+    }
+    any = true;
+  }
+  if (!any) {
+    for (std::uint32_t i = 0; i < bounds.size(); ++i)
+      everywhere_.push_back(i);
+    return true;
+  }
+  std::int64_t cells = 1;
+  for (int a = 0; a < 3; ++a)
+    cells *= std::int64_t{hi[a]} - lo[a] + 1;
+  if (cells > kCellsPerFiling * filings + kFewCells) return false;
+  for (int a = 0; a < 3; ++a) {
+    low_[a] = lo[a];
+    size_[a] = hi[a] - lo[a] + 1;
+  }
+  // Cells in z, y, x order; each holds its items in their own order.
+  start_.assign(static_cast<std::size_t>(cells) + 1, 0u);
+  auto forEachCell = [&](const std::int32_t* r, auto&& f) {
+    for (std::int32_t z = r[2]; z <= r[5]; ++z) {
+      for (std::int32_t y = r[1]; y <= r[4]; ++y) {
+        const std::int64_t row =
+            (std::int64_t{z - low_[2]} * size_[1] + (y - low_[1])) * size_[0] - low_[0];
+        for (std::int32_t x = r[0]; x <= r[3]; ++x)
+          f(static_cast<std::size_t>(row + x));
+      }
+    }
+  };
+  for (std::uint32_t i = 0; i < bounds.size(); ++i) {
+    const std::int32_t* r = &ranges_[6 * i];
+    if (cellsOfRange(r) > kMaxCellsPerItem) {
+      everywhere_.push_back(i);
+      continue;
+    }
+    forEachCell(r, [&](std::size_t c) { ++start_[c]; });
+  }
+  std::uint32_t at = 0;
+  for (std::size_t c = 0; c < static_cast<std::size_t>(cells); ++c) {
+    const std::uint32_t count = start_[c];
+    start_[c] = at;
+    at += count;
+  }
+  start_.back() = at;
+  entries_.resize(at);
+  for (std::uint32_t i = 0; i < bounds.size(); ++i) {
+    const std::int32_t* r = &ranges_[6 * i];
+    if (cellsOfRange(r) > kMaxCellsPerItem) continue;
+    forEachCell(r, [&](std::size_t c) { entries_[start_[c]++] = i; });
+  }
+  // Each start has moved on to its cell's end, the next cell's start: one place back.
+  std::copy_backward(start_.begin(), start_.end() - 1, start_.end());
+  start_[0] = 0;
+  return true;
+}
+
+void ShapeGrid::buildTable(const std::vector<shapes::Bounds>& bounds) {
+  filing_.clear();
   std::size_t estimate = 0;
-  for (const shapes::Bounds& b : bounds) {
-    const std::int64_t span = (std::int64_t{cellOf(b.max.x)} - cellOf(b.min.x) + 1) *
-                              (std::int64_t{cellOf(b.max.y)} - cellOf(b.min.y) + 1) *
-                              (std::int64_t{cellOf(b.max.z)} - cellOf(b.min.z) + 1);
+  for (std::size_t i = 0; i < bounds.size(); ++i) {
+    const std::int64_t span = cellsOfRange(&ranges_[6 * i]);
     if (span <= kMaxCellsPerItem) estimate += static_cast<std::size_t>(span);
   }
   cells_.reset(estimate);
   for (std::uint32_t i = 0; i < bounds.size(); ++i) {
-    const shapes::Bounds& b = bounds[i];
-    const std::int32_t x0 = cellOf(b.min.x), x1 = cellOf(b.max.x);
-    const std::int32_t y0 = cellOf(b.min.y), y1 = cellOf(b.max.y);
-    const std::int32_t z0 = cellOf(b.min.z), z1 = cellOf(b.max.z);
-    const std::int64_t span =
-        (std::int64_t{x1} - x0 + 1) * (std::int64_t{y1} - y0 + 1) * (std::int64_t{z1} - z0 + 1);
-    if (span > kMaxCellsPerItem) {
+    const std::int32_t* r = &ranges_[6 * i];
+    if (cellsOfRange(r) > kMaxCellsPerItem) {
       everywhere_.push_back(i);
       continue;
     }
-    for (std::int32_t z = z0; z <= z1; ++z) {
-      for (std::int32_t y = y0; y <= y1; ++y) {
-        for (std::int32_t x = x0; x <= x1; ++x) {
+    for (std::int32_t z = r[2]; z <= r[5]; ++z) {
+      for (std::int32_t y = r[1]; y <= r[4]; ++y) {
+        for (std::int32_t x = r[0]; x <= r[3]; ++x) {
           const std::uint32_t slot = cells_.findOrAdd(x, y, z);
           ++cells_[slot].count;
           filing_.push_back({slot, i});

@@ -265,10 +265,19 @@ class ShapeGrid {
   using Cell = CellTable::Cell;
   std::int32_t cellOf(float v) const { return cellIndex(v, inverseCell_); }
 
+  bool buildBlock(const std::vector<shapes::Bounds>& bounds);
+  void buildTable(const std::vector<shapes::Bounds>& bounds);
+
   float inverseCell_ = 1;
-  CellTable cells_;
+  std::vector<std::int32_t> ranges_;    // by item: its lowest and highest cell, x y z x y z
   std::vector<std::uint32_t> entries_;  // item indices grouped by cell
   std::vector<std::uint32_t> everywhere_;
+  // Shapes within a modest box (the usual case): its cells as one array, as in the ball grid.
+  bool block_ = false;
+  std::int32_t low_[3] = {}, size_[3] = {};
+  std::vector<std::uint32_t> start_;  // by block cell, and one past the last: its run in entries_
+  // Else only the used cells, in a table.
+  CellTable cells_;
   std::vector<std::uint32_t> stamp_;  // by item: the query that last met it
   std::uint32_t query_ = 0;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> filing_;  // (cell, item) while building
@@ -282,24 +291,45 @@ void ShapeGrid::forEachNear(const shapes::Bounds& b, Visit&& visit) {
   }
   for (std::uint32_t item : everywhere_)
     visit(item);
-  if (cells_.order().empty()) return;
-  const std::int32_t x0 = cellOf(b.min.x), x1 = cellOf(b.max.x);
-  const std::int32_t y0 = cellOf(b.min.y), y1 = cellOf(b.max.y);
-  const std::int32_t z0 = cellOf(b.min.z), z1 = cellOf(b.max.z);
+  if (entries_.empty()) return;
+  std::int32_t x0 = cellOf(b.min.x), x1 = cellOf(b.max.x);
+  std::int32_t y0 = cellOf(b.min.y), y1 = cellOf(b.max.y);
+  std::int32_t z0 = cellOf(b.min.z), z1 = cellOf(b.max.z);
   const bool single = x0 == x1 && y0 == y1 && z0 == z1;
+  auto meet = [&](std::uint32_t item) {
+    if (!single) {
+      if (stamp_[item] == query_) return;
+      stamp_[item] = query_;
+    }
+    visit(item);
+  };
+  if (block_) {
+    x0 = std::max(x0, low_[0]);
+    y0 = std::max(y0, low_[1]);
+    z0 = std::max(z0, low_[2]);
+    x1 = std::min(x1, low_[0] + size_[0] - 1);
+    y1 = std::min(y1, low_[1] + size_[1] - 1);
+    z1 = std::min(z1, low_[2] + size_[2] - 1);
+    for (std::int32_t z = z0; z <= z1; ++z) {
+      for (std::int32_t y = y0; y <= y1; ++y) {
+        const std::int64_t row =
+            (std::int64_t{z - low_[2]} * size_[1] + (y - low_[1])) * size_[0] - low_[0];
+        for (std::int32_t x = x0; x <= x1; ++x) {
+          const auto cell = static_cast<std::size_t>(row + x);
+          for (std::uint32_t i = start_[cell]; i < start_[cell + 1]; ++i)
+            meet(entries_[i]);
+        }
+      }
+    }
+    return;
+  }
   for (std::int32_t z = z0; z <= z1; ++z) {
     for (std::int32_t y = y0; y <= y1; ++y) {
       for (std::int32_t x = x0; x <= x1; ++x) {
         const Cell* c = cells_.find(x, y, z);
         if (!c) continue;
-        for (std::uint32_t i = 0; i < c->count; ++i) {
-          const std::uint32_t item = entries_[c->begin + i];
-          if (!single) {
-            if (stamp_[item] == query_) continue;
-            stamp_[item] = query_;
-          }
-          visit(item);
-        }
+        for (std::uint32_t i = 0; i < c->count; ++i)
+          meet(entries_[c->begin + i]);
       }
     }
   }
