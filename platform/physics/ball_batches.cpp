@@ -245,6 +245,16 @@ void BallBackend::warmStartBatches() {
 // Soft contacts as solvePoint's, with the arms along the normal: the normal row turns nothing,
 // and the friction rows turn the balls about n × t. Four contacts at a time.
 void BallBackend::solveBatches(const Softness& soft) {
+  if (soft.useBias) {
+    solveBatchesWith<true>(soft);
+  } else {
+    solveBatchesWith<false>(soft);
+  }
+}
+
+// The push-out pass and the relax pass each get their own loop, with nothing to decide in it.
+template <bool kPushOut>
+void BallBackend::solveBatchesWith(const Softness& soft) {
   const F4 zero = splat(0);
   for (BallBatch& batch : ballBatches_) {
     Side sa = gather(motion_, batch.a), sb = gather(motion_, batch.b);
@@ -259,7 +269,7 @@ void BallBackend::solveBatches(const Softness& soft) {
       const M4 apart = s > zero;
       F4 bias = select(apart, s * splat(soft.inverseH), zero);
       F4 massScale = splat(1), impulseScale = zero;
-      if (soft.useBias) {
+      if constexpr (kPushOut) {
         bias = select(apart, bias, max4(splat(soft.biasRate) * s, splat(-kMaxPushOut)));
         massScale = select(apart, massScale, splat(soft.massScale));
         impulseScale = select(apart, impulseScale, splat(soft.impulseScale));

@@ -241,6 +241,8 @@ class BallBackend final : public PhysicsBackend {
   void batchBallContacts();
   void warmStartBatches();
   void solveBatches(const Softness& soft);
+  template <bool kPushOut>
+  void solveBatchesWith(const Softness& soft);
   bool isPlainBall(const Shape& s) const;
   void integratePositions(float h);
   void takeMotion();
