@@ -39,6 +39,9 @@ V4 operator+(V4 a, V4 b) {
 V4 operator-(V4 a, V4 b) {
   return {a.x - b.x, a.y - b.y, a.z - b.z};
 }
+V4 operator-(V4 a) {
+  return {-a.x, -a.y, -a.z};
+}
 V4 operator*(V4 a, F4 s) {
   return {a.x * s, a.y * s, a.z * s};
 }
@@ -133,6 +136,24 @@ void storeLanes(float (&v)[4], F4 x) {
 // The second friction direction, n × t.
 [[gnu::always_inline]] inline V4 across(V4 n, V4 t) {
   return {n.y * t.z - n.z * t.y, n.z * t.x - n.x * t.z, n.x * t.y - n.y * t.x};
+}
+
+// One friction row of four contacts along t, within ±limit; returns the row's new impulse.
+// An impulse along t at the contact turns each ball about t × n (`turn`), by its spin times
+// its reach per unit of impulse (turnA, turnB); both directions are solved alike.
+[[gnu::always_inline]] inline F4 solveFriction(Side& a, Side& b, V4 t, V4 turn, F4 reachA,
+                                               F4 reachB, F4 turnA, F4 turnB, F4 mass, F4 impulse,
+                                               F4 limit) {
+  const F4 vt = dot(b.velocity - a.velocity, t) + reachB * dot(b.angular, turn) +
+                reachA * dot(a.angular, turn);
+  const F4 total = max4(min4(impulse - mass * vt, limit), -limit);
+  const F4 lambda = total - impulse;
+  const V4 p = t * lambda;
+  a.velocity = a.velocity - scaled(a.inverseMass, p);
+  b.velocity = b.velocity + scaled(b.inverseMass, p);
+  a.angular = a.angular + turn * (turnA * lambda);
+  b.angular = b.angular + turn * (turnB * lambda);
+  return total;
 }
 
 }  // namespace
@@ -258,7 +279,6 @@ void BallBackend::solveBatchesWith(const Softness& soft) {
   const F4 zero = splat(0);
   for (BallBatch& batch : ballBatches_) {
     Side sa = gather(motion_, batch.a), sb = gather(motion_, batch.b);
-    const V4 imA = sa.inverseMass, imB = sb.inverseMass;
     const V4 n = load(batch.nx, batch.ny, batch.nz);
     const V4 t1 = load(batch.tx, batch.ty, batch.tz);
     const V4 t2 = across(n, t1);
@@ -278,36 +298,16 @@ void BallBackend::solveBatchesWith(const Softness& soft) {
       const F4 lambda = -load(batch.mass[0]) * massScale * (vn + bias) - impulseScale * i0;
       const F4 total = max4(i0 + lambda, zero);
       const V4 p = n * (total - i0);
-      sa.velocity = sa.velocity - scaled(imA, p);
-      sb.velocity = sb.velocity + scaled(imB, p);
+      sa.velocity = sa.velocity - scaled(sa.inverseMass, p);
+      sb.velocity = sb.velocity + scaled(sb.inverseMass, p);
       i0 = total;
     }
     const F4 limit = splat(kFriction) * i0;
-    const F4 ta = sa.spin * reachA, tb = sb.spin * reachB;
-    {
-      const F4 vt = dot(sb.velocity - sa.velocity, t1) - reachB * dot(sb.angular, t2) -
-                    reachA * dot(sa.angular, t2);
-      const F4 total = max4(min4(i1 - load(batch.mass[1]) * vt, limit), -limit);
-      const F4 lambda = total - i1;
-      i1 = total;
-      const V4 p = t1 * lambda;
-      sa.velocity = sa.velocity - scaled(imA, p);
-      sb.velocity = sb.velocity + scaled(imB, p);
-      sa.angular = sa.angular - t2 * (ta * lambda);
-      sb.angular = sb.angular - t2 * (tb * lambda);
-    }
-    {
-      const F4 vt = dot(sb.velocity - sa.velocity, t2) + reachB * dot(sb.angular, t1) +
-                    reachA * dot(sa.angular, t1);
-      const F4 total = max4(min4(i2 - load(batch.mass[2]) * vt, limit), -limit);
-      const F4 lambda = total - i2;
-      i2 = total;
-      const V4 p = t2 * lambda;
-      sa.velocity = sa.velocity - scaled(imA, p);
-      sb.velocity = sb.velocity + scaled(imB, p);
-      sa.angular = sa.angular + t1 * (ta * lambda);
-      sb.angular = sb.angular + t1 * (tb * lambda);
-    }
+    const F4 turnA = sa.spin * reachA, turnB = sb.spin * reachB;
+    i1 = solveFriction(sa, sb, t1, -t2, reachA, reachB, turnA, turnB, load(batch.mass[1]), i1,
+                       limit);
+    i2 =
+        solveFriction(sa, sb, t2, t1, reachA, reachB, turnA, turnB, load(batch.mass[2]), i2, limit);
     storeLanes(batch.impulse[0], i0);
     storeLanes(batch.impulse[1], i1);
     storeLanes(batch.impulse[2], i2);
