@@ -195,7 +195,9 @@ void BallBackend::batchBallContacts() {
       const auto slot = static_cast<std::uint8_t>(std::countr_zero(freeSlots));
       freeSlots &= static_cast<std::uint8_t>(~(1u << slot));
       batchOf[slot] = static_cast<std::uint32_t>(ballBatches_.size());
-      ballBatches_.emplace_back();
+      // Copied from an empty batch: made in place, the zeroing went through a slow string store.
+      static constexpr BallBatch kEmpty{};
+      ballBatches_.push_back(kEmpty);
       k = openCount++;
       open[k] = slot;
     }
