@@ -52,16 +52,10 @@ void BallBackend::wake(std::uint32_t d) {
 }
 
 // A wake found while contacts are made: once the first pass is over, the body joins this
-// step (joinWoken), with everything asleep that it touches when it wakes a pile.
-void BallBackend::wakeSoon(std::uint32_t d, Wake how) {
-  if (d == kWorld || !(flags_[d] & kSleeping)) return;
-  if (flags_[d] & kWoken) {
-    // Woken twice before it joins: the pile wins.
-    if (how == Wake::Pile && !(flags_[d] & kJoined))
-      flags_[d] &= static_cast<std::uint8_t>(~kNudged);
-    return;
-  }
-  flags_[d] |= how == Wake::Pile ? kWoken : kWoken | kNudged;
+// step (joinWoken), with everything asleep that it touches.
+void BallBackend::wakeSoon(std::uint32_t d) {
+  if (d == kWorld || !(flags_[d] & kSleeping) || (flags_[d] & kWoken)) return;
+  flags_[d] |= kWoken;
   woken_.push_back(d);
 }
 

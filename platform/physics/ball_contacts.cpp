@@ -289,9 +289,8 @@ void BallBackend::keepImpulses() {
   }
 }
 
-// A group of touching bodies sleeps once every one of them has been idle long enough; in a
-// big pile, where something always moves, a body idle for longer sleeps alone, and what
-// moves on it leans on it as on the floor.
+// A group of touching bodies sleeps once every one of them has been idle long enough; while
+// one moves, all of it stays awake.
 // A body still being pushed out of an overlap moves, though its velocity is spent.
 void BallBackend::sleepIdleGroups(float dt) {
   const std::size_t n = keyOf_.size();
@@ -313,7 +312,7 @@ void BallBackend::sleepIdleGroups(float dt) {
   }
   for (std::uint32_t d = 1; d < n; ++d) {
     if (!awakeDynamic(d)) continue;
-    if (groupIdle_[findRoot(d)] >= kSleepIdleSteps || idle_[d] >= kSleepAloneSteps) {
+    if (groupIdle_[findRoot(d)] >= kSleepIdleSteps) {
       flags_[d] |= kSleeping;
       velocity_[d] = {};
       angular_[d] = {};

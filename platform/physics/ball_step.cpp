@@ -167,9 +167,9 @@ void BallBackend::touchBalls(const BallItem& a, const BallItem& b) {
   const bool awakeA = !(flags_[da] & kSleeping), awakeB = !(flags_[db] & kSleeping);
   if (!awakeA && !awakeB) return;
   if ((collides_[a.layer] & layerBit(b.layer)) == 0) return;
-  // A sleeper is woken by a ball that moves, and only then: one that rests on a sleeping pile
-  // leans on it as on the floor. The test reaches a little past touching, so that a ball
-  // dropping away from a sleeper wakes it too.
+  // A sleeper that an awake ball touches wakes, with everything asleep that touches it in
+  // turn: a resting pile wakes as a whole. For a ball that moves the test reaches a little
+  // past touching, so that one dropping away from a sleeper wakes it too.
   const float reach = awakeA && awakeB ? kSpeculativeDistance : kWakeGap;
   ContactPoint p;
   if (a.zLocked && b.zLocked) {
@@ -177,9 +177,10 @@ void BallBackend::touchBalls(const BallItem& a, const BallItem& b) {
   } else if (!shapes::sphereSphere(a.centre, a.radius, b.centre, b.radius, reach, p)) {
     return;
   }
-  if (!awakeA && moving(db)) wakeSoon(da, Wake::Nudge);
-  if (!awakeB && moving(da)) wakeSoon(db, Wake::Nudge);
-  if (p.separation > kSpeculativeDistance) return;
+  const bool touching = p.separation <= kSpeculativeDistance;
+  if (!awakeA && (touching || moving(db))) wakeSoon(da);
+  if (!awakeB && (touching || moving(da))) wakeSoon(db);
+  if (!touching) return;
   if (a.plain && b.plain) {
     addBallContact(a, b, p);
   } else {
@@ -224,9 +225,8 @@ void BallBackend::touch(ShapeKey ka, ShapeKey kb) {
   if (!dynA && !dynB) return;
   const bool awakeA = awakeDynamic(da), awakeB = awakeDynamic(db);
   // What may wake the other side: an awake body, a pushing kinematic body, a moved static.
-  // A body nudged awake by a ball in this step leaves the sleepers it touches asleep.
-  const bool stirsA = (awakeA && !(flags_[da] & kNudged)) || (flags_[da] & kPushing) || a.moved;
-  const bool stirsB = (awakeB && !(flags_[db] & kNudged)) || (flags_[db] & kPushing) || b.moved;
+  const bool stirsA = awakeA || (flags_[da] & kPushing) || a.moved;
+  const bool stirsB = awakeB || (flags_[db] & kPushing) || b.moved;
   if (!awakeA && !awakeB && !stirsA && !stirsB) return;
   ContactPoint points[shapes::kMaxBoxPoints];
   const int n = contactPoints(a, b, points);
@@ -234,8 +234,8 @@ void BallBackend::touch(ShapeKey ka, ShapeKey kb) {
   for (int i = 0; i < n; ++i)
     touching = touching || points[i].separation <= 0;
   if (touching) {
-    if (dynA && !awakeA && stirsB) wakeSoon(da, Wake::Pile);
-    if (dynB && !awakeB && stirsA) wakeSoon(db, Wake::Pile);
+    if (dynA && !awakeA && stirsB) wakeSoon(da);
+    if (dynB && !awakeB && stirsA) wakeSoon(db);
   }
   if (!awakeA && !awakeB) return;
   for (int i = 0; i < n; ++i)
@@ -365,7 +365,7 @@ void BallBackend::joinWoken() {
     }
   }
   for (std::uint32_t d : woken_) {
-    flags_[d] &= static_cast<std::uint8_t>(~(kWoken | kJoined | kNudged));
+    flags_[d] &= static_cast<std::uint8_t>(~(kWoken | kJoined));
     idle_[d] = 0;
   }
   woken_.clear();

@@ -34,9 +34,8 @@ inline constexpr float kFriction = 0.5f;
 inline constexpr float kSleepLinearSpeedSq = 0.01f;
 inline constexpr float kSleepAngularSpeedSq = 0.01f;
 inline constexpr int kSleepIdleSteps = 10;
-inline constexpr int kSleepAloneSteps = 30;
-/// m²/s²: a ball moving faster than this wakes the sleeping balls it meets (only them: their
-/// sleeping neighbours wake when these move in turn), and m: how far apart it still wakes them.
+/// m²/s²: a ball moving faster than this wakes the sleeping balls it comes near, and m: how far
+/// apart it still wakes them (a sleeper it touches wakes whatever its speed).
 inline constexpr float kWakeSpeedSq = kSleepLinearSpeedSq;
 inline constexpr float kWakeGap = 0.01f;
 /// m/s: a kinematic body moved faster than this jumps there, pushing nothing.

@@ -200,11 +200,7 @@ class BallBackend final : public PhysicsBackend {
     kWoken = 4,    // asleep when the step began, woken by a contact in it
     kPushing = 8,  // kinematic, moving in this step
     kJoined = 16,  // woken, and its contacts made
-    kNudged = 32,  // woken by a moving ball: the sleepers it touches stay asleep
   };
-  /// How a sleeper is woken while contacts are made: by a moving ball, the body alone; by
-  /// anything else (a push, a moved shape, a pile waking), with everything asleep it touches.
-  enum class Wake { Nudge, Pile };
 
   // Steps, in the order they run.
   void startKinematics(float dt);
@@ -269,7 +265,7 @@ class BallBackend final : public PhysicsBackend {
     motion_[d].angular = w;
   }
   void wake(std::uint32_t d);
-  void wakeSoon(std::uint32_t d, Wake how);
+  void wakeSoon(std::uint32_t d);
   /// An awake dynamic body moving fast enough to wake a sleeping ball it meets.
   bool moving(std::uint32_t d) const {
     return awakeDynamic(d) && dot(velocity_[d], velocity_[d]) > ball_tuning::kWakeSpeedSq;

@@ -298,6 +298,43 @@ INSTANTIATE_TEST_SUITE_P(
                                        }})),
     [](const auto& info) { return caseName(info); });
 
+// A sleeping row of touching balls, and one ball asleep apart from it. A ball dropped gently
+// onto the end of the row wakes the row, too slow to set it moving; the ball apart sleeps on,
+// and once the dropped ball rests, everything sleeps again.
+TEST_P(Bodies, BallLandingOnASleepingRowWakesTheRowAndSleepsWithIt) {
+  PhysicsScene s(solver());
+  s.box("ground", {0, -0.5f, 0}, {40, 1, 40});
+  std::vector<SceneObject*> row;
+  for (int i = 0; i < 5; ++i)
+    row.push_back(&s.ball("row" + std::to_string(i), {static_cast<float>(i), 0.5f, 0}));
+  SceneObject& apart = s.ball("apart", {8, 0.5f, 0});
+  s.steps(100);
+  for (SceneObject* b : row)
+    ASSERT_TRUE(bodyOf(*b).isSleeping()) << b->name();
+  ASSERT_TRUE(bodyOf(apart).isSleeping());
+
+  SceneObject& dropped = s.ball("dropped", {0, 1.6f, 0});
+  int steps = 0;
+  while (bodyOf(*row[0]).isSleeping() && steps < 50) {
+    s.steps(1);
+    ++steps;
+  }
+  ASSERT_FALSE(bodyOf(*row[0]).isSleeping()) << "the dropped ball never woke the row's end";
+  // The general solver sends a body that stayed idle back to sleep after every step, though
+  // it took part in it; this one keeps the touching group awake until all of it is idle.
+  if (solver() == SolverKind::Ball) {
+    for (SceneObject* b : row)
+      EXPECT_FALSE(bodyOf(*b).isSleeping()) << b->name() << " still asleep when the row's end woke";
+  }
+  EXPECT_TRUE(bodyOf(apart).isSleeping());
+
+  s.steps(150);
+  EXPECT_GT(dropped.position().y, 1.2f) << "it rests on the row's end";
+  for (SceneObject* b : row)
+    EXPECT_TRUE(bodyOf(*b).isSleeping()) << b->name();
+  EXPECT_TRUE(bodyOf(dropped).isSleeping());
+}
+
 // A box lying edge down across a box lying edge up: no corner of either is inside the other,
 // and the crossing edges alone must hold it up.
 TEST_P(Bodies, BoxesCrossingEdgeToEdgeHoldEachOther) {
