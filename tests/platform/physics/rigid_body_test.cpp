@@ -119,6 +119,25 @@ TEST_P(Bodies, OverlappingBallsPartInEveryDirection) {
   }
 }
 
+// A ball landing on a ball on the ground, alone and with a ball and a box thousands of metres
+// away: the solver keeps far-flung scenes in cells of another kind than close ones, and balls
+// and shapes must meet in both.
+TEST_P(Bodies, BallsAndShapesMeetWithOthersFarAway) {
+  for (bool farAway : {false, true}) {
+    PhysicsScene s(solver());
+    s.box("ground", {0, -0.5f, 0}, {10, 1, 10});
+    if (farAway) {
+      s.box("far box", {0, -1e5f, 0}, {1, 1, 1});
+      s.ball("far ball", {0, 1e5f, 0});
+    }
+    SceneObject& low = s.ball("low", {0, 0.5f, 0});
+    SceneObject& high = s.ball("high", {0.05f, 2, 0});
+    s.steps(30);
+    EXPECT_NEAR(low.position().y, 0.5f, 0.02f) << (farAway ? "far" : "alone");
+    EXPECT_GT((high.position() - low.position()).length(), 0.95f) << (farAway ? "far" : "alone");
+  }
+}
+
 // A sleeping ball on the ground; a kinematic bar driven by a tween sweeps into it.
 TEST_P(Bodies, KinematicBodyMovedByItsObjectPushesDynamicBalls) {
   PhysicsScene s(solver());
