@@ -68,6 +68,7 @@ void RelayCup::catchBall(BallState& ball) {
   ball.object().setParent(&object(), true);
   heldBalls.push_back(&ball);
   ball.freeConstraints();
+  if (StageFacts* facts = stageFactsOf(world())) facts->relayCupCaught();
   if (currentCnt >= kMostHeld) recycleOldest();
   ++currentCnt;
   cf::trace(world(), "relay_catch", {{"caught", currentCnt}});
@@ -118,7 +119,9 @@ cf::Routine RelayCup::fullDelay() {
   sink_ = cf::moveLocalYTo(object(), object().localPosition().y - kSink, kSinkSeconds)
               .setEase(cf::Ease::InExpo);
   show(collectingLook, false);
+  if (StageFacts* facts = stageFactsOf(world())) facts->relayCupFilled(&object());
   co_await sinkWait_;
+  if (StageFacts* facts = stageFactsOf(world())) facts->relayCupReady();
   show(fullIndicator, true);
   show(fullEffect, true);
   isFull = true;
@@ -146,6 +149,7 @@ void RelayCup::takeHold() {
   isMove = true;
   if (lean) lean->setEnabled(true);
   cf::trace(world(), "relay_held");
+  if (StageFacts* facts = stageFactsOf(world())) facts->relayCupHeld();
 }
 
 void RelayCup::letGo() {
@@ -186,9 +190,11 @@ int RelayCup::spraySize(int count) {
 }
 
 cf::Routine RelayCup::fallingBall(int count) {
+  StageFacts* facts = stageFactsOf(world());
+  if (facts) facts->relayCupSpraying();
   if (count > kMostSprayed) {
     count = kMostSprayed;
-    if (StageFacts* facts = stageFactsOf(world())) facts->ballCountSet(kMostSprayed);
+    if (facts) facts->ballCountSet(kMostSprayed);
   }
   const int size = spraySize(count);
   cf::trace(world(), "relay_spray", {{"balls", count}, {"burst", size}});
@@ -198,6 +204,7 @@ cf::Routine RelayCup::fallingBall(int count) {
     co_await sprayInterval_;
   }
   holdAttempt(false);
+  if (StageFacts* again = stageFactsOf(world())) again->relayCupSprayed(&object());
 }
 
 // A pool that ran dry sprays fewer balls; it holds far more than a spray takes.

@@ -38,6 +38,18 @@ class StageFacts {
   virtual void ballCountSet(int count) = 0;
   /// A relay cup holds balls and waits for the player to pour them (true), or no longer.
   virtual void relayCupWaits(bool waits) = 0;
+  /// A relay cup caught a ball.
+  virtual void relayCupCaught() = 0;
+  /// A relay cup is full and sinks; `cup` is what the player is to take hold of.
+  virtual void relayCupFilled(cf::SceneObject* cup) = 0;
+  /// A full relay cup has sunk and is ready for the player to take hold of it.
+  virtual void relayCupReady() = 0;
+  /// The player took hold of a full relay cup.
+  virtual void relayCupHeld() = 0;
+  /// A tipped relay cup starts its spray.
+  virtual void relayCupSpraying() = 0;
+  /// A relay cup sprayed its last ball.
+  virtual void relayCupSprayed(cf::SceneObject* cup) = 0;
   /// The goal cup reached its target of arrivals.
   virtual void goalTargetReached() = 0;
   /// The goal cup expects no more balls: every ball in play arrived ("all_arrived"), none is

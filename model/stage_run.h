@@ -75,6 +75,18 @@ class StageRun {
   cf::Signal<> multiplied;
   /// A count wall broke and let its balls go.
   cf::Signal<> wallBroke;
+  /// A relay cup caught a ball.
+  cf::Signal<> relayCaught;
+  /// A relay cup is full and sinks: the view turns to the cup.
+  cf::Signal<cf::SceneObject*> relayFilled;
+  /// A full relay cup has sunk and waits for the player.
+  cf::Signal<> relayReady;
+  /// The player took hold of a full relay cup.
+  cf::Signal<> relayTaken;
+  /// A tipped relay cup starts to spray its balls.
+  cf::Signal<> relaySpraying;
+  /// A relay cup sprayed its last ball.
+  cf::Signal<cf::SceneObject*> relaySprayed;
   /// A ball arrived in the goal cup; the new arrival count.
   cf::Signal<int> arrived;
   /// A coin was earned; the coins of this attempt.

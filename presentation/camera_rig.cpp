@@ -19,6 +19,9 @@ void CameraRig::OnCreate() {
   // A new set in the launch cup, the first at the cup's start: the view turns to its first ball.
   cupFilled_ = stageRunOf(world()).cupFilled.subscribe(
       [this](cf::SceneObject* lead) { setFollowBody(lead); });
+  relayFilled_ = stageRunOf(world()).relayFilled.subscribe(
+      [this](cf::SceneObject* cup) { setFollowBody(cup); });
+  relaySpraying_ = stageRunOf(world()).relaySpraying.subscribe([this] { nextCupCameraDelay(); });
 }
 
 void CameraRig::OnStart() {

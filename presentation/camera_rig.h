@@ -6,6 +6,8 @@
 // target is a blend from one to the other; camera 2 watches the goal and, by its higher
 // priority, is live whenever it is active. The brain's default blend time is the lever: a cut
 // after a reset, a quicker blend for the hand-over after a relay cup pours, 1.5 s otherwise.
+// A full relay cup takes the view while the player drags and tips it; its spray makes the next
+// hand-over, back to the falling balls, a quick one.
 
 #include <array>
 
@@ -59,6 +61,8 @@ class CameraRig : public cf::ComponentOf<CameraRig> {
   void setBlend(float seconds);
   cf::FreshOnCopy<cf::Subscription> restarted_;
   cf::FreshOnCopy<cf::Subscription> cupFilled_;
+  cf::FreshOnCopy<cf::Subscription> relayFilled_;
+  cf::FreshOnCopy<cf::Subscription> relaySpraying_;
 };
 
 }  // namespace cupfall

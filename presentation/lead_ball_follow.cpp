@@ -1,6 +1,7 @@
 #include "presentation/lead_ball_follow.h"
 
 #include "balls/ball_pool.h"
+#include "model/stage_run.h"
 #include "platform/camera/virtual_camera.h"
 #include "platform/core/scene_object.h"
 #include "platform/physics/rigid_body.h"
@@ -26,6 +27,12 @@ cf::SceneObject* lowestBall(cf::SceneObject& parent) {
 }
 }  // namespace
 
+void LeadBallFollow::OnCreate() {
+  StageRun& run = stageRunOf(world());
+  relaySprayed_ = run.relaySprayed.subscribe([this](cf::SceneObject* cup) { sprayedCup_ = cup; });
+  restarted_ = run.restarted.subscribe([this] { sprayedCup_ = nullptr; });
+}
+
 void LeadBallFollow::OnUpdate() {
   auto* director = object().getComponent<CameraRig>();
   cf::SceneObject* balls = pool ? pool->ballParent : nullptr;
@@ -35,8 +42,18 @@ void LeadBallFollow::OnUpdate() {
     cf::VirtualCamera* cam = director->cams[static_cast<std::size_t>(i)];
     if (cam && cam->isActive()) live = cam;
   }
+  if (!live || !live->follow) return;
+  // A relay cup that has sprayed its balls and still has the view gives it back to them.
+  if (live->follow == sprayedCup_) {
+    cf::SceneObject* lowest = lowestBall(*balls);
+    if (lowest && lowest->position().y < sprayedCup_->position().y - giveBackDrop) {
+      sprayedCup_ = nullptr;
+      director->setFollowBody(lowest);
+    }
+    return;
+  }
   // Only a camera that follows a ball: a relay cup, or a parked camera, keeps its target.
-  if (!live || !live->follow || !live->follow->getComponent<BallState>()) return;
+  if (!live->follow->getComponent<BallState>()) return;
   cf::SceneObject* lowest = lowestBall(*balls);
   if (lowest && lowest->position().y < live->follow->position().y - overtake) live->follow = lowest;
 }

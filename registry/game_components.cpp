@@ -342,6 +342,7 @@ void registerGame(cf::ComponentRegistry& r) {
   r.add<LeadBallFollow>("LeadBallFollow")
       .field("pool", &LeadBallFollow::pool)
       .field("overtake", &LeadBallFollow::overtake)
+      .field("giveBackDrop", &LeadBallFollow::giveBackDrop)
       .validate([](LeadBallFollow& l, LoadContext& ctx) {
         require(l.pool, "pool", ctx);
         requireDirectorBeside(l, ctx);

@@ -125,6 +125,30 @@ void StageFlow::relayCupWaits(bool waits) {
   run_->relayCupsWaiting_ = std::max(run_->relayCupsWaiting_ + (waits ? 1 : -1), 0);
 }
 
+void StageFlow::relayCupCaught() {
+  run_->relayCaught.raise();
+}
+
+void StageFlow::relayCupFilled(cf::SceneObject* cup) {
+  run_->relayFilled.raise(cup);
+}
+
+void StageFlow::relayCupReady() {
+  run_->relayReady.raise();
+}
+
+void StageFlow::relayCupHeld() {
+  run_->relayTaken.raise();
+}
+
+void StageFlow::relayCupSpraying() {
+  run_->relaySpraying.raise();
+}
+
+void StageFlow::relayCupSprayed(cf::SceneObject* cup) {
+  run_->relaySprayed.raise(cup);
+}
+
 void StageFlow::goalTargetReached() {
   run_->goalFilled.raise();
 }

@@ -50,6 +50,12 @@ class StageFlow : public cf::ComponentOf<StageFlow>, public StageFacts {
   void wallBroke() override;
   void ballCountSet(int count) override;
   void relayCupWaits(bool waits) override;
+  void relayCupCaught() override;
+  void relayCupFilled(cf::SceneObject* cup) override;
+  void relayCupReady() override;
+  void relayCupHeld() override;
+  void relayCupSpraying() override;
+  void relayCupSprayed(cf::SceneObject* cup) override;
 
   // --- the player's choices ---
   /// The retry button's press, with the button's own object (hidden at once).

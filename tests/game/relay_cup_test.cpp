@@ -1,7 +1,8 @@
 // Relay cups on the real game scene, laid out from the relay-cup patterns of the fixture
 // course in tests/game/data/course-elements: the launch cup is played through the pointer,
 // more balls are dropped from the pool into the cup through the real physics step and its
-// trigger, and the cup is taken hold of, dragged and tipped through the pointer.
+// trigger, and the cup is taken hold of, dragged and tipped through the pointer. The view, the
+// sound and the drag hint over the cup are the scene's own camera rig, sound and tutorial.
 
 #include <cmath>
 #include <filesystem>
@@ -9,9 +10,17 @@
 
 #include "balls/colour_switch.h"
 #include "course/relay_cup.h"
+#include "model/game_layers.h"
+#include "platform/audio/sound.h"
+#include "platform/camera/virtual_camera.h"
+#include "platform/physics/box_collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/sdk/haptics.h"
+#include "presentation/camera_rig.h"
 #include "tests/game/game_fixture.h"
+#include "ui/game_sound.h"
+#include "ui/tutorial.h"
 
 namespace cupfall::testing {
 namespace {
@@ -20,13 +29,16 @@ namespace fs = std::filesystem;
 
 const fs::path kRelayCourse =
     fs::path(CUPFALL_SOURCE_DIR) / "tests/game/data/course-elements/relay-stages.json";
+/// The relay section over two more: the section under the cup hands the view back to the balls.
+const fs::path kRelayCameraCourse =
+    fs::path(CUPFALL_SOURCE_DIR) / "tests/game/data/course-elements/relay-camera-stages.json";
 
 class RelayCupTest : public GameFixture {
  protected:
   /// The relay course at `stageNumber` (0: the cup on the centre line, 1: just right of it),
   /// the launch cup released into the relay cup.
-  void startRelay(int stageNumber = 0) {
-    configure = [](SessionOptions& o) { o.coursePath = kRelayCourse; };
+  void startRelay(int stageNumber = 0, const fs::path& course = kRelayCourse) {
+    configure = [course](SessionOptions& o) { o.coursePath = course; };
     start(stageNumber);
     seconds(1.1);
     press();
@@ -70,10 +82,11 @@ class RelayCupTest : public GameFixture {
     }
     return n;
   }
-  void dropOne(int slot) {
+  /// Drops a ball at `height` over the cup: at 2.5 it is in the catch volume at once.
+  void dropOne(int slot, float height = 2.5f) {
     BallState* ball = pool().takeBall();
     cf::Vec3 at =
-        cup().object().position() + cf::Vec3{-2.0f + 1.3f * static_cast<float>(slot), 2.5f, 0};
+        cup().object().position() + cf::Vec3{-2.0f + 1.3f * static_cast<float>(slot), height, 0};
     ball->object().setPosition(at);
     ball->object().setActive(true);
   }
@@ -107,6 +120,12 @@ class RelayCupTest : public GameFixture {
       if (fresh > 0) bursts.push_back(fresh);
     }
     return bursts;
+  }
+  CameraRig& director() { return *parts().director; }
+  /// What the camera the brain shows follows.
+  cf::SceneObject* liveTarget() {
+    const cf::VirtualCamera* live = director().brain->liveCamera();
+    return live ? live->follow : nullptr;
   }
   static int sum(const std::vector<int>& v) {
     int n = 0;
@@ -315,6 +334,50 @@ TEST_F(RelayCupTest, AResetOrDisablingReturnsTheHeldBallsAndTheTuningsGravity) {
       EXPECT_EQ(std::count(pool().freeBalls.begin(), pool().freeBalls.end(), b), 1);
     }
     EXPECT_EQ(run().relayCupsWaiting(), 0);
+  }
+}
+
+// The view turns to a full cup and stays on it while it is dragged and tipped; its spray makes
+// the hand-over back to the balls a quick blend, whether the trigger of the section under it
+// takes the first sprayed ball or, every trigger below already closed, the cup gives the view
+// back itself once its spray is over.
+TEST_F(RelayCupTest, AFullCupHasTheViewUntilItsSprayGoesBackToTheBallsWithAQuickBlend) {
+  for (bool triggerOpen : {true, false}) {
+    SCOPED_TRACE(triggerOpen ? "the trigger below takes the view" : "the triggers below closed");
+    startRelay(0, kRelayCameraCourse);
+    ASSERT_NE(liveTarget(), nullptr);
+    EXPECT_TRUE(liveTarget()->hasTag("Ball")) << "the view follows the balls into the cup";
+    setBallsInPlay(cup().currentCnt + 3);
+    ASSERT_TRUE(fill(run().ballsInPlay()));
+    frames(1);
+    EXPECT_EQ(liveTarget(), &cup().object()) << "as the cup is full and sinks";
+    seconds(0.55);
+    ASSERT_TRUE(cup().isFull);
+    auto triggerOf = [this](std::size_t section) {
+      cf::SceneObject* row = parts().layout->sections[section]->brickRow();
+      return row->child(row->childCount() - 1)->getComponent<cf::BoxCollider>();
+    };
+    cf::BoxCollider* below = triggerOf(1);
+    if (!triggerOpen) {
+      for (std::size_t i = 1; i < parts().layout->sections.size(); ++i)
+        triggerOf(i)->setEnabled(false);
+    }
+    tip(60);
+    EXPECT_EQ(liveTarget(), &cup().object()) << "dragged and tipped";
+    seconds(0.35);
+    EXPECT_TRUE(cup().isRoutineRunning("fallingBall"));
+    EXPECT_FLOAT_EQ(director().brain->defaultBlend, CameraRig::kNextCupBlend);
+    EXPECT_EQ(liveTarget(), &cup().object()) << "while it sprays";
+    // The goal's first arrival hides the cup's pattern: keep the cup's object at hand.
+    cf::SceneObject* tipped = &cup().object();
+    for (int f = 0; f < 60 * 6 && liveTarget() == tipped; ++f)
+      frames(1);
+    ASSERT_NE(liveTarget(), nullptr);
+    EXPECT_TRUE(liveTarget()->hasTag("Ball"));
+    EXPECT_FALSE(below->enabled());
+    EXPECT_FLOAT_EQ(director().brain->blendDuration(), CameraRig::kNextCupBlend);
+    seconds(0.65);
+    EXPECT_FLOAT_EQ(director().brain->defaultBlend, CameraRig::kFollowBlend);
   }
 }
 
