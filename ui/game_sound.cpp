@@ -29,6 +29,9 @@ void GameSound::OnCreate() {
   restarted_ = run.restarted.subscribe([this] { resetSound(); });
   multiplied_ = run.multiplied.subscribe([this] { onBallSound(0); });
   wallBroke_ = run.wallBroke.subscribe([this] { onNextCupSound(); });
+  // A relay cup's catches sound like arrivals; a full cup calls the player.
+  relayCaught_ = run.relayCaught.subscribe([this] { onGoalSound(); });
+  relayReady_ = run.relayReady.subscribe([this] { onNextCupSound(); });
   // The goal's volume ramp starts with the first arrival; every arrival asks for its sound.
   arrived_ = run.arrived.subscribe([this](int arrivals) {
     if (arrivals == 1) onStartVolumeDelay();
@@ -141,6 +144,7 @@ void GameHaptics::OnCreate() {
   if (auto* store = storeOf(*this)) isOnHaptic = store->getInt(keys::kIsOnHaptic, 0) == 0;
   StageRun& run = stageRunOf(world());
   arrived_ = run.arrived.subscribe([this](int) { goalHaptic(); });
+  relayCaught_ = run.relayCaught.subscribe([this] { relayHaptic(); });
   goalFilled_ = run.goalFilled.subscribe([this] { playHaptic(2); });
   // A clear shakes harder when it throws the balls out of the goal cup.
   entered_ = run.entered.subscribe([this, &run](StagePhase phase) {
@@ -159,6 +163,18 @@ void GameHaptics::goalHaptic() {
 cf::Routine GameHaptics::goalHapticDelay() {
   co_await hapticWait;
   isGoalGate = true;
+}
+
+void GameHaptics::relayHaptic() {
+  if (!isRelayGate) return;
+  isRelayGate = false;
+  startRoutine(relayHapticDelay(), "relayHapticDelay");
+  playHaptic(0);
+}
+
+cf::Routine GameHaptics::relayHapticDelay() {
+  co_await relayHapticWait;
+  isRelayGate = true;
 }
 
 void GameHaptics::onHaptic() {

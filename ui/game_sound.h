@@ -67,13 +67,17 @@ class GameSound : public cf::ComponentOf<GameSound> {
   cf::FreshOnCopy<cf::Subscription> wallBroke_;
   cf::FreshOnCopy<cf::Subscription> arrived_;
   cf::FreshOnCopy<cf::Subscription> entered_;
+  cf::FreshOnCopy<cf::Subscription> relayCaught_;
+  cf::FreshOnCopy<cf::Subscription> relayReady_;
 };
 
 class GameHaptics : public cf::ComponentOf<GameHaptics> {
  public:
-  bool isOnHaptic = true;      // the haptics switch
-  bool isGoalGate = true;      // the arrival impact's gate is open
-  cf::Wait hapticWait{0.04f};  // the arrival impact's gate stays closed this long
+  bool isOnHaptic = true;           // the haptics switch
+  bool isGoalGate = true;           // the arrival impact's gate is open
+  cf::Wait hapticWait{0.04f};       // the arrival impact's gate stays closed this long
+  bool isRelayGate = true;          // the relay catch impact's gate is open
+  cf::Wait relayHapticWait{0.05f};  // the relay catch impact's gate stays closed this long
 
   void OnCreate() override;
   /// Haptics on; saves "IsOnHaptic" = 0.
@@ -85,8 +89,12 @@ class GameHaptics : public cf::ComponentOf<GameHaptics> {
   /// A medium impact for an arriving ball, at most once per hapticWait.
   void goalHaptic();
   cf::Routine goalHapticDelay();
+  /// A light impact for a ball a relay cup catches, at most once per relayHapticWait.
+  void relayHaptic();
+  cf::Routine relayHapticDelay();
 
  private:
+  cf::FreshOnCopy<cf::Subscription> relayCaught_;
   cf::FreshOnCopy<cf::Subscription> arrived_;
   cf::FreshOnCopy<cf::Subscription> goalFilled_;
   cf::FreshOnCopy<cf::Subscription> entered_;

@@ -381,5 +381,42 @@ TEST_F(RelayCupTest, AFullCupHasTheViewUntilItsSprayGoesBackToTheBallsWithAQuick
   }
 }
 
+// A catch sounds like an arrival and ticks a light impact, at most one per 0.05 s; the cup
+// calls the player with its sound once it has sunk and is ready to be taken.
+TEST_F(RelayCupTest, CatchesSoundAndTickAtMostEvery50msAndAReadyCupCallsThePlayer) {
+  startRelay();
+  GameSound& sound = *parts().hud->sound;
+  auto& felt = static_cast<cf::NullHaptics&>(session->haptics()).played;
+  auto goalPlays = [&] {
+    return sound.goalSound[0]->playCount() + sound.goalSound[1]->playCount();
+  };
+  auto lightImpacts = [&] { return std::count(felt.begin(), felt.end(), cf::HapticImpact::Light); };
+  ASSERT_GT(cup().currentCnt, 0);
+  EXPECT_GT(goalPlays(), 0) << "the launch cup's balls were caught with a sound";
+  EXPECT_GT(lightImpacts(), 0);
+  setBallsInPlay(cup().currentCnt + 10);
+  seconds(0.5);
+  // Four balls caught in one frame: one sound and one impact.
+  int plays = goalPlays();
+  auto impacts = lightImpacts();
+  int caught = cup().currentCnt;
+  for (int i = 0; i < 4; ++i)
+    dropOne(i);
+  frames(1);
+  ASSERT_EQ(cup().currentCnt, caught + 4);
+  EXPECT_LE(goalPlays() - plays, 2);
+  EXPECT_GE(goalPlays() - plays, 1);
+  EXPECT_LE(lightImpacts() - impacts, 2);
+  EXPECT_GE(lightImpacts() - impacts, 1);
+  // The last catches fill the cup; its call comes as it is ready, not as it starts to sink.
+  ASSERT_TRUE(fill(run().ballsInPlay()));
+  int calls = sound.nextCupSound->playCount();
+  seconds(0.4);
+  EXPECT_EQ(sound.nextCupSound->playCount(), calls);
+  seconds(0.15);
+  ASSERT_TRUE(cup().isFull);
+  EXPECT_EQ(sound.nextCupSound->playCount(), calls + 1);
+}
+
 }  // namespace
 }  // namespace cupfall::testing
