@@ -25,17 +25,29 @@ void Tutorial::OnStart() {
   StageRun& run = stageRunOf(world());
   restarted_ = run.restarted.subscribe([this] { resetTutorial(); });
   cupTaken_ = run.cupTaken.subscribe([this] { hideDragHint(); });
+  relayReady_ = run.relayReady.subscribe([this] { firstRelayCupHint(); });
+  relayTaken_ = run.relayTaken.subscribe([this] { relayCupTaken(); });
 }
 
 void Tutorial::hideDragHint() {
   show(firstTutoSet, false);
 }
 
+// Once an attempt: a second full cup of the same attempt needs no lesson; a retry, like the
+// launch cup's hint, shows it again.
 void Tutorial::firstRelayCupHint() {
+  if (stageNumber(world()) != kRelayLessonStage || relayHintShown) return;
+  relayHintShown = true;
   show(firstTutoSet, true);
+  cf::trace(world(), "relay_hint");
+}
+
+void Tutorial::relayCupTaken() {
+  if (stageNumber(world()) == kRelayLessonStage) hideDragHint();
 }
 
 void Tutorial::resetTutorial() {
+  relayHintShown = false;
   show(firstTutoSet, true);
 }
 

@@ -20,6 +20,10 @@ class Tutorial : public cf::ComponentOf<Tutorial> {
   cf::SceneObject* colorTutoSet = nullptr;  // the colour hint group: hand and text
   bool colorChangeTuto = false;             // the colour hint takes the tap
   cf::WaitRealtime tapWait{1.0f};           // taps this early in the freeze are ignored
+  bool relayHintShown = false;  // the drag hint was shown over a full relay cup this attempt
+
+  /// The stage number (zero-based) whose relay cups teach the drag once more: the third stage.
+  static constexpr int kRelayLessonStage = 2;
 
   void OnStart() override;
   /// Takes the tap that ends the colour hint.
@@ -29,8 +33,10 @@ class Tutorial : public cf::ComponentOf<Tutorial> {
 
   /// Hides the drag hint (first touch of the launch cup, or of the full relay cup on stage 3).
   void hideDragHint();
-  /// Shows the drag hint over the first full relay cup of stage 3.
+  /// Shows the drag hint over the first full relay cup of an attempt at the third stage.
   void firstRelayCupHint();
+  /// Hides the drag hint as the player takes hold of a relay cup at the third stage.
+  void relayCupTaken();
   /// Freezes the game (time scale 0) under the colour hint until a tap after 1 s real time.
   void startColourLesson();
   /// Every reset shows the drag hint again.
@@ -43,6 +49,8 @@ class Tutorial : public cf::ComponentOf<Tutorial> {
   bool freezing_ = false;  // this manager stood game time still
   cf::FreshOnCopy<cf::Subscription> restarted_;
   cf::FreshOnCopy<cf::Subscription> cupTaken_;
+  cf::FreshOnCopy<cf::Subscription> relayReady_;
+  cf::FreshOnCopy<cf::Subscription> relayTaken_;
 };
 
 /// A volume in the first stage's course that starts the colour hint when a ball enters it.

@@ -418,5 +418,28 @@ TEST_F(RelayCupTest, CatchesSoundAndTickAtMostEvery50msAndAReadyCupCallsThePlaye
   EXPECT_EQ(sound.nextCupSound->playCount(), calls + 1);
 }
 
+// The drag hint comes back over a full cup on the third stage only, and the grab hides it.
+TEST_F(RelayCupTest, OnTheThirdStageAReadyCupShowsTheDragHintAndTheGrabHidesIt) {
+  for (auto [stage, hinted] : {std::pair{1, false}, {2, true}}) {
+    SCOPED_TRACE(stage);
+    startRelay(stage);
+    cf::SceneObject& hint = *parts().tutorial->firstTutoSet;
+    EXPECT_FALSE(hint.activeSelf()) << "the launch cup's touch hid it";
+    setBallsInPlay(cup().currentCnt + 3);
+    ASSERT_TRUE(fill(run().ballsInPlay()));
+    seconds(0.4);
+    EXPECT_FALSE(hint.activeSelf()) << "not while the cup sinks";
+    seconds(0.15);
+    ASSERT_TRUE(cup().isFull);
+    EXPECT_EQ(hint.activeSelf(), hinted);
+    press();
+    frames(2);
+    ASSERT_TRUE(cup().isMove);
+    EXPECT_FALSE(hint.activeSelf());
+    release();
+    frames(1);
+  }
+}
+
 }  // namespace
 }  // namespace cupfall::testing
