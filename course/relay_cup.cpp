@@ -5,6 +5,7 @@
 #include "balls/ball_pool.h"
 #include "balls/colour_switch.h"
 #include "balls/launch_cup.h"
+#include "model/game_layers.h"
 #include "model/stage_facts.h"
 #include "model/stage_run.h"
 #include "model/tuning.h"
@@ -66,6 +67,9 @@ void RelayCup::catchBall(BallState& ball) {
   }
   bob();
   ball.object().setParent(&object(), true);
+  // Off the merge layer while held: the merge check looks for balls in flight above the cup,
+  // and a tall heap in the cup would reach into its box.
+  ball.object().setLayer(kBallLayer);
   heldBalls.push_back(&ball);
   ball.freeConstraints();
   if (StageFacts* facts = stageFactsOf(world())) facts->relayCupCaught();

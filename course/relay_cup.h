@@ -6,9 +6,10 @@
 // takes hold of it, drags it sideways and lets go; it turns half a revolution and pours: the
 // caught balls go back to the pool and fresh balls, as many as are in play (at most 500), are
 // sprayed out in bursts. At most 80 caught balls stay in the cup; a later catch sends the
-// oldest back to the pool. From the first catch until its spray ends the cup holds the attempt
-// open: the player still has a move. It reports its catches, its being full, taken hold of and
-// spraying to the stage, for the camera, sound and tutorial.
+// oldest back to the pool. Caught balls are on the normal ball layer while held, so that a
+// heap in the cup never looks like balls still in flight. From the first catch until its spray
+// ends the cup holds the attempt open: the player still has a move. It reports its catches, its
+// being full, taken hold of and spraying to the stage, for the camera, sound and tutorial.
 //
 // The cup object carries the catch volume (a trigger) and the touch-drag pair. Its looks are
 // named references: the collecting look (hidden when full), the merge look (shown with the

@@ -441,5 +441,50 @@ TEST_F(RelayCupTest, OnTheThirdStageAReadyCupShowsTheDragHintAndTheGrabHidesIt) 
   }
 }
 
+// Caught balls leave the merge layer: balls in flight when the merge check begins are on it,
+// and once caught they must not count as in flight, however high the heap in the cup stands.
+TEST_F(RelayCupTest, AHeapOfBallsCaughtInFlightDoesNotHoldUpTheMergeCheck) {
+  startRelay();
+  setBallsInPlay(200);
+  // A thin stream from the top of the box the check looks into until the check begins: the balls
+  // still falling then are on the merge layer when they land.
+  for (int f = 0; f < 600 && !cup().mergeLook->activeSelf(); ++f) {
+    if (f % 15 == 0) dropOne(f % 4, 9);
+    frames(1);
+  }
+  ASSERT_TRUE(cup().mergeLook->activeSelf());
+  int caughtAtCheck = cup().currentCnt;
+  // A heap tall enough to reach the box the check looks into: every held ball pinned in the
+  // box (beside the cup's mouth, so that the balls in flight still fall in) as they land.
+  cf::Vec3 at = cup().object().position();
+  for (int f = 0; f < 90; ++f) {
+    int k = 0;
+    for (BallState* b : cup().heldBalls) {
+      b->object().getComponent<cf::RigidBody>()->setKinematic(true);
+      b->object().setPosition(at + cf::Vec3{4.5f + 0.25f * static_cast<float>(k % 20),
+                                            1.0f + 0.25f * static_cast<float>(k / 20), 0});
+      ++k;
+    }
+    frames(1);
+  }
+  ASSERT_GT(cup().currentCnt, caughtAtCheck) << "balls in flight at the check were caught";
+  for (BallState* b : cup().heldBalls)
+    EXPECT_EQ(b->object().layer(), kBallLayer);
+  EXPECT_TRUE(cup().isFull || cup().isRoutineRunning("fullDelay"))
+      << "full by the merge check with the heap in its box";
+  seconds(0.6);
+  ASSERT_TRUE(cup().isFull);
+  // Back in play the balls are on the normal layer: the pool's, and the spray's.
+  tip();
+  seconds(0.6);
+  int sprayed = 0;
+  for (cf::SceneObject* o : pool().ballParent->children()) {
+    if (!o->getComponent<BallState>() || !o->activeSelf()) continue;
+    EXPECT_EQ(o->layer(), kBallLayer);
+    ++sprayed;
+  }
+  EXPECT_GT(sprayed, 0);
+}
+
 }  // namespace
 }  // namespace cupfall::testing
