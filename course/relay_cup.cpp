@@ -120,6 +120,7 @@ void RelayCup::becomeFull() {
 
 cf::Routine RelayCup::fullDelay() {
   restoreGravity();
+  holdStill();
   sink_ = cf::moveLocalYTo(object(), object().localPosition().y - kSink, kSinkSeconds)
               .setEase(cf::Ease::InExpo);
   show(collectingLook, false);
@@ -130,6 +131,13 @@ cf::Routine RelayCup::fullDelay() {
   show(fullEffect, true);
   isFull = true;
   cf::trace(world(), "relay_full", {{"caught", currentCnt}});
+}
+
+// The caught balls ride with the cup: its sink and its drag move it faster than a heap settles,
+// and a heap left to the physics step would spill over the rim.
+void RelayCup::holdStill() {
+  for (BallState* ball : heldBalls)
+    setKinematic(*ball, true);
 }
 
 // ---------------------------------------------------------------- the player's move
@@ -146,9 +154,7 @@ cf::Routine RelayCup::customUpdate() {
 
 void RelayCup::takeHold() {
   if (LaunchCup* cup = launchCupOf(pool)) cup->defaultBall();
-  // The caught balls ride with the cup.
-  for (BallState* ball : heldBalls)
-    setKinematic(*ball, true);
+  holdStill();
   isFull = false;
   isMove = true;
   if (lean) lean->setEnabled(true);

@@ -95,6 +95,7 @@ class RelayCup : public cf::ComponentOf<RelayCup> {
   void bob();
   void recycleOldest();
   void becomeFull();
+  void holdStill();
   void takeHold();
   void letGo();
   void moveNextCup();

@@ -121,6 +121,16 @@ class RelayCupTest : public GameFixture {
     }
     return bursts;
   }
+  /// Held balls no longer between the cup's walls and over its floor.
+  int heldOutsideTheCup() {
+    cf::Vec3 at = cup().object().position();
+    int n = 0;
+    for (BallState* b : cup().heldBalls) {
+      cf::Vec3 p = b->object().position();
+      n += std::fabs(p.x - at.x) > 3.3f || p.y < at.y - 1.5f;
+    }
+    return n;
+  }
   CameraRig& director() { return *parts().director; }
   /// What the camera the brain shows follows.
   cf::SceneObject* liveTarget() {
@@ -160,11 +170,13 @@ TEST_F(RelayCupTest, CatchesEveryBallInPlayThenSpraysThemInBurstsAfterTheTip) {
     seconds(0.55);
     EXPECT_TRUE(cup().isFull) << "0.5 s after the last catch";
     EXPECT_TRUE(cup().fullIndicator->activeSelf());
+    EXPECT_EQ(heldOutsideTheCup(), 0) << "the heap rode the sink";
     std::vector<int> bursts = tipAndCountSpray(0.3 + c.sprayed / c.burst * 0.1 + 0.5);
     ASSERT_FALSE(bursts.empty());
     EXPECT_EQ(bursts.front(), c.burst);
     EXPECT_EQ(sum(bursts), c.sprayed);
     EXPECT_EQ(run().ballsInPlay(), c.sprayed);
+    EXPECT_EQ(activeBalls(), c.sprayed) << "no ball in play but the sprayed ones";
     EXPECT_TRUE(cup().heldBalls.empty());
   }
 }
