@@ -1,7 +1,11 @@
 #pragma once
 // Pours balls through every pattern of every course section and checks that each ball reaches
 // the section below (or the goal cup, where the section can be the last): on the real game
-// scene, headless, with the bricks acting on the balls of both colours.
+// scene, headless, with the bricks acting on the balls of both colours. Balls resting on a
+// standing count wall are held, not stuck: the wall waits for more. What a player needs of each
+// element is checked too: every count wall breaks under a pour of as many balls as it can
+// need, and every relay cup catches a pour over it, fills, and, tipped through the pointer as
+// a player would, sprays balls that get through.
 
 #include <filesystem>
 #include <functional>
@@ -33,15 +37,24 @@ struct PatternResult {
   int sectionIndex = 0;
   int patternIndex = 0;
   int pours = 0;
-  int balls = 0;      ///< balls that came into being (poured and multiplied)
-  int through = 0;    ///< reached the section below or the goal
-  int destroyed = 0;  ///< taken by a brick of the other colour
-  int atRest = 0;     ///< stood still on the course
-  int lost = 0;       ///< still falling when the pour timed out
-  float slowest = 0;  ///< game seconds of the slowest pour, until its last ball got through
-  std::vector<std::string> problems;  ///< one line per stuck or lost ball (the first few)
+  int balls = 0;          ///< balls that came into being (poured and multiplied)
+  int through = 0;        ///< reached the section below or the goal
+  int destroyed = 0;      ///< taken by a brick of the other colour
+  int held = 0;           ///< at rest on a standing count wall when the pour ended
+  int relayed = 0;        ///< caught by a relay cup, which poured fresh balls on for them
+  int atRest = 0;         ///< stood still on the course
+  int lost = 0;           ///< still falling when the pour timed out
+  int walls = 0;          ///< count walls checked by a pour that should break them
+  int cups = 0;           ///< relay cups checked by a pour over them
+  int elementFaults = 0;  ///< walls that did not break, cups that did not catch, fill or pour
+  float slowest = 0;      ///< game seconds of the slowest pour, until its last ball got through
+  std::vector<std::string> problems;  ///< one line per stuck or lost ball or faulty element
+                                      ///< (the first few)
 
-  bool ok() const { return atRest == 0 && lost == 0 && through + destroyed == balls; }
+  bool ok() const {
+    return atRest == 0 && lost == 0 && elementFaults == 0 &&
+           through + destroyed + held + relayed == balls;
+  }
 };
 
 /// Runs every pour; `progress` is called before each pattern with (done, total, name).

@@ -18,7 +18,12 @@ void printHelp() {
       "Pours balls of both colours from several entry points through every pattern of every\n"
       "course section, with the bricks acting on them, and reports per pattern whether every\n"
       "ball reached the section below (or the goal cup), the slowest pour and any ball that\n"
-      "came to rest on the course. Exits with 1 when a pattern fails, 2 on bad options or data.\n\n"
+      "came to rest on the course. Balls resting on a standing count wall are held, not stuck.\n"
+      "Every count wall must break under a pour of as many balls as it can need (its target,\n"
+      "or the largest draw at its height), and every relay cup must catch a pour over it, fill,\n"
+      "and, tipped through the pointer, spray balls that get through. A pattern with a relay\n"
+      "cup is poured into the cup's mouth, where the funnel above brings the balls.\n"
+      "Exits with 1 when a pattern fails, 2 on bad options or data.\n\n"
       "  --scene FILE       the game scene (default assets/scenes/game.json)\n"
       "  --course FILE      the course's stage table (default: the one the scene names)\n"
       "  --section FOLDER   only the patterns of this section folder\n"
@@ -114,12 +119,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   int failed = 0;
-  std::printf("%-12s %-24s %6s %6s %6s %8s %6s %7s  %s\n", "section", "pattern", "balls", "through",
-              "taken", "at rest", "lost", "slowest", "result");
+  std::printf("%-12s %-24s %6s %7s %6s %5s %7s %8s %6s %7s  %s\n", "section", "pattern", "balls",
+              "through", "taken", "held", "relayed", "at rest", "lost", "slowest", "result");
   for (const auto& r : results) {
-    std::printf("%-12s %-24s %6d %7d %6d %8d %6d %6.1fs  %s\n", r.section.c_str(),
-                r.pattern.c_str(), r.balls, r.through, r.destroyed, r.atRest, r.lost,
-                static_cast<double>(r.slowest), r.ok() ? "ok" : "FAIL");
+    std::printf("%-12s %-24s %6d %7d %6d %5d %7d %8d %6d %6.1fs  %s\n", r.section.c_str(),
+                r.pattern.c_str(), r.balls, r.through, r.destroyed, r.held, r.relayed, r.atRest,
+                r.lost, static_cast<double>(r.slowest), r.ok() ? "ok" : "FAIL");
     for (const auto& p : r.problems)
       std::printf("    %s\n", p.c_str());
     failed += r.ok() ? 0 : 1;
