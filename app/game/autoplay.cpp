@@ -7,6 +7,8 @@
 #include "balls/colour_switch.h"
 #include "balls/launch_cup.h"
 #include "course/brick.h"
+#include "course/count_wall.h"
+#include "course/relay_cup.h"
 #include "platform/camera/virtual_camera.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
@@ -34,16 +36,17 @@ bool seen(const GameParts& parts, cf::Vec3 point) {
   return inDirectorView(*parts.director, point);
 }
 
-/// The bricks of section `index`'s shown pattern while its row is on screen, or none.
-std::vector<Brick*> rowOf(const GameParts& parts, int index) {
+/// The bricks of section `level`'s shown pattern while its row is on screen (or, unless
+/// `onScreen`, also when it is not), or none.
+std::vector<Brick*> rowOf(const GameParts& parts, int level, bool onScreen = true) {
   std::vector<Brick*> out;
-  StageLayout* layout = parts.layout;
-  if (!layout || index < 0 || index >= static_cast<int>(layout->sections.size())) return out;
-  CourseSection* section = layout->sections[static_cast<std::size_t>(index)];
+  StageLayout* stage = parts.layout;
+  if (!stage || level < 0 || level >= static_cast<int>(stage->sections.size())) return out;
+  CourseSection* section = stage->sections[static_cast<std::size_t>(level)];
   if (!section || !section->object().activeInHierarchy()) return out;
   cf::SceneObject* row = section->brickRow();
   if (!row || !row->activeInHierarchy() || row->childCount() == 0) return out;
-  if (!seen(parts, CourseSection::firstBrick(*row)->position())) return out;
+  if (onScreen && !seen(parts, CourseSection::firstBrick(*row)->position())) return out;
   for (int i = 0; i < row->childCount(); ++i) {
     if (auto* brick = row->child(i)->getComponent<Brick>()) out.push_back(brick);
   }
@@ -53,6 +56,45 @@ std::vector<Brick*> rowOf(const GameParts& parts, int index) {
 float halfWidth(const Brick& brick) {
   const auto* box = brick.object().getComponent<cf::BoxCollider>();
   return box ? box->size().x * 0.5f : 1.0f;
+}
+
+/// The shown relay cups of the course, top to bottom.
+std::vector<RelayCup*> relayCupsOf(const GameParts& parts) {
+  std::vector<RelayCup*> out;
+  if (!parts.layout) return out;
+  for (CourseSection* section : parts.layout->sections) {
+    if (section && section->object().activeInHierarchy())
+      section->object().getComponentsInChildren<RelayCup>(out);
+  }
+  return out;
+}
+
+/// The section holding `o`, by its index in the layout; -1 when none.
+int sectionOf(const GameParts& parts, const cf::SceneObject& o) {
+  const auto& list = parts.layout->sections;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    for (const cf::SceneObject* up = &o; up; up = up->parent())
+      if (up == &list[i]->object()) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+/// True when `p` lies in the counting volume of a standing count wall holding balls.
+bool restsOnStandingWall(const GameParts& parts, cf::Vec3 p) {
+  std::vector<CountWall*> walls;
+  for (CourseSection* section : parts.layout->sections) {
+    if (section && section->object().activeInHierarchy())
+      section->object().getComponentsInChildren<CountWall>(walls);
+  }
+  for (CountWall* wall : walls) {
+    if (!wall->holdsBalls()) continue;
+    const auto* box = wall->object().getComponent<cf::BoxCollider>();
+    if (!box) continue;
+    cf::Vec3 centre = wall->object().position() + box->center();
+    cf::Vec3 half = box->size() * 0.5f;
+    if (std::fabs(p.x - centre.x) <= half.x && std::fabs(p.y - centre.y) <= half.y) return true;
+  }
+  return false;
 }
 
 /// A hidden value is worth a gamble: it is 5 or more.
@@ -74,6 +116,11 @@ constexpr cf::Vec2 kTapPoint{270, 430};
 constexpr float kLookAhead = 7.0f;
 constexpr float kRowHalfHeight = 0.6f;
 constexpr float kBallRadius = 0.5f;
+// A relay cup is dragged no farther than this from the centre line (its drag stops short of
+// its reach of 3.2).
+constexpr float kRelayReach = 3.0f;
+// A relay cup held this long lets go wherever it stands.
+constexpr int kLongestRelayDrag = 90;
 // After a switch the balls need a moment to reach the bricks it was made for.
 constexpr int kTapGapFrames = 24;
 // An interstitial is looked at this long (real seconds) before the bot closes it.
@@ -118,16 +165,77 @@ void AutoplayInput::poll(const cf::World& world, std::vector<cf::PointerEvent>& 
     pressButton(&ui->retryBtn->object(), out);
     phase_ = Phase::Idle;
     tapAt_ = -1;
+    relayCup_ = nullptr;
+    holdsRelayCup_ = false;
     return;
   }
   if (ui && ui->nextBtn && visible(&ui->nextBtn->object())) {
     pressButton(&ui->nextBtn->object(), out);
     phase_ = Phase::Idle;
     tapAt_ = -1;
+    relayCup_ = nullptr;
+    holdsRelayCup_ = false;
     return;
   }
   dragCup(*parts, out);
-  if (phase_ == Phase::Released) watchColours(world, *parts, out);
+  if (phase_ != Phase::Released) return;
+  if (playRelayCup(world, *parts, out)) return;
+  watchColours(world, *parts, out);
+}
+
+bool AutoplayInput::playRelayCup(const cf::World& world, const GameParts& parts,
+                                 std::vector<cf::PointerEvent>& out) {
+  if (holdsRelayCup_) {
+    RelayCup& cup = *relayCup_;
+    ++relayFrames_;
+    float x = cup.object().position().x;
+    float gap = relayTargetX_ - x;
+    if (!cup.isMove || std::fabs(gap) < 0.15f || relayFrames_ > kLongestRelayDrag) {
+      out.push_back({cf::PointerEvent::Kind::Up, pointer_});
+      holdsRelayCup_ = false;
+      relayCup_ = nullptr;
+      return false;
+    }
+    float unitsPerPixel = cup.multiSet ? cup.multiSet->worldUnitsPerPixel(screen_.y) : 0.05f;
+    pointer_.x += std::clamp(gap / std::max(unitsPerPixel, 1e-4f), -12.0f, 12.0f);
+    out.push_back({cf::PointerEvent::Kind::Move, pointer_});
+    return true;
+  }
+  // A cup that fills turns the camera to itself, so a player sees every full cup: take hold
+  // of it a reaction time after it shows full.
+  if (relayCup_ && !relayCup_->isFull) relayCup_ = nullptr;
+  if (!relayCup_) {
+    for (RelayCup* cup : relayCupsOf(parts)) {
+      if (!cup->isFull) continue;
+      relayCup_ = cup;
+      relayAt_ = world.time().time + reactionTime();
+      break;
+    }
+    if (!relayCup_) return false;
+  }
+  if (world.time().time < relayAt_) return true;
+  relayTargetX_ = relaySpot(parts, *relayCup_);
+  pointer_ = {screen_.x * 0.5f, screen_.y * 0.45f};
+  out.push_back({cf::PointerEvent::Kind::Down, pointer_});
+  holdsRelayCup_ = true;
+  relayFrames_ = 0;
+  tapAt_ = -1;
+  return true;
+}
+
+float AutoplayInput::relaySpot(const GameParts& parts, const RelayCup& cup) {
+  float x = cup.object().position().x;
+  // The camera shows a full cup with the row below it.
+  std::vector<Brick*> row = rowOf(parts, sectionOf(parts, cup.object()), false);
+  Brick* best = nullptr;
+  for (Brick* b : row) {
+    float bx = b->object().position().x;
+    // Within the cup's reach, or the part of the brick that is.
+    if (std::fabs(bx) - halfWidth(*b) > kRelayReach) continue;
+    if (!best || expectedValue(*b) > expectedValue(*best)) best = b;
+  }
+  if (best) x = best->object().position().x;
+  return std::clamp(x, -kRelayReach, kRelayReach);
 }
 
 void AutoplayInput::closeAd(const cf::World& world, std::vector<cf::PointerEvent>& out) {
@@ -220,8 +328,8 @@ void AutoplayInput::watchColours(const cf::World& world, const GameParts& parts,
   // over two bricks does not make the colour flicker.
   std::vector<std::vector<Brick*>> rows;
   int sections = static_cast<int>(parts.layout->sections.size());
-  for (int index = 0; index < sections; ++index)
-    rows.push_back(rowOf(parts, index));
+  for (int level = 0; level < sections; ++level)
+    rows.push_back(rowOf(parts, level));
   int same = 0, other = 0;
   cf::SceneObject& parent = cup->object();
   for (int i = 1; i < parent.childCount(); ++i) {
@@ -229,6 +337,8 @@ void AutoplayInput::watchColours(const cf::World& world, const GameParts& parts,
     if (!o->activeSelf()) continue;
     auto* ball = o->getComponent<BallState>();
     if (!ball || ball->inGoal() || !seen(parts, o->position())) continue;
+    // A ball waiting on a standing wall meets its brick only once the wall breaks.
+    if (restsOnStandingWall(parts, o->position())) continue;
     int level = ball->level();
     if (level < 0 || level >= static_cast<int>(rows.size())) continue;
     const std::vector<Brick*>& row = rows[static_cast<std::size_t>(level)];

@@ -4,7 +4,11 @@
 // value) and acts a human reaction time after it sees a reason to. It takes hold of the cup
 // when it is ready, drags it over the most promising brick of the top row, lets go, taps to
 // switch the colour when the bricks below the leading balls are of the other colour, taps
-// through the colour lesson, and presses retry and next when those buttons show. On the clear
+// through the colour lesson, and presses retry and next when those buttons show. A relay cup it
+// leaves alone until it shows full; then it takes hold of it, drags it over the most promising
+// brick of the row below and lets go, and taps no colour meanwhile. A count wall needs no move
+// of its own: the bot pours through the best bricks above it, and balls resting on a standing
+// wall decide no colour until the wall breaks. On the clear
 // screen it watches the video now and then (a moment after the gauge starts swinging). While a
 // full-screen ad covers the game it presses nothing but the ad's CLOSE, once a rewarded video
 // has paid or an interstitial has been seen a moment (headless, ads close by themselves).
@@ -15,6 +19,7 @@
 namespace cupfall {
 
 class GameParts;
+class RelayCup;
 
 class AutoplayInput : public cf::InputSource {
  public:
@@ -32,6 +37,12 @@ class AutoplayInput : public cf::InputSource {
   bool chooseReward(const cf::World& world, const cf::SceneObject* videoButton,
                     std::vector<cf::PointerEvent>& out);
   void dragCup(const GameParts& parts, std::vector<cf::PointerEvent>& out);
+  /// Plays a full relay cup on screen; true while it holds one or waits to take hold of one,
+  /// when nothing else may press.
+  bool playRelayCup(const cf::World& world, const GameParts& parts,
+                    std::vector<cf::PointerEvent>& out);
+  /// Where to drag a relay cup: over the best brick of its section's row, within its reach.
+  float relaySpot(const GameParts& parts, const RelayCup& cup);
   /// Where to tip the cup: over the best brick of the top row the first colour can use.
   float chooseSpot(const GameParts& parts);
   /// Taps when the leading balls are about to meet bricks of the other colour.
@@ -52,6 +63,11 @@ class AutoplayInput : public cf::InputSource {
   double tapAt_ = -1;              // game time of a decided tap still to come; -1: none
   bool rewardChoiceSeen_ = false;  // the video button of this clear has been seen
   double videoAt_ = -1;            // game time to press the video button; -1: not to press
+  RelayCup* relayCup_ = nullptr;   // the full relay cup the bot is about to take or holds
+  bool holdsRelayCup_ = false;     // the pointer is down on relayCup_
+  double relayAt_ = -1;            // game time to take hold of relayCup_
+  float relayTargetX_ = 0;
+  int relayFrames_ = 0;
 };
 
 }  // namespace cupfall
