@@ -194,6 +194,12 @@ bool AutoplayInput::playRelayCup(const cf::World& world, const GameParts& parts,
       out.push_back({cf::PointerEvent::Kind::Up, pointer_});
       holdsRelayCup_ = false;
       relayCup_ = nullptr;
+      // The spray falls on the brick the bot chose: a player switches to its colour as soon
+      // as the taps come back, without waiting to see the balls.
+      std::vector<CalcBrick*> row = rowOf(parts, sectionOf(parts, cup.object()), false);
+      CalcBrick* aimed = brickAt(row, x);
+      if (aimed && aimed->isDefault != parts.colours->ShowsFirstColour())
+        tapAt_ = world.time().time + RelayCup::kPourAfter + reactionTime();
       return false;
     }
     float unitsPerPixel = cup.multiSet ? cup.multiSet->worldUnitsPerPixel(screen_.y) : 0.05f;
