@@ -196,9 +196,9 @@ bool AutoplayInput::playRelayCup(const cf::World& world, const GameParts& parts,
       relayCup_ = nullptr;
       // The spray falls on the brick the bot chose: a player switches to its colour as soon
       // as the taps come back, without waiting to see the balls.
-      std::vector<CalcBrick*> row = rowOf(parts, sectionOf(parts, cup.object()), false);
-      CalcBrick* aimed = brickAt(row, x);
-      if (aimed && aimed->isDefault != parts.colours->ShowsFirstColour())
+      std::vector<Brick*> row = rowOf(parts, sectionOf(parts, cup.object()), false);
+      Brick* aimed = brickAt(row, x);
+      if (aimed && aimed->isDefault != parts.colours->showsFirstColour())
         tapAt_ = world.time().time + RelayCup::kPourAfter + reactionTime();
       return false;
     }
@@ -234,14 +234,23 @@ float AutoplayInput::relaySpot(const GameParts& parts, const RelayCup& cup) {
   // The camera shows a full cup with the row below it.
   std::vector<Brick*> row = rowOf(parts, sectionOf(parts, cup.object()), false);
   Brick* best = nullptr;
+  float bestSpot = x;
   for (Brick* b : row) {
+    // Where the whole spray lands on the brick, as far as the cup reaches.
     float bx = b->object().position().x;
-    // Within the cup's reach, or the part of the brick that is.
-    if (std::fabs(bx) - halfWidth(*b) > kRelayReach) continue;
-    if (!best || expectedValue(*b) > expectedValue(*best)) best = b;
+    float inside = std::max(halfWidth(*b) - RelayCup::kSpraySpread, 0.0f);
+    float low = std::max(bx - inside, -kRelayReach), high = std::min(bx + inside, kRelayReach);
+    if (low > high) continue;
+    float spot = std::clamp(bx, low, high);
+    // The higher value wins; of two equal, the one the cup reaches sooner.
+    bool better = !best || expectedValue(*b) > expectedValue(*best) ||
+                  (expectedValue(*b) == expectedValue(*best) &&
+                   std::fabs(spot - x) < std::fabs(bestSpot - x));
+    if (!better) continue;
+    best = b;
+    bestSpot = spot;
   }
-  if (best) x = best->object().position().x;
-  return std::clamp(x, -kRelayReach, kRelayReach);
+  return bestSpot;
 }
 
 void AutoplayInput::closeAd(const cf::World& world, std::vector<cf::PointerEvent>& out) {

@@ -41,7 +41,8 @@ class AutoplayInput : public cf::InputSource {
   /// when nothing else may press.
   bool playRelayCup(const cf::World& world, const GameParts& parts,
                     std::vector<cf::PointerEvent>& out);
-  /// Where to drag a relay cup: over the best brick of its section's row, within its reach.
+  /// Where to drag a relay cup: where its whole spray lands on the best brick of its section's
+  /// row that it reaches (of equal bricks, the nearest), else where it stands.
   float relaySpot(const GameParts& parts, const RelayCup& cup);
   /// Where to tip the cup: over the best brick of the top row the first colour can use.
   float chooseSpot(const GameParts& parts);
