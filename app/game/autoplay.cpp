@@ -36,13 +36,13 @@ bool seen(const GameParts& parts, cf::Vec3 point) {
   return inDirectorView(*parts.director, point);
 }
 
-/// The bricks of section `level`'s shown pattern while its row is on screen (or, unless
+/// The bricks of section `index`'s shown pattern while its row is on screen (or, unless
 /// `onScreen`, also when it is not), or none.
-std::vector<Brick*> rowOf(const GameParts& parts, int level, bool onScreen = true) {
+std::vector<Brick*> rowOf(const GameParts& parts, int index, bool onScreen = true) {
   std::vector<Brick*> out;
-  StageLayout* stage = parts.layout;
-  if (!stage || level < 0 || level >= static_cast<int>(stage->sections.size())) return out;
-  CourseSection* section = stage->sections[static_cast<std::size_t>(level)];
+  StageLayout* layout = parts.layout;
+  if (!layout || index < 0 || index >= static_cast<int>(layout->sections.size())) return out;
+  CourseSection* section = layout->sections[static_cast<std::size_t>(index)];
   if (!section || !section->object().activeInHierarchy()) return out;
   cf::SceneObject* row = section->brickRow();
   if (!row || !row->activeInHierarchy() || row->childCount() == 0) return out;
@@ -343,8 +343,8 @@ void AutoplayInput::watchColours(const cf::World& world, const GameParts& parts,
   // over two bricks does not make the colour flicker.
   std::vector<std::vector<Brick*>> rows;
   int sections = static_cast<int>(parts.layout->sections.size());
-  for (int level = 0; level < sections; ++level)
-    rows.push_back(rowOf(parts, level));
+  for (int index = 0; index < sections; ++index)
+    rows.push_back(rowOf(parts, index));
   int same = 0, other = 0;
   cf::SceneObject& parent = cup->object();
   for (int i = 1; i < parent.childCount(); ++i) {
