@@ -6,6 +6,8 @@
 #include <regex>
 #include <string>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/storage/key_value_store.h"
@@ -41,7 +43,9 @@ std::string playOneStage(const fs::path& dir, int& exitCode) {
 }
 
 TEST(SavedProgress, TenLaunchesGrowTheCoinsAndTheRankingInTheSavedFile) {
-  fs::path dir = fs::path(testing::TempDir()) / "cupfall-saved-progress";
+  // The process id keeps two runs of this test at the same moment off each other's save.
+  fs::path dir =
+      fs::path(testing::TempDir()) / ("cupfall-saved-progress-" + std::to_string(getpid()));
   fs::remove_all(dir);
   const std::regex clearLine(R"(stage \d+: clear, (\d+) balls in the goal)");
   Saved before{0, 0, 0, 16433};
@@ -68,6 +72,7 @@ TEST(SavedProgress, TenLaunchesGrowTheCoinsAndTheRankingInTheSavedFile) {
     before = now;
   }
   EXPECT_GE(clears, 5) << "the bot clears most of the first ten stages";
+  fs::remove_all(dir);
 }
 
 }  // namespace
