@@ -1,9 +1,11 @@
 // Frame cost (physics and game logic) of the game's real scene, headless.
 //
-// BM_HeldBalls: a stage kept at N balls in play on each solver. Balls pour in above the last
-// section's first brick, in its colour and level, as the bricks' own spawns do: into places
-// that are already crowded; the bricks multiply them, the goal cup collects hundreds (its
-// target is out of reach, so the stage never ends). Median and 95th percentile of the frame.
+// BM_HeldBalls: a stage kept at N balls in play on each solver, side by side (HeldScene below:
+// six sections, the pour at the top, the goal cup holding hundreds, the rest in the course;
+// at 2000 balls and more the course backs up above the fifth section's funnel, as a stage
+// whose bricks multiply faster than its funnels pass). The bench fails a scene whose balls do
+// not stay in the course and the cup. Median and 95th percentile of the frame, and where the
+// balls were.
 //
 // BM_OverCountStage: a headless stage in the over-count mode: 400 balls
 // poured into the last section's brick at a count of 400 start the tally, which the brick
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,8 +31,10 @@
 #include "balls/colour_switch.h"
 #include "balls/launch_cup.h"
 #include "course/brick.h"
+#include "course/course_section.h"
 #include "course/goal_cup.h"
 #include "model/stage_facts.h"
+#include "model/tuning.h"
 #include "platform/core/scene_object.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/rigid_body.h"
@@ -130,70 +135,194 @@ BENCHMARK(BM_OverCountStage)->Iterations(1200)->Unit(benchmark::kMillisecond);
 struct HeldResult {
   double median = 0, p95 = 0;
   int balls = 0, goal = 0;
+  int inCourse = 0, inGoal = 0, fallen = 0;  // where the balls were, on average
 };
 std::map<std::pair<int, int>, HeldResult>& heldResults() {
   static std::map<std::pair<int, int>, HeldResult> r;
   return r;
 }
 
-// Tops the balls in play up to `target`, at most `perFrame` a frame.
-void topUp(GameSession& session, int target, int perFrame, Brick& brick, std::uint32_t& spawned) {
-  const cf::Vec3 at = brick.object().position();
-  const float half = brick.object().getComponent<cf::BoxCollider>()->size().x * 0.5f - 0.6f;
-  for (int k = 0, n = activeBalls(session); k < perFrame && n < target; ++k, ++n) {
-    BallState* ball = parts(session).pool->takeBall();
-    if (!ball) return;
-    // Eight spouts across the brick, so that each pours where the last balls still are.
-    const float t = static_cast<float>(spawned++ % 8) / 7.0f;
-    ball->object().setPosition({at.x - half + 2 * half * t, at.y + 3.5f, -1.5f});
-    ball->object().setActive(true);
-    ball->setLevel(2);
-    ball->body->setVelocity({0, -6, 0});
+// The held scene: six sections; balls pour above the first section's first brick, in its
+// colour and level, from eight spouts across it, so that each pours where the last balls still
+// are, as a brick's own spawns do. The course's bricks multiply and destroy them on the way
+// down and the pour tops the balls in play up to N. The goal cup keeps the first hundreds to
+// arrive (it holds about 900 before it spills); once it holds its share, later arrivals go back
+// to the pool as they enter, as if a full cup handed them on, so the rest stay in the course.
+constexpr int kHeldStage = 4;  // six sections
+constexpr int kSpouts = 8;
+
+/// Where the balls in play are: in the course above the goal cup, in the cup, or fallen past
+/// it (towards the catcher far below). A held scene keeps nearly all in the first two.
+struct Census {
+  int course = 0, goal = 0, fallen = 0;
+};
+Census census(GameSession& session) {
+  // The cup's inside, from its object: the floor's top 30 below, the shaft's top 21 above, the
+  // walls 11.5 to either side.
+  const cf::Vec3 g = parts(session).goal->object().position();
+  cf::SceneObject& cup = parts(session).cup->object();
+  Census c;
+  for (int i = 0; i < cup.childCount(); ++i) {
+    const cf::SceneObject& o = *cup.child(i);
+    if (!o.activeSelf() || !o.getComponent<BallState>()) continue;
+    const cf::Vec3 p = o.position();
+    if (p.y > g.y + 21) {
+      ++c.course;
+    } else if (p.y > g.y - 31 && std::fabs(p.x - g.x) < 12) {
+      ++c.goal;
+    } else {
+      ++c.fallen;
+    }
   }
+  return c;
 }
+
+class HeldScene {
+ public:
+  HeldScene(int target, cf::SolverKind solver)
+      : target_(target), goalShare_(std::min(600, target / 2)), session_(heldStage(solver)) {
+    CourseSection& first = *parts(*session_).layout->sections[0];
+    brick_ = first.brickRow()->child(0)->getComponent<Brick>();
+    parts(*session_).goal->targetCnt = Tuning::of(session_->world()).goalTarget;
+    pourIntoPlay(*session_, 1 << 30);  // the stage never ends for want of balls
+  }
+  GameSession& session() { return *session_; }
+
+  /// Runs until the balls in play are N and the goal cup holds its share.
+  void fill() {
+    for (int f = 0; f < 60 * 60 && (activeBalls(*session_) < target_ * 9 / 10 ||
+                                    static_cast<int>(kept_.size()) < goalShare_);
+         ++f)
+      frame();
+    for (int f = 0; f < 120; ++f)
+      frame();
+  }
+  /// What the game does between frames: the pour, the full cup's hand-on, the normal step.
+  void betweenFrames() {
+    handOnFromGoal();
+    topUp(60);
+    // Past 700 balls the goal's drop switches to the 0.03 s step: the bench keeps 0.02 s, the
+    // harder case, so that the figures stay comparable.
+    session_->world().setFixedDeltaTime(Tuning::of(session_->world()).physicsStep);
+  }
+  void frame() {
+    betweenFrames();
+    session_->step(kFrame);
+  }
+
+ private:
+  static std::unique_ptr<GameSession> heldStage(cf::SolverKind solver) {
+    SessionOptions o;
+    o.physics = solver;
+    o.persistent = false;
+    o.seed = 5;
+    o.scenePath = std::string(CUPFALL_SOURCE_DIR) + "/assets/scenes/game.json";
+    o.beforeLoad = [](cf::KeyValueStore& s) {
+      s.setInt("BallStageLevel", kHeldStage);
+      s.setInt("ClearZero", 111);
+    };
+    auto session = std::make_unique<GameSession>(o, std::make_unique<cf::ScriptedInput>(o.screen));
+    for (int f = 0; f < 75; ++f)
+      session->step(kFrame);  // the layout marks the last section after 1 s
+    return session;
+  }
+
+  // Tops the balls in play up to N, at most `perFrame` a frame.
+  void topUp(int perFrame) {
+    GameParts& p = parts(*session_);
+    if (brick_->isDefault != p.colours->showsFirstColour()) p.colours->switchColour();
+    const cf::Vec3 at = brick_->object().position();
+    const float half = brick_->object().getComponent<cf::BoxCollider>()->size().x * 0.5f - 0.6f;
+    for (int k = 0, n = activeBalls(*session_); k < perFrame && n < target_; ++k, ++n) {
+      BallState* ball = p.pool->takeBall();
+      if (!ball) return;
+      const float t = static_cast<float>(spawned_++ % kSpouts) / (kSpouts - 1);
+      ball->object().setPosition({at.x - half + 2 * half * t, at.y + 3.5f, -1.5f});
+      ball->object().setActive(true);
+      ball->setLevel(brick_->sectionIndex);
+      ball->body->setVelocity({0, -6, 0});
+    }
+  }
+
+  void handOnFromGoal() {
+    GameParts& p = parts(*session_);
+    cf::SceneObject& cup = p.cup->object();
+    handOn_.clear();
+    for (int i = 0; i < cup.childCount(); ++i) {
+      cf::SceneObject& o = *cup.child(i);
+      BallState* ball = o.activeSelf() ? o.getComponent<BallState>() : nullptr;
+      if (!ball || !ball->inGoal() || kept_.contains(ball)) continue;
+      if (static_cast<int>(kept_.size()) < goalShare_) {
+        kept_.insert(ball);
+      } else {
+        handOn_.push_back(ball);
+      }
+    }
+    for (BallState* ball : handOn_) {
+      p.pool->returnBall(ball);
+      ball->object().setActive(false);
+    }
+    // A kept ball that the course took back (a catcher) makes room for the next.
+    std::erase_if(kept_, [](BallState* b) { return !b->object().activeSelf(); });
+  }
+
+  int target_;
+  int goalShare_;
+  std::unique_ptr<GameSession> session_;
+  Brick* brick_ = nullptr;
+  std::uint32_t spawned_ = 0;
+  std::set<BallState*> kept_;
+  std::vector<BallState*> handOn_;
+};
 
 void BM_HeldBalls(benchmark::State& state) {
   const int target = static_cast<int>(state.range(0));
   const auto solver = state.range(1) ? cf::SolverKind::Ode : cf::SolverKind::Ball;
-  auto session = pouredStage(solver);
-  parts(*session).goal->targetCnt = 1 << 30;  // the stage never clears
-  pourIntoPlay(*session, 1 << 30);
-  Brick& brick = *parts(*session).layout->sections[2]->brickRow()->child(0)->getComponent<Brick>();
-  std::uint32_t spawned = 0;
-  while (activeBalls(*session) < target * 9 / 10) {
-    topUp(*session, target, 60, brick, spawned);
-    session->step(kFrame);
-  }
-  for (int f = 0; f < 120; ++f) {
-    topUp(*session, target, 60, brick, spawned);
-    session->step(kFrame);
-  }
+  HeldScene scene(target, solver);
+  scene.fill();
+  GameSession& session = scene.session();
   std::vector<double> ms;
-  int balls = 0;
+  long long balls = 0;
+  Census where;
   for (auto _ : state) {
     state.PauseTiming();
-    topUp(*session, target, 60, brick, spawned);
+    scene.betweenFrames();
     state.ResumeTiming();
     const auto t0 = std::chrono::steady_clock::now();
-    session->step(kFrame);
+    session.step(kFrame);
     const double t =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     ms.push_back(t);
     state.SetIterationTime(t / 1000);
     state.PauseTiming();
-    balls += activeBalls(*session);
+    balls += activeBalls(session);
+    const Census c = census(session);
+    where.course += c.course;
+    where.goal += c.goal;
+    where.fallen += c.fallen;
     state.ResumeTiming();
   }
   std::sort(ms.begin(), ms.end());
+  const int frames = static_cast<int>(ms.size());
   HeldResult& r = heldResults()[{target, static_cast<int>(state.range(1))}];
   r.median = ms[ms.size() / 2];
   r.p95 = ms[std::min(ms.size() - 1, static_cast<std::size_t>(std::ceil(0.95 * ms.size())) - 1)];
-  r.balls = balls / static_cast<int>(ms.size());
-  r.goal = session->stage().arrivals();
+  r.balls = static_cast<int>(balls / frames);
+  r.goal = session.stage().arrivals();
+  r.inCourse = where.course / frames;
+  r.inGoal = where.goal / frames;
+  r.fallen = where.fallen / frames;
   state.counters["median_ms"] = r.median;
   state.counters["p95_ms"] = r.p95;
   state.counters["balls_in_play"] = r.balls;
-  state.counters["goal_balls"] = r.goal;
+  state.counters["in_course"] = r.inCourse;
+  state.counters["in_goal_cup"] = r.inGoal;
+  state.counters["fallen"] = r.fallen;
+  // The scene measures balls in the course and the cup; balls streaming past the cup to the
+  // catcher would measure something else.
+  if (r.balls < target * 9 / 10 || r.fallen > target / 50) {
+    state.SkipWithError("the balls did not stay in the course and the goal cup");
+  }
 }
 // 10 s of play at 60 frames a second; solver 0: ball, 1: ODE.
 BENCHMARK(BM_HeldBalls)
@@ -206,16 +335,20 @@ BENCHMARK(BM_HeldBalls)
 void printHeldTable() {
   if (heldResults().empty()) return;
   std::printf(
-      "\nThe game scene held at N balls in play: physics and game logic per 1/60 s frame, ms\n\n"
+      "\nThe game scene held at N balls in play: physics and game logic per 1/60 s frame, ms; "
+      "where the balls were on average (in the course / in the goal cup / fallen past it)\n\n"
       "| N | ball median | ball p95 | ODE median | ODE p95 | balls in play (ball / ODE) | "
-      "in the goal (ball / ODE) |\n|---|---|---|---|---|---|---|\n");
+      "ball: course / cup / fallen | ODE: course / cup / fallen |\n"
+      "|---|---|---|---|---|---|---|---|\n");
   for (int n : {1000, 2000, 4000}) {
     auto b = heldResults().find({n, 0});
     auto o = heldResults().find({n, 1});
     if (b == heldResults().end() || o == heldResults().end()) continue;
-    std::printf("| %d | %.2f | %.2f | %.2f | %.2f | %d / %d | %d / %d |\n", n, b->second.median,
-                b->second.p95, o->second.median, o->second.p95, b->second.balls, o->second.balls,
-                b->second.goal, o->second.goal);
+    const HeldResult& x = b->second;
+    const HeldResult& y = o->second;
+    std::printf("| %d | %.2f | %.2f | %.2f | %.2f | %d / %d | %d / %d / %d | %d / %d / %d |\n", n,
+                x.median, x.p95, y.median, y.p95, x.balls, y.balls, x.inCourse, x.inGoal, x.fallen,
+                y.inCourse, y.inGoal, y.fallen);
   }
 }
 
