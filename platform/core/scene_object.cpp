@@ -12,7 +12,16 @@ SceneObject::SceneObject(World& world, std::uint64_t id, std::string name)
 SceneObject::~SceneObject() = default;
 
 void SceneObject::setLayer(int layer) {
-  layer_ = std::clamp(layer, 0, 31);
+  const int clamped = std::clamp(layer, 0, 31);
+  if (clamped == layer_) return;
+  layer_ = clamped;
+  listChange();
+}
+
+void SceneObject::listChange() {
+  if (changeListed_ || !world_->listingChanges_) return;
+  changeListed_ = true;
+  world_->changedObjects_.push_back(this);
 }
 
 void SceneObject::setActive(bool active) {
@@ -101,6 +110,12 @@ void SceneObject::setLocalPosition(Vec3 p) {
 void SceneObject::setLocalRotation(Quat r) {
   localRotation_ = r.normalized();
   touchTransform();
+}
+
+void SceneObject::setLocalPoseUnlisted(Vec3 p, Quat r) {
+  localPosition_ = p;
+  localRotation_ = r.normalized();
+  ++localVersion_;
 }
 
 void SceneObject::setLocalScale(Vec3 s) {

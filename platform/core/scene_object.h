@@ -92,6 +92,10 @@ class SceneObject {
   /// Grows whenever this object's or an ancestor's transform changes: lets the physics layer
   /// notice that game code moved an object.
   std::uint64_t transformVersion() const;
+  /// Sets the local position and rotation, growing the version, without listing the object
+  /// among the world's changed objects: for the system that put it there from its own copy
+  /// (the physics writing back a step). Only for objects without children.
+  void setLocalPoseUnlisted(Vec3 p, Quat r);
 
   // --- components ---
   template <class T, class... Args>
@@ -118,7 +122,11 @@ class SceneObject {
   SceneObject(World& world, std::uint64_t id, std::string name);
 
   Component& attach(std::unique_ptr<Component> component);
-  void touchTransform() { ++localVersion_; }
+  void touchTransform() {
+    ++localVersion_;
+    listChange();
+  }
+  void listChange();
   void refreshActive();
 
   World* world_;
@@ -130,6 +138,7 @@ class SceneObject {
   bool activeInHierarchy_ = false;
   bool destroyed_ = false;
   bool persistent_ = false;
+  bool changeListed_ = false;  // in the world's changed objects
   int sceneId_ = 0;
   std::size_t slot_ = 0;  // index in the world's object list
 

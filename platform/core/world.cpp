@@ -184,8 +184,16 @@ void World::destroy(SceneObject& object) {
   destroyPending_ = true;
 }
 
+void World::takeChangedObjects(std::vector<SceneObject*>& out) {
+  out.clear();
+  out.swap(changedObjects_);
+  for (SceneObject* o : out)
+    o->changeListed_ = false;
+}
+
 void World::freeDestroyed() {
   destroyPending_ = false;
+  std::erase_if(changedObjects_, [](const SceneObject* o) { return o->destroyed_; });
   // OnDestroy for components being removed, then detach and free.
   for (auto& o : objects_) {
     for (auto& c : o->components_) {

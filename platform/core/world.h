@@ -148,6 +148,15 @@ class World {
   /// Live components in update order, for tools and the developer panel.
   std::size_t liveComponentCount() const;
 
+  // --- changed objects ---
+  /// From now on the world lists the objects whose own transform or layer changes (what lies
+  /// below an object moves with it), so that a system mirroring objects elsewhere looks at
+  /// those alone. Nothing is listed until a system asks.
+  void listChangedObjects() { listingChanges_ = true; }
+  /// Moves the objects changed since the last take into `out` (cleared first), each once, in
+  /// the order of their first change; destroyed objects leave the list when freed.
+  void takeChangedObjects(std::vector<SceneObject*>& out);
+
  private:
   friend class SceneObject;
   friend class Component;
@@ -187,6 +196,8 @@ class World {
   std::vector<Component*> pendingUpdates_;
   std::vector<Component*> startQueue_;
   bool destroyPending_ = false;
+  bool listingChanges_ = false;
+  std::vector<SceneObject*> changedObjects_;
 
   struct SceneEntry {
     std::string name;

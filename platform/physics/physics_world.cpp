@@ -18,6 +18,16 @@ bool samePose(const Pose& a, const Pose& b) {
   return a.position == b.position && a.rotation == b.rotation;
 }
 
+// The step's own write is no change to carry over, unless objects below must follow it.
+void setPose(SceneObject& object, Vec3 local, Quat turn) {
+  if (object.childCount() == 0) {
+    object.setLocalPoseUnlisted(local, turn);
+  } else {
+    object.setLocalPosition(local);
+    object.setLocalRotation(turn);
+  }
+}
+
 template <class Key>
 void dropDense(std::vector<Key>& dense, std::uint32_t index, auto& records) {
   const Key last = dense.back();
@@ -34,6 +44,7 @@ PhysicsWorld::PhysicsWorld(World& world, SolverKind kind) : PhysicsWorld(world, 
 
 PhysicsWorld::PhysicsWorld(World& world, std::unique_ptr<PhysicsBackend> solver)
     : world_(world), solver_(std::move(solver)) {
+  world_.listChangedObjects();
   layerNames_[0] = "Default";
   std::fill(std::begin(collides_), std::end(collides_), ~0u);
   solver_->setGravity(gravity_);
@@ -158,16 +169,72 @@ void PhysicsWorld::enterPending() {
 }
 
 void PhysicsWorld::carryOverMoves(bool forStep) {
-  for (BodyKey key : liveBodies_) {
+  gatherChanges();
+  carryOverBodies(forStep);
+  carryOverShapes();
+  for (BodyKey key : movedBodies_)
+    bodies_[key].moved = false;
+  movedBodies_.clear();
+}
+
+// What game code changed lies on the listed objects or below them: a move of an object moves
+// everything under it.
+void PhysicsWorld::gatherChanges() {
+  world_.takeChangedObjects(changedObjects_);
+  for (const SceneObject* object : changedObjects_)
+    markBelow(*object);
+}
+
+void PhysicsWorld::markBelow(const SceneObject& top) {
+  walk_.assign(1, &top);
+  while (!walk_.empty()) {
+    const SceneObject& o = *walk_.back();
+    walk_.pop_back();
+    if (!o.activeInHierarchy()) continue;  // nothing below is live
+    if (auto found = onObject_.find(&o); found != onObject_.end()) {
+      for (BodyKey b = found->second.body; b != kNoKey; b = bodies_[b].nextOnObject)
+        markBody(b);
+      for (ShapeKey c = found->second.shape; c != kNoKey; c = shapes_[c].nextOnObject)
+        markShape(c);
+    }
+    walk_.insert(walk_.end(), o.children().begin(), o.children().end());
+  }
+}
+
+void PhysicsWorld::markBody(BodyKey key) {
+  if (bodies_[key].changed) return;
+  bodies_[key].changed = true;
+  changedBodies_.push_back(key);
+}
+
+void PhysicsWorld::markShape(ShapeKey key) {
+  if (shapes_[key].changed) return;
+  shapes_[key].changed = true;
+  changedShapes_.push_back(key);
+}
+
+// In the order of the live list, as a scan of every body would take them. A kinematic body
+// stays marked through a query: it travels to its new place in the step.
+void PhysicsWorld::carryOverBodies(bool forStep) {
+  std::erase_if(changedBodies_, [this](BodyKey key) { return !bodies_[key].changed; });
+  std::sort(changedBodies_.begin(), changedBodies_.end(),
+            [this](BodyKey a, BodyKey b) { return bodies_[a].dense < bodies_[b].dense; });
+  changedBodies_.erase(std::unique(changedBodies_.begin(), changedBodies_.end()),
+                       changedBodies_.end());
+  for (BodyKey key : changedBodies_) {
     BodyRecord& r = bodies_[key];
-    if (!r.inSolver) continue;
     const bool kinematic = r.body->kinematic_;
-    if (kinematic && !forStep) continue;  // a kinematic body travels during the step
+    if (kinematic && !forStep && r.inSolver) continue;
+    r.changed = false;
+    if (!r.inSolver) continue;
     const std::uint64_t version = r.object->transformVersion();
     if (version == r.seenVersion) continue;
     r.seenVersion = version;
     r.moved = true;
     movedBodies_.push_back(key);
+    for (ShapeKey s = r.firstShape; s != kNoKey; s = shapes_[s].nextOnBody) {
+      if (shapes_[s].onBodyObject) markShape(s);
+    }
     const Pose pose{r.object->position(), r.object->rotation()};
     if (kinematic) {
       solver_->moveKinematic(key, pose);
@@ -175,8 +242,16 @@ void PhysicsWorld::carryOverMoves(bool forStep) {
       solver_->teleportBody(key, pose);
     }
   }
-  for (ShapeKey key : liveShapes_) {
+  std::erase_if(changedBodies_, [this](BodyKey key) { return !bodies_[key].changed; });
+}
+
+void PhysicsWorld::carryOverShapes() {
+  std::sort(changedShapes_.begin(), changedShapes_.end(),
+            [this](ShapeKey a, ShapeKey b) { return shapes_[a].dense < shapes_[b].dense; });
+  for (ShapeKey key : changedShapes_) {
     ShapeRecord& r = shapes_[key];
+    if (!r.changed) continue;  // a stale key: the collider left, or was met twice
+    r.changed = false;
     if (!r.inSolver) continue;
     SceneObject& object = *r.object;
     if (object.layer() != r.layer) {
@@ -203,9 +278,7 @@ void PhysicsWorld::carryOverMoves(bool forStep) {
       solver_->setShapePose(key, pose);
     }
   }
-  for (BodyKey key : movedBodies_)
-    bodies_[key].moved = false;
-  movedBodies_.clear();
+  changedShapes_.clear();
 }
 
 // Balls mostly share a parent, so its inverse transform is worked out once per run of them.
@@ -225,11 +298,9 @@ void PhysicsWorld::writeBack(const std::vector<BodyMotion>& moved) {
         toLocal = p->worldToLocal();
         unturn = p->rotation().inverse();
       }
-      object.setLocalPosition(toLocal.transformPoint(m.pose.position));
-      object.setLocalRotation(unturn * m.pose.rotation);
+      setPose(object, toLocal.transformPoint(m.pose.position), unturn * m.pose.rotation);
     } else {
-      object.setLocalPosition(m.pose.position);
-      object.setLocalRotation(m.pose.rotation);
+      setPose(object, m.pose.position, m.pose.rotation);
     }
     r.seenVersion = object.transformVersion();
   }
@@ -254,6 +325,7 @@ void PhysicsWorld::addBody(RigidBody& body) {
   liveBodies_.push_back(key);
   pendingBodies_.push_back(key);
   body.key_ = key;
+  watchObject(key, kNoKey, *r.object);
 }
 
 void PhysicsWorld::removeBody(RigidBody& body) {
@@ -279,6 +351,7 @@ void PhysicsWorld::removeBody(RigidBody& body) {
     solver_->removeBody(key);
   }
   dropDense(liveBodies_, r.dense, bodies_);
+  unwatchBody(key);
   r = BodyRecord{};
   freeBodies_.push_back(key);
   body.key_ = kNoKey;
@@ -292,6 +365,38 @@ BodyKey PhysicsWorld::nearestBody(const SceneObject& object) const {
     }
   }
   return kNoKey;
+}
+
+// ---------------------------------------------------------------- the objects they are on
+
+void PhysicsWorld::watchObject(BodyKey body, ShapeKey shape, const SceneObject& object) {
+  OnObject& on = onObject_[&object];
+  if (body != kNoKey) {
+    bodies_[body].nextOnObject = on.body;
+    on.body = body;
+  }
+  if (shape != kNoKey) {
+    shapes_[shape].nextOnObject = on.shape;
+    on.shape = shape;
+  }
+}
+
+void PhysicsWorld::unwatchBody(BodyKey key) {
+  auto on = onObject_.find(bodies_[key].object);
+  BodyKey* link = &on->second.body;
+  while (*link != key)
+    link = &bodies_[*link].nextOnObject;
+  *link = bodies_[key].nextOnObject;
+  if (on->second.body == kNoKey && on->second.shape == kNoKey) onObject_.erase(on);
+}
+
+void PhysicsWorld::unwatchShape(ShapeKey key) {
+  auto on = onObject_.find(shapes_[key].object);
+  ShapeKey* link = &on->second.shape;
+  while (*link != key)
+    link = &shapes_[*link].nextOnObject;
+  *link = shapes_[key].nextOnObject;
+  if (on->second.body == kNoKey && on->second.shape == kNoKey) onObject_.erase(on);
 }
 
 // ---------------------------------------------------------------- colliders
@@ -313,6 +418,7 @@ void PhysicsWorld::addCollider(Collider& collider) {
   liveShapes_.push_back(key);
   pendingShapes_.push_back(key);
   collider.key_ = key;
+  watchObject(kNoKey, key, *r.object);
   collider.uid_ = nextUid_++;
 }
 
@@ -321,6 +427,7 @@ void PhysicsWorld::removeCollider(Collider& collider) {
   if (key == kNoKey) return;
   if (shapes_[key].inSolver) takeFromSolver(key);
   dropDense(liveShapes_, shapes_[key].dense, shapes_);
+  unwatchShape(key);
   shapes_[key] = ShapeRecord{};
   freeShapes_.push_back(key);
   collider.key_ = kNoKey;

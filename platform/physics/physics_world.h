@@ -7,7 +7,9 @@
 // One fixed step, in this order:
 //  1. bodies and colliders that became live since the last step enter the solver;
 //  2. objects that game code moved are carried over: dynamic bodies and static colliders jump
-//     there, kinematic bodies travel there during the step; layer changes are carried over;
+//     there, kinematic bodies travel there during the step; layer changes are carried over.
+//     Only the objects the world lists as changed, and what lies below them, are looked at,
+//     so bodies and colliders that nothing moved cost nothing here;
 //  3. the solver step (gravity, forces, contacts, locks, sleep);
 //  4. moved dynamic bodies are written back to their objects (this is not seen as a move by
 //     game code);
@@ -19,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/world.h"
@@ -96,15 +99,18 @@ class PhysicsWorld final : public WorldSystem {
     SceneObject* object = nullptr;
     std::uint64_t seenVersion = 0;  // the object's transform version the solver agrees with
     ShapeKey firstShape = kNoKey;   // shapes in the solver that move with this body
+    BodyKey nextOnObject = kNoKey;  // another body on the same object
     std::uint32_t dense = 0;        // index in liveBodies_
     bool inSolver = false;
-    bool moved = false;  // moved by game code in this sync
+    bool moved = false;    // moved by game code in this sync
+    bool changed = false;  // in changedBodies_: its object (or an ancestor) changed
   };
   struct ShapeRecord {
     Collider* collider = nullptr;  // nullptr: a free slot
     SceneObject* object = nullptr;
     BodyKey body = kNoKey;
     ShapeKey nextOnBody = kNoKey;
+    ShapeKey nextOnObject = kNoKey;  // another collider on the same object
     std::uint64_t seenVersion = 0;
     Vec3 scale{1, 1, 1};  // the object's world scale the solver's size is made for
     Pose pose;            // as given to the solver
@@ -112,6 +118,12 @@ class PhysicsWorld final : public WorldSystem {
     std::uint32_t dense = 0;  // index in liveShapes_
     bool inSolver = false;
     bool onBodyObject = false;  // on the same object as its body
+    bool changed = false;       // in changedShapes_
+  };
+  /// The live bodies and colliders on one object, first of each chain.
+  struct OnObject {
+    BodyKey body = kNoKey;
+    ShapeKey shape = kNoKey;
   };
 
   // Called by the components.
@@ -128,6 +140,16 @@ class PhysicsWorld final : public WorldSystem {
   // Steps 1 and 2 of the fixed step; queries run them too, leaving kinematic moves to the step.
   void enterPending();
   void carryOverMoves(bool forStep);
+  /// Marks the bodies and colliders on the world's changed objects and below them.
+  void gatherChanges();
+  void markBelow(const SceneObject& object);
+  void markBody(BodyKey key);
+  void markShape(ShapeKey key);
+  void carryOverBodies(bool forStep);
+  void carryOverShapes();
+  void watchObject(BodyKey body, ShapeKey shape, const SceneObject& object);
+  void unwatchBody(BodyKey key);
+  void unwatchShape(ShapeKey key);
   void writeBack(const std::vector<BodyMotion>& moved);
   void addToSolver(ShapeKey key);
   void takeFromSolver(ShapeKey key);
@@ -151,6 +173,12 @@ class PhysicsWorld final : public WorldSystem {
   std::vector<ShapeKey> liveShapes_;
   std::vector<ShapeKey> pendingShapes_;
   std::uint64_t nextUid_ = 1;
+
+  std::unordered_map<const SceneObject*, OnObject> onObject_;
+  std::vector<SceneObject*> changedObjects_;
+  std::vector<BodyKey> changedBodies_;  // may hold stale keys: `changed` tells
+  std::vector<ShapeKey> changedShapes_;
+  std::vector<const SceneObject*> walk_;
 
   TriggerBook triggers_;
   StepReport report_;

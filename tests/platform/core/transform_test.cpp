@@ -1,5 +1,7 @@
 // Transforms: hierarchy maths, reparenting, Euler angles.
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "platform/core/world.h"
@@ -91,6 +93,37 @@ TEST(Transform, VersionGrowsWhenAnAncestorMoves) {
   auto before = c.transformVersion();
   p.setPosition({1, 0, 0});
   EXPECT_GT(c.transformVersion(), before);
+}
+
+TEST(Transform, ChangedObjectsAreListedOnceEachUntilTaken) {
+  World world;
+  SceneObject& a = world.create("a");
+  SceneObject& b = world.create("b");
+  SceneObject& gone = world.create("gone");
+  std::vector<SceneObject*> changed;
+  a.setPosition({1, 0, 0});
+  world.takeChangedObjects(changed);
+  EXPECT_TRUE(changed.empty()) << "listed before any system asked";
+
+  world.listChangedObjects();
+  b.setLayer(4);
+  a.setPosition({2, 0, 0});
+  a.setLocalEulerAngles({0, 0, 90});
+  b.setLayer(4);  // no change
+  gone.setPosition({1, 1, 1});
+  world.destroy(gone);
+  const auto before = b.transformVersion();
+  b.setLocalPoseUnlisted({5, 0, 0}, Quat{});
+  EXPECT_GT(b.transformVersion(), before);
+  world.step(0.01f);  // frees the destroyed object
+  world.takeChangedObjects(changed);
+  EXPECT_EQ(changed, (std::vector<SceneObject*>{&b, &a}));
+
+  world.takeChangedObjects(changed);
+  EXPECT_TRUE(changed.empty());
+  a.setLocalScale({2, 2, 2});
+  world.takeChangedObjects(changed);
+  EXPECT_EQ(changed, std::vector<SceneObject*>{&a});
 }
 
 }  // namespace
