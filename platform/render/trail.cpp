@@ -11,6 +11,7 @@ void Trail::clear() {
   head_ = 0;
   count_ = 0;
   hasLast_ = false;
+  keepOldestTime();
 }
 
 const TrailPoint& Trail::point(int i) const {
@@ -27,15 +28,16 @@ std::vector<TrailPoint> Trail::points() const {
 
 void Trail::expire(double now) {
   const int size = static_cast<int>(ring_.size());
-  while (count_ > 0 &&
-         now - ring_[static_cast<std::size_t>(head_)].time > static_cast<double>(time)) {
+  while (count_ > 0 && now - oldestTime_ > static_cast<double>(time)) {
     if (++head_ == size) head_ = 0;  // no division: this runs for every ball every frame
     --count_;
+    keepOldestTime();
   }
 }
 
 void Trail::record(Vec3 position, double now) {
   expire(now);
+  recordedEmitting_ = emitting;
   if (!emitting) return;
   const int capacity = std::max(maxPoints, 2);
   if (static_cast<int>(ring_.size()) != capacity) {
@@ -46,6 +48,7 @@ void Trail::record(Vec3 position, double now) {
     std::copy(kept.begin(), kept.end(), ring_.begin());
     head_ = 0;
     count_ = static_cast<int>(kept.size());
+    keepOldestTime();
   }
   // Measured from the last point kept, even once it expired: an object at rest leaves no
   // trail at all.
@@ -58,10 +61,12 @@ void Trail::record(Vec3 position, double now) {
   }
   ring_[static_cast<std::size_t>((head_ + count_) % capacity)] = {position, now};
   ++count_;
+  keepOldestTime();
 }
 
-// Balls at rest cost nothing, and balls mostly share a parent, whose transform is worked out
-// once per run of them.
+// Balls at rest cost nothing once their points are gone, or until the next one expires; pooled
+// balls are not in the list at all. Balls mostly share a parent, whose transform is worked
+// out once per run of them.
 void TrailSystem::lateUpdate() {
   RenderScene& scene = RenderScene::of(world_);
   const double now = world_.time().time;
@@ -71,7 +76,7 @@ void TrailSystem::lateUpdate() {
   for (Trail* t : scene.trails()) {
     const SceneObject& o = t->object();
     const std::uint64_t version = o.transformVersion();
-    if (t->resting(version)) continue;
+    if (t->idle(version, now)) continue;
     t->seenVersion_ = version;
     const SceneObject* p = o.parent();
     if (!p) {

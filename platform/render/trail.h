@@ -5,6 +5,7 @@
 // object's world position. Without a TrailSystem in the world (headless runs) no history is
 // kept and trails cost nothing.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -56,10 +57,19 @@ class Trail : public ComponentOf<Trail> {
  private:
   friend class RenderScene;
   friend class TrailSystem;
-  /// Nothing to record or drop: the object has not moved since the last point and no point
-  /// is left to expire.
-  bool resting(std::uint64_t transformVersion) const {
-    return transformVersion == seenVersion_ && count_ == 0 && hasLast_;
+  /// Nothing to record or drop at game time `now`: the object has not moved since the last
+  /// record and either no point is left, or that record ran under the same settings and no
+  /// point expires yet.
+  bool idle(std::uint64_t transformVersion, double now) const {
+    if (transformVersion != seenVersion_ || !hasLast_) return false;
+    if (count_ == 0) return true;
+    return emitting && recordedEmitting_ &&
+           static_cast<int>(ring_.size()) == std::max(maxPoints, 2) &&
+           now - oldestTime_ <= static_cast<double>(time);
+  }
+  /// The oldest point's time is kept here, so that a frame with nothing to drop reads no point.
+  void keepOldestTime() {
+    oldestTime_ = count_ > 0 ? ring_[static_cast<std::size_t>(head_)].time : 0;
   }
   RenderSlot slot_;
   // A ring buffer: no allocation per frame once the history is full.
@@ -69,6 +79,8 @@ class Trail : public ComponentOf<Trail> {
   Vec3 last_{};
   bool hasLast_ = false;
   std::uint64_t seenVersion_ = 0;  // the object's transform version at the last record
+  double oldestTime_ = 0;          // of the point at head_, while there is one
+  bool recordedEmitting_ = false;  // `emitting` at the last record
 };
 
 /// Records the trails of the world once per frame (late update).

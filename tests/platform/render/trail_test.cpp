@@ -51,8 +51,14 @@ TEST_F(TrailTest, PointsExpireAfterTheTrailTime) {
   EXPECT_GE(trail.pointCount(), 5);
   for (int i = 0; i < trail.pointCount(); ++i)
     EXPECT_LE(world.time().time - trail.point(i).time, trail.time + 1e-6);
-  // A ball at rest: the tail shrinks to nothing.
-  fall({0, 0, 0}, 10);
+  // A ball at rest: the tail shrinks to nothing, no point kept past its time.
+  for (int frame = 0; frame < 10; ++frame) {
+    const int before = trail.pointCount();
+    world.step(kFrame);
+    EXPECT_LE(trail.pointCount(), before);
+    for (int i = 0; i < trail.pointCount(); ++i)
+      EXPECT_LE(world.time().time - trail.point(i).time, trail.time + 1e-6);
+  }
   EXPECT_EQ(trail.pointCount(), 0);
 }
 
