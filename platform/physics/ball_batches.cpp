@@ -231,7 +231,8 @@ void BallBackend::batchBallContacts() {
           dot(d, scaled(ma.inverseMass, d)) + dot(d, scaled(mb.inverseMass, d)) + (r ? turn : 0);
       batch.mass[r][lane] = m > 0 ? 1 / m : 0;
     }
-    if (const Warm* w = ballWarm_.find(c.key)) {
+    const Warm* w = ballWarm_.find(c.key);
+    if (w && c.separation > -kWarmStartDepth) {
       batch.impulse[0][lane] = w->normal;
       batch.impulse[1][lane] = dot(w->friction, c.t1);
       batch.impulse[2][lane] = dot(w->friction, c.t2);

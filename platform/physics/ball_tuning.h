@@ -21,6 +21,12 @@ inline constexpr float kMaxPushOut = 5;
 /// tuned to the way balls then spread. Made 1 cm early, they flow on as a tighter stream, and
 /// the headless runs of seeds 1 to 8 (six stages each) cleared 35 stages instead of 45.
 inline constexpr float kSpeculativeDistance = 0;
+/// m: a ball contact that starts a step deeper than this starts from nothing instead of the
+/// last step's impulse, which mostly pushed the overlap apart and would push again. The launch
+/// cup's set (placed overlapping) otherwise threw balls out at up to 35 m/s when let go, in 13
+/// of the 48 tips of seeds 1 to 8 (ODE: 2, at most 15 m/s); they reached the first brick row
+/// before the bot's colour tap. At 5 cm none is thrown; a settled pile keeps its warm start.
+inline constexpr float kWarmStartDepth = 0.05f;
 /// m: overlap allowed at rest, so that resting contacts stay made from step to step.
 inline constexpr float kLinearSlop = 0.0005f;
 /// Coulomb friction of every contact, the general solver's. With 0.3 balls reached the first

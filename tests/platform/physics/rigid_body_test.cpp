@@ -5,6 +5,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -412,6 +413,42 @@ TEST_P(Bodies, SameInputsGiveTheSameResults) {
     EXPECT_EQ(ballsA[i]->position(), ballsB[i]->position());
     EXPECT_EQ(ballsA[i]->rotation(), ballsB[i]->rotation());
   }
+}
+
+// The launch cup's set: eight balls placed overlapping in a cup, turned upside down and let go.
+// They part and fall out; none is thrown, as the impulses that pushed the overlaps apart in
+// one step would throw them if they acted again in the next.
+TEST_P(Bodies, AnOverlappingSetLetGoIsNotThrownApart) {
+  PhysicsScene s(solver());
+  s.physics.setGravity({0, -19.62f, 0});
+  const Quat upsideDown = Quat::euler({0, 0, 180});
+  SceneObject& cup = s.world.create("cup");
+  cup.setPositionAndRotation({0, 10, 0}, upsideDown);
+  for (auto [at, size] : {std::pair{Vec3{0, -1.05f, 0}, Vec3{2.6f, 0.3f, 2}},
+                          std::pair{Vec3{-1.3f, 0.4f, 0}, Vec3{0.3f, 2.6f, 2}},
+                          std::pair{Vec3{1.3f, 0.4f, 0}, Vec3{0.3f, 2.6f, 2}}}) {
+    s.box("wall", {0, 0, 0}, size).setParent(&cup, false);
+    cup.children().back()->setLocalPosition(at);
+  }
+  const Vec3 placed[] = {{0.4f, -0.5f, 0},  {-0.32f, -0.42f, 0}, {0.46f, 0.21f, 0},
+                         {-0.49f, 0.3f, 0}, {0, 0.8f, 0},        {0.68f, 1, 0},
+                         {-0.65f, 1.1f, 0}, {0, 1.5f, 0}};
+  std::vector<RigidBody*> balls;
+  for (const Vec3& p : placed) {
+    SceneObject& ball = s.ball("ball", cup.transformPoint(p));
+    balls.push_back(ball.getComponent<RigidBody>());
+    balls.back()->lockZ();
+  }
+  float fastest = 0;
+  for (int step = 1; step <= 25; ++step) {
+    s.steps(1);
+    const float falling = 19.62f * 0.02f * static_cast<float>(step);
+    for (RigidBody* b : balls)
+      fastest = std::max(fastest, b->velocity().length() - falling);
+  }
+  // Beyond falling: about 8 m/s on ODE and 10 on the ball solver; impulses acting twice
+  // threw one at 14.
+  EXPECT_LT(fastest, 11.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySolver, Bodies, everySolver(), solverTestName);
