@@ -47,7 +47,8 @@ struct Result {
   bool identical = false;             // the two ended with every ball in the same place
   int escaped = -1;                   // cup: balls found outside the cup at the end
   int secondEscaped = -1;
-  double overlap = 0, secondOverlap = 0;  // cup: mean depth of touching ball pairs, mm
+  double overlap = 0, secondOverlap = 0;              // cup: mean depth of touching ball pairs, mm
+  double laterOverlap = -1, secondLaterOverlap = -1;  // relay: the same, kSettleSteps later
 };
 std::map<std::string, Result>& results() {
   static std::map<std::string, Result> r;
@@ -246,6 +247,11 @@ void PegSolvers(benchmark::State& state) {
   r.awake = ball.stats().awakeBodies;
 }
 
+// Untimed steps after the relay pour's timed ones. Its last burst lands about half a second
+// before the timed steps end, while the pile still gives under the impact; the overlap taken
+// again 2 s later tells a pile that is still recovering from one that rests deep.
+constexpr int kSettleSteps = 100;
+
 // The relay pour: a burst every kBurstSteps steps until all N are in, then as long again for
 // the pile to settle; the bursts enter inside the timed steps, as the game's do.
 void RelaySolvers(benchmark::State& state) {
@@ -280,6 +286,9 @@ void RelaySolvers(benchmark::State& state) {
   r.overlap = meanOverlapMm(ball, layout.ballRadius);
   r.secondOverlap = meanOverlapMm(ode, layout.ballRadius);
   r.awake = ball.stats().awakeBodies;
+  warmUp(ball, ode, kSettleSteps);
+  r.laterOverlap = meanOverlapMm(ball, layout.ballRadius);
+  r.secondLaterOverlap = meanOverlapMm(ode, layout.ballRadius);
   state.counters["first_median_ms"] = r.first.median();
   state.counters["second_median_ms"] = r.second.median();
 }
@@ -358,7 +367,11 @@ void printSolverTable() {
       char out[64] = "", overlap[64] = "", entries[64] = "";
       if (cup) {
         std::snprintf(out, sizeof out, "%d / %d", r.escaped, r.secondEscaped);
-        std::snprintf(overlap, sizeof overlap, "%.1f / %.1f", r.overlap, r.secondOverlap);
+        if (r.laterOverlap < 0)
+          std::snprintf(overlap, sizeof overlap, "%.1f / %.1f", r.overlap, r.secondOverlap);
+        else
+          std::snprintf(overlap, sizeof overlap, "%.1f / %.1f, 2 s later %.1f / %.1f", r.overlap,
+                        r.secondOverlap, r.laterOverlap, r.secondLaterOverlap);
       } else {
         std::snprintf(entries, sizeof entries, "%lld / %lld",
                       static_cast<long long>(r.firstEntries),
