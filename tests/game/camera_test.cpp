@@ -24,9 +24,11 @@ class Camera : public GameFixture {
     }
     return -1;
   }
-  /// A ball held still beside the course, away from every trigger.
+  /// A ball held still beside the course, away from every trigger. No brick acts on its level,
+  /// so that it crosses a brick row as a hand-over's ball and nothing more.
   cf::SceneObject* newBall() {
     BallState* ball = parts().pool->takeBall();
+    ball->setLevel(kPassingLevel);
     ball->object().setPosition({30, -30, -1.5f});
     ball->object().setActive(true);
     hold(ball->object(), true);
@@ -35,9 +37,12 @@ class Camera : public GameFixture {
   static void hold(cf::SceneObject& ball, bool still) {
     ball.getComponent<cf::RigidBody>()->setKinematic(still);
   }
-  /// Hands the view to a fresh ball and lets the brain pick: the blend time it used.
-  float handOver() {
-    director().setFollowBody(newBall());
+  /// A level beyond every section index.
+  static constexpr int kPassingLevel = 99;
+  /// Hands the view to a fresh ball through the trigger of section `i`, as the first ball to
+  /// cross it would: the blend time the brain used.
+  float handOver(int i) {
+    throughTrigger(trigger(i));
     frames(1);
     return brain().blendDuration();
   }
@@ -93,9 +98,8 @@ TEST_F(Camera, ChangesOfTargetAlternateTheFollowCameras) {
   cf::SceneObject* firstBall = director().followBody();
   for (int k = 1; k <= 3; ++k) {
     cf::SceneObject* left = director().followBody();
-    cf::SceneObject* ball = newBall();
-    director().setFollowBody(ball);
-    frames(1);
+    // A section's trigger each, before the layout marks the last one for the goal camera.
+    cf::SceneObject* ball = throughTrigger(trigger(k - 1));
     int expected = (first + k) % 2;
     EXPECT_EQ(live(), expected) << "change " << k;
     EXPECT_EQ(cam(expected).follow, ball);
@@ -121,7 +125,7 @@ TEST_F(Camera, AfterAResetHandOversCutForAThirdOfASecondThenBlend) {
       continue;
     }
     seconds(c.after);
-    EXPECT_FLOAT_EQ(handOver(), c.blend) << c.after << " s after the reset";
+    EXPECT_FLOAT_EQ(handOver(0), c.blend) << c.after << " s after the reset";
   }
 }
 
@@ -133,11 +137,12 @@ TEST_F(Camera, AfterAPourTheQuickBlendLastsUntilSixTenthsAfterTheNextHandOver) {
   for (Case c : {Case{0.3, 0.6f}, Case{0.5, 0.6f}, Case{0.7, 1.5f}}) {
     start(1);
     seconds(1);
+    // Started by hand: the relay cup does not yet tell the rig that its spray starts.
     director().nextCupCameraDelay();
     seconds(2);  // the pour lasts: the quick blend waits for the next change of target
-    EXPECT_FLOAT_EQ(handOver(), 0.6f);
+    EXPECT_FLOAT_EQ(handOver(0), 0.6f);
     seconds(c.secondAfter - 1.0 / 60);
-    EXPECT_FLOAT_EQ(handOver(), c.secondBlend) << c.secondAfter << " s after";
+    EXPECT_FLOAT_EQ(handOver(1), c.secondBlend) << c.secondAfter << " s after";
     EXPECT_FALSE(director().nextCup);
   }
 }
@@ -152,7 +157,7 @@ TEST_F(Camera, GoalCameraStaysLiveAndParksTheFollowCamerasTwoSecondsOn) {
   EXPECT_EQ(live(), 2);
   EXPECT_EQ(director().followBody(), ball) << "a follow camera takes the ball behind it";
   seconds(1);
-  handOver();
+  handOver(0);
   EXPECT_EQ(live(), 2) << "later hand-overs stay behind the goal camera";
   seconds(1.05);
   for (int i = 0; i < 2; ++i) {
@@ -172,13 +177,14 @@ TEST_F(Camera, ALastTriggerUnderALiveGoalCameraDoesNotRestartItsTwoSeconds) {
   start(1);
   seconds(1.2);
   int last = parts().layout->sectionCount(1) - 1;
+  // Started by hand: in play the goal camera comes only from the attempt's one last trigger,
+  // which closes as it fires, and the reset that opens it again turns the goal camera off.
   director().goalCamera();
   seconds(1.5);
   throughTrigger(trigger(last));
   seconds(0.6);  // 2.1 s after the goal camera: parked
   EXPECT_EQ(director().followBody(), nullptr);
-  cf::SceneObject* later = newBall();
-  director().setFollowBody(later);
+  cf::SceneObject* later = throughTrigger(trigger(0));
   seconds(1.5);  // a restarted wait would end 3.5 s after the goal camera
   EXPECT_EQ(director().followBody(), later);
 }
@@ -229,9 +235,8 @@ TEST_F(Camera, ACourseTriggerHandsTheViewToTheFirstBallOnlyUntilTheReset) {
 TEST_F(Camera, TheLiveFollowCameraMovesOnToABallThatOvertakesItsTarget) {
   start(1);
   seconds(1.2);
-  cf::SceneObject* slow = newBall();
+  cf::SceneObject* slow = throughTrigger(trigger(0));
   slow->setPosition({0, -10, -1.5f});
-  director().setFollowBody(slow);
   frames(1);
   cf::SceneObject* fast = newBall();
   fast->setPosition({1, -12, -1.5f});
