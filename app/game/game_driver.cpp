@@ -1,5 +1,6 @@
 #include "app/game/game_driver.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "balls/ball_pool.h"
@@ -168,26 +169,80 @@ Brick* brickOfTheOtherColour(const GameParts& parts) {
   return nullptr;
 }
 
+// A brick of the top row that lets the balls' colour through.
+Brick* topRowBrickOfTheBallsColour(const GameParts& parts) {
+  bool firstColour = parts.colours ? parts.colours->showsFirstColour() : true;
+  CourseSection* top =
+      parts.layout && !parts.layout->sections.empty() ? parts.layout->sections.front() : nullptr;
+  cf::SceneObject* row = top ? top->brickRow() : nullptr;
+  for (int i = 0; row && row->activeInHierarchy() && i < row->childCount(); ++i) {
+    auto* brick = row->child(i)->getComponent<Brick>();
+    if (brick && brick->object().activeInHierarchy() && brick->isDefault == firstColour)
+      return brick;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+std::vector<BallState*> GameDriver::ballsOnCourse() const {
+  std::vector<BallState*> out;
+  cf::SceneObject* parent = parts().pool->ballParent;
+  for (int i = 0; parent && i < parent->childCount(); ++i) {
+    cf::SceneObject& o = *parent->child(i);
+    auto* ball = o.getComponent<BallState>();
+    if (ball && o.activeSelf() && !ball->inGoal()) out.push_back(ball);
+  }
+  return out;
+}
+
+bool GameDriver::destroyBalls(int n) {
+  Brick* brick = brickOfTheOtherColour(parts());
+  if (!brick) return false;
+  std::vector<BallState*> balls = ballsOnCourse();
+  if (static_cast<int>(balls.size()) < n) return false;
+  balls.resize(static_cast<std::size_t>(std::max(n, 0)));
+  for (BallState* ball : balls) {
+    ball->setLevel(brick->sectionIndex);
+    ball->object().setPosition(brick->object().position());
+    if (auto* body = ball->object().getComponent<cf::RigidBody>()) {
+      body->setKinematic(false);
+      body->setVelocity({});
+    }
+  }
+  // The step after the frame's first destroys them; a frame without a step waits for it.
+  return runUntil(
+      [&] {
+        return std::none_of(balls.begin(), balls.end(),
+                            [](BallState* b) { return b->object().activeSelf(); });
+      },
+      0.2);
+}
+
+int GameDriver::multiplyOne() {
+  Brick* passing = topRowBrickOfTheBallsColour(parts());
+  std::vector<BallState*> balls = ballsOnCourse();
+  if (!passing || balls.empty()) return 0;
+  BallState& ball = *balls.front();
+  ball.setLevel(passing->sectionIndex);
+  if (auto* body = ball.object().getComponent<cf::RigidBody>()) body->setKinematic(false);
+  if (!dropThrough(ball, passing->object())) return 0;
+  holdAsideBallsBelowTheTopRow();
+  return passing->multiplier;
+}
+
+void GameDriver::holdAsideBallsBelowTheTopRow() {
+  for (BallState* ball : ballsOnCourse()) {
+    if (ball->level() < 1) continue;
+    ball->object().setPosition(kAside);
+    if (auto* body = ball->object().getComponent<cf::RigidBody>()) body->setKinematic(true);
+  }
+}
 
 void GameDriver::destroyBallsInPlay() {
   // Every ball in play is let go inside a brick of the other colour, which destroys it in the
   // next physics step as it would in the course: back to the pool, reported to the stage.
-  if (Brick* brick = brickOfTheOtherColour(parts())) {
-    cf::SceneObject* parent = parts().pool->ballParent;
-    for (int i = 0; parent && i < parent->childCount(); ++i) {
-      cf::SceneObject& o = *parent->child(i);
-      auto* ball = o.getComponent<BallState>();
-      if (!ball || !o.activeSelf() || ball->inGoal()) continue;
-      ball->setLevel(brick->sectionIndex);
-      o.setPosition(brick->object().position());
-      if (auto* body = o.getComponent<cf::RigidBody>()) {
-        body->setKinematic(false);
-        body->setVelocity({});
-      }
-    }
-    frames(1);
-  }
+  destroyBalls(static_cast<int>(ballsOnCourse().size()));
   // What is left is in play only as a count (balls a brick tallied for a later release, or a
   // count a test set): there is no ball to destroy, so its end is reported as a brick would.
   StageFacts* facts = stageFactsOf(world());

@@ -22,6 +22,8 @@ class GameDriver {
   static constexpr float kFrame = 1.0f / 60.0f;
   /// A screen point away from every button.
   static constexpr cf::Vec2 kPlayPoint{270, 430};
+  /// A world point beside the course, away from every trigger, where balls are held still.
+  static constexpr cf::Vec3 kAside{30, -30, -1.5f};
 
   /// A session on `options`, with a scripted pointer and the trace kept in memory. A script
   /// timed in real seconds (`Clock::RealTime`) goes on while the colour lesson stands the game
@@ -69,6 +71,19 @@ class GameDriver {
   /// Puts `ball` just above the trigger volume of `brick`, falling, and steps until the ball
   /// left the volume below or went out of play; false when it did neither.
   bool dropThrough(BallState& ball, const cf::SceneObject& brick, double maxSeconds = 1);
+  /// The balls on the course or in the launch cup that have not arrived, in the cup's order.
+  std::vector<BallState*> ballsOnCourse() const;
+  /// The first `n` balls on the course or in the cup are let go inside a brick of the other
+  /// colour, which destroys them in the next physics step; false when there is no such brick or
+  /// not all of them went.
+  bool destroyBalls(int n);
+  /// A ball in play (from the launch cup first) through a brick of its colour in the top row:
+  /// it leaves multiplied and the brick reports the balls it spawned. The balls that left the
+  /// row are then held still beside the course, where no later brick meets them. Returns the
+  /// brick's multiplier, 0 when there was no ball or no such brick.
+  int multiplyOne();
+  /// Every ball that left the top row held still beside the course.
+  void holdAsideBallsBelowTheTopRow();
   /// The balls still in play are let go inside a brick of the other colour, which destroys them
   /// in the next physics step; the attempt fails.
   void destroyBallsInPlay();

@@ -24,25 +24,35 @@ class HudTest : public GameFixture {
   Hud* ui = nullptr;
 };
 
+// Balls of the launch cup's set go through the top row: a brick of their colour multiplies them,
+// one of the other colour destroys them. The attempt fails when the last ball in play goes.
 TEST_F(HudTest, TheLastBallDestroyedFailsAndOnlyThat) {
   struct Case {
-    int start;
-    int spawned;
-    int destroyed;
+    int multiplied;  // balls through a brick of their colour first
+    int left;        // balls in play left by the destroying brick; -1: none destroyed
     bool fails;
   };
-  const Case cases[] = {{1, 5, 0, false}, {5, 0, 5, true}, {5, 0, 4, false}, {3, 2, 5, true}};
+  const Case cases[] = {{1, -1, false}, {0, 0, true}, {0, 1, false}, {2, 0, true}, {2, 3, false}};
   for (const Case& c : cases) {
     SetUp();
-    setBallsInPlay(c.start);
-    StageFacts& facts = *stageFactsOf(world());
-    if (c.spawned) facts.ballsSpawned(c.spawned);
-    for (int i = 0; i < c.destroyed; ++i)
-      facts.ballDestroyed();
-    EXPECT_EQ(run().ballsInPlay(), c.start + c.spawned - c.destroyed);
-    EXPECT_EQ(run().phase() == StagePhase::Failed, c.fails);
+    int inPlay = run().ballsInPlay();
+    ASSERT_GT(inPlay, 3) << "the cup's set";
+    for (int i = 0; i < c.multiplied; ++i) {
+      int multiplier = driver->multiplyOne();
+      ASSERT_GT(multiplier, 1);
+      inPlay += multiplier - 1;
+    }
+    ASSERT_EQ(run().ballsInPlay(), inPlay) << "the spawned balls are in play";
+    if (c.left >= 0) {
+      ASSERT_TRUE(driver->destroyBalls(inPlay - c.left));
+      inPlay = c.left;
+    }
+    std::string label =
+        std::to_string(c.multiplied) + " multiplied, " + std::to_string(c.left) + " left";
+    EXPECT_EQ(run().ballsInPlay(), inPlay) << label;
+    EXPECT_EQ(run().phase() == StagePhase::Failed, c.fails) << label;
     seconds(1.1);
-    EXPECT_EQ(retryShown(), c.fails) << c.start << " + " << c.spawned << " - " << c.destroyed;
+    EXPECT_EQ(retryShown(), c.fails) << label;
   }
 }
 
