@@ -46,16 +46,9 @@ class Sound : public GameFixture {
     }
     return out;
   }
-  /// A ball through a brick of its colour in the top section, as a poured one goes: it leaves
+  /// A ball of the cup's set through a brick of its colour in the top row: it leaves
   /// multiplied, and the stage tells the sound.
-  void multiplyOne() {
-    std::vector<Brick*> bricks = passingBricks();
-    ASSERT_FALSE(bricks.empty()) << "the top row lets the balls' colour through somewhere";
-    Brick* passing = bricks.front();
-    BallState* ball = driver->launchBall(passing->object().position(), passing->sectionIndex);
-    ASSERT_NE(ball, nullptr);
-    ASSERT_TRUE(driver->dropThrough(*ball, passing->object()));
-  }
+  void multiplyOne() { ASSERT_GT(driver->multiplyOne(), 1) << "a top-row brick multiplies"; }
   /// A ball of the top row's level set falling just above `brick`'s volume, `across` of its
   /// half width to the side: it leaves the brick multiplied a few steps later.
   BallState* overBrick(Brick& brick, float across) {
