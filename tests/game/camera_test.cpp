@@ -137,7 +137,8 @@ TEST_F(Camera, AfterAPourTheQuickBlendLastsUntilSixTenthsAfterTheNextHandOver) {
   for (Case c : {Case{0.3, 0.6f}, Case{0.5, 0.6f}, Case{0.7, 1.5f}}) {
     start(1);
     seconds(1);
-    // Started by hand: the relay cup does not yet tell the rig that its spray starts.
+    // Started by hand: a relay cup's spray starts it (the relay cup tests drive that, filling
+    // and tipping a cup); here only the timing of the hand-overs after it matters.
     director().nextCupCameraDelay();
     seconds(2);  // the pour lasts: the quick blend waits for the next change of target
     EXPECT_FLOAT_EQ(handOver(0), 0.6f);
