@@ -68,19 +68,25 @@ void pourIntoPlay(GameSession& session, int count) {
   if (delta != 0) stageFactsOf(session.world())->ballsSpawned(delta);
 }
 
-std::unique_ptr<GameSession> pouredStage(cf::SolverKind solver = cf::SolverKind::Ball) {
+/// The game scene at stage number `stage`, run until its layout has marked the last section.
+std::unique_ptr<GameSession> sessionAtStage(cf::SolverKind solver, int stage) {
   SessionOptions o;
   o.physics = solver;
   o.persistent = false;
   o.seed = 5;
   o.scenePath = std::string(CUPFALL_SOURCE_DIR) + "/assets/scenes/game.json";
-  o.beforeLoad = [](cf::KeyValueStore& s) {
-    s.setInt("BallStageLevel", 1);  // three sections
+  o.beforeLoad = [stage](cf::KeyValueStore& s) {
+    s.setInt("BallStageLevel", stage);
     s.setInt("ClearZero", 111);
   };
   auto session = std::make_unique<GameSession>(o, std::make_unique<cf::ScriptedInput>(o.screen));
   for (int f = 0; f < 75; ++f)
     session->step(kFrame);  // the layout marks the last section after 1 s
+  return session;
+}
+
+std::unique_ptr<GameSession> pouredStage(cf::SolverKind solver = cf::SolverKind::Ball) {
+  auto session = sessionAtStage(solver, 1);  // three sections
 
   // Pour just above the last section's first brick, in its colour.
   int last = 2;
@@ -180,7 +186,9 @@ Census census(GameSession& session) {
 class HeldScene {
  public:
   HeldScene(int target, cf::SolverKind solver)
-      : target_(target), goalShare_(std::min(600, target / 2)), session_(heldStage(solver)) {
+      : target_(target),
+        goalShare_(std::min(600, target / 2)),
+        session_(sessionAtStage(solver, kHeldStage)) {
     CourseSection& first = *parts(*session_).layout->sections[0];
     brick_ = first.brickRow()->child(0)->getComponent<Brick>();
     parts(*session_).goal->targetCnt = Tuning::of(session_->world()).goalTarget;
@@ -211,22 +219,6 @@ class HeldScene {
   }
 
  private:
-  static std::unique_ptr<GameSession> heldStage(cf::SolverKind solver) {
-    SessionOptions o;
-    o.physics = solver;
-    o.persistent = false;
-    o.seed = 5;
-    o.scenePath = std::string(CUPFALL_SOURCE_DIR) + "/assets/scenes/game.json";
-    o.beforeLoad = [](cf::KeyValueStore& s) {
-      s.setInt("BallStageLevel", kHeldStage);
-      s.setInt("ClearZero", 111);
-    };
-    auto session = std::make_unique<GameSession>(o, std::make_unique<cf::ScriptedInput>(o.screen));
-    for (int f = 0; f < 75; ++f)
-      session->step(kFrame);  // the layout marks the last section after 1 s
-    return session;
-  }
-
   // Tops the balls in play up to N, at most `perFrame` a frame.
   void topUp(int perFrame) {
     GameParts& p = parts(*session_);
