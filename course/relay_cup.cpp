@@ -1,5 +1,6 @@
 #include "course/relay_cup.h"
 
+#include <cmath>
 #include <vector>
 
 #include "balls/ball_pool.h"
@@ -14,6 +15,7 @@
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/input/touch_drag.h"
+#include "platform/physics/box_collider.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_types.h"
 #include "platform/physics/physics_world.h"
@@ -55,10 +57,13 @@ void RelayCup::OnTriggerEnter(cf::Collider& other) {
   // A ball already in the cup that moves inside the volume is caught once; a tipped cup
   // catches none of its own spray.
   if (!ball || ball->object().parent() == &object() || isPoured) return;
-  catchBall(*ball);
+  if (catchBall(*ball)) {
+    stopRoutine("mergeBallDelay");
+    becomeFull();
+  }
 }
 
-void RelayCup::catchBall(BallState& ball) {
+bool RelayCup::catchBall(BallState& ball) {
   if (isFirst) {
     isFirst = false;
     raiseGravity();
@@ -76,10 +81,7 @@ void RelayCup::catchBall(BallState& ball) {
   if (currentCnt >= kMostHeld) recycleOldest();
   ++currentCnt;
   cf::trace(world(), "relay_catch", {{"caught", currentCnt}});
-  if (currentCnt == stageRunOf(world()).ballsInPlay()) {
-    stopRoutine("mergeBallDelay");
-    becomeFull();
-  }
+  return currentCnt == stageRunOf(world()).ballsInPlay();
 }
 
 // Successive catches move the cup down, up, down, ...
@@ -107,10 +109,38 @@ cf::Routine RelayCup::mergeBallDelay() {
     inFlight.clear();
     if (physics)
       physics->overlapBox(checkPoint, kMergeCheckHalfExtents, cf::layerBit(kMergeLayer), inFlight);
-    if (inFlight.empty()) break;
+    if (catchBallsAtRest(inFlight) || inFlight.empty()) break;
     co_await mergeCheckInterval_;
   }
   becomeFull();
+}
+
+// A ball that came to rest on top of a heap standing above the catch volume, or on a rim, never
+// enters the volume: caught where it lies, it no longer counts as in flight. Returns true when
+// such a catch made the count, and leaves in `found` only the balls still in flight.
+bool RelayCup::catchBallsAtRest(std::vector<cf::Collider*>& found) {
+  bool full = false;
+  std::erase_if(found, [&](cf::Collider* collider) {
+    BallState* ball = collider->object().getComponent<BallState>();
+    if (!ball || !restsOnCup(*ball)) return false;
+    if (ball->object().parent() != &object()) full = catchBall(*ball) || full;
+    return true;
+  });
+  return full;
+}
+
+bool RelayCup::restsOnCup(const BallState& ball) const {
+  const auto* body = ball.object().getComponent<cf::RigidBody>();
+  if (!body || (!body->isSleeping() && body->velocity().length() > kRestSpeed)) return false;
+  const auto* volume = object().getComponent<cf::BoxCollider>();
+  if (!volume) return false;
+  cf::Vec3 scale = object().lossyScale();
+  cf::Vec3 offset = volume->center();
+  cf::Vec3 centre = object().position() + cf::Vec3{offset.x * scale.x, offset.y * scale.y, 0};
+  float halfWidth = volume->size().x * scale.x / 2 + kRimReach;
+  float floor = centre.y - volume->size().y * scale.y / 2;
+  cf::Vec3 at = ball.object().position();
+  return std::fabs(at.x - centre.x) <= halfWidth && at.y >= floor;
 }
 
 void RelayCup::becomeFull() {

@@ -2,7 +2,9 @@
 // A relay cup: sits part-way down the course and catches the falling balls. While it collects,
 // gravity is 1.5 times the tuning's and every catch bobs the cup. It is full when it has caught
 // as many balls as are in play, or, from 4 s after its first catch, when no ball is left in
-// flight above it (balls in flight are then on the merge layer). A full cup sinks; the player
+// flight above it (balls in flight are then on the merge layer); a ball that came to rest on a
+// rim or on top of the heap, out of the catch volume, is caught there by that check. A full cup
+// sinks; the player
 // takes hold of it, drags it sideways and lets go; it turns half a revolution and pours: the
 // caught balls go back to the pool and fresh balls, as many as are in play (at most 500), are
 // sprayed out in bursts. At most 80 caught balls stay in the cup; a later catch sends the
@@ -17,6 +19,7 @@
 // effect. The cup stands at the origin of its holder; a reset puts it back there.
 
 #include <deque>
+#include <vector>
 
 #include "platform/core/component.h"
 #include "platform/core/fresh_on_copy.h"
@@ -66,6 +69,10 @@ class RelayCup : public cf::ComponentOf<RelayCup> {
   static constexpr float kMergeCheckInterval = 0.3f;
   static constexpr cf::Vec3 kMergeCheckOffset{0, 5, 0};
   static constexpr cf::Vec3 kMergeCheckHalfExtents{10, 5, 4};
+  /// A ball slower than this, in m/s, has come to rest.
+  static constexpr float kRestSpeed = 0.5f;
+  /// How far beside the catch volume a ball lying on a rim (0.3 wide) may sit.
+  static constexpr float kRimReach = 0.6f;
   static constexpr float kSink = 2.5f;
   static constexpr float kSinkSeconds = 0.5f;
   static constexpr float kTurnSeconds = 0.4f;
@@ -91,7 +98,10 @@ class RelayCup : public cf::ComponentOf<RelayCup> {
   cf::Routine fallingBall(int count);
 
  private:
-  void catchBall(BallState& ball);
+  /// True when this catch makes the count of balls in play.
+  bool catchBall(BallState& ball);
+  bool catchBallsAtRest(std::vector<cf::Collider*>& found);
+  bool restsOnCup(const BallState& ball) const;
   void bob();
   void recycleOldest();
   void becomeFull();

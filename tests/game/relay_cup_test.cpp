@@ -498,5 +498,39 @@ TEST_F(RelayCupTest, AHeapOfBallsCaughtInFlightDoesNotHoldUpTheMergeCheck) {
   EXPECT_GT(sprayed, 0);
 }
 
+// Balls that land on the rims, or on top of a heap standing above the catch volume, come to
+// rest without entering it. Still on the merge layer, they would keep the merge check waiting
+// for ever and the count would never be made: the cup would never be full, and the stage would
+// wait for the player for good. Caught where they lie, they fill the cup and the stage goes on.
+TEST_F(RelayCupTest, BallsAtRestOnTheRimsOrOnTopOfTheHeapAreCaughtSoTheCupFills) {
+  startRelay();
+  const int before = cup().currentCnt;
+  constexpr int kDropped = 200;
+  setBallsInPlay(before + kDropped);
+  cf::Vec3 at = cup().object().position();
+  int dropped = 0;
+  for (float rimX : {-3.15f, 3.15f}) {
+    BallState* ball = pool().takeBall();
+    ball->object().setPosition(at + cf::Vec3{rimX, 3.5f, 0});
+    ball->object().setActive(true);
+    ++dropped;
+  }
+  for (; dropped < kDropped; ++dropped) {
+    BallState* ball = pool().takeBall();
+    float x = -2.6f + 0.4f * static_cast<float>(dropped % 14);
+    ball->object().setPosition(at + cf::Vec3{x, 6, 0});
+    ball->object().setActive(true);
+    frames(1);
+  }
+  seconds(8);
+  ASSERT_TRUE(cup().isFull) << "caught " << cup().currentCnt << " of " << run().ballsInPlay();
+  tip();
+  seconds(0.3 + RelayCup::kSprayInterval * (run().ballsInPlay() / 7 + 1) + 0.5);
+  EXPECT_EQ(run().relayCupsWaiting(), 0) << "the spray is over";
+  for (int s = 0; s < 120 && !run().over(); ++s)
+    seconds(0.5);
+  EXPECT_TRUE(run().over()) << "the stage ended once the sprayed balls were down";
+}
+
 }  // namespace
 }  // namespace cupfall::testing
