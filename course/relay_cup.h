@@ -4,12 +4,11 @@
 // as many balls as are in play, or, from 4 s after its first catch, when no ball is left in
 // flight above it (balls in flight are then on the merge layer); a ball that came to rest on a
 // rim or on top of the heap, out of the catch volume, is caught there by that check. A full cup
-// sinks; the player
-// takes hold of it, drags it sideways and lets go; it turns half a revolution and pours: the
-// caught balls go back to the pool and fresh balls, as many as are in play (at most 500), are
-// sprayed out in bursts. At most 80 caught balls stay in the cup; a later catch sends the
-// oldest back to the pool. Caught balls are on the normal ball layer while held, so that a
-// heap in the cup never looks like balls still in flight. From the first catch until its spray
+// sinks; the player takes hold of it, drags it sideways and lets go; it turns half a revolution
+// and pours: the caught balls go back to the pool and fresh balls, as many as are in play (at
+// most 500), are sprayed out in bursts. At most 80 caught balls stay in the cup; a later catch
+// sends the oldest back to the pool. Caught balls are on the normal ball layer while held, so that
+// a heap in the cup never looks like balls still in flight. From the first catch until its spray
 // ends the cup holds the attempt open: the player still has a move. It reports its catches, its
 // being full, taken hold of and spraying to the stage, for the camera, sound and tutorial.
 //
