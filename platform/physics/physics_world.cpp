@@ -28,6 +28,15 @@ void setPose(SceneObject& object, Vec3 local, Quat turn) {
   }
 }
 
+// Takes `key` out of the list of records on one object that starts at `head`.
+template <class Key>
+void unlinkOnObject(Key& head, Key key, auto& records) {
+  Key* link = &head;
+  while (*link != key)
+    link = &records[*link].nextOnObject;
+  *link = records[key].nextOnObject;
+}
+
 template <class Key>
 void dropDense(std::vector<Key>& dense, std::uint32_t index, auto& records) {
   const Key last = dense.back();
@@ -383,19 +392,13 @@ void PhysicsWorld::watchObject(BodyKey body, ShapeKey shape, const SceneObject& 
 
 void PhysicsWorld::unwatchBody(BodyKey key) {
   auto on = onObject_.find(bodies_[key].object);
-  BodyKey* link = &on->second.body;
-  while (*link != key)
-    link = &bodies_[*link].nextOnObject;
-  *link = bodies_[key].nextOnObject;
+  unlinkOnObject(on->second.body, key, bodies_);
   if (on->second.body == kNoKey && on->second.shape == kNoKey) onObject_.erase(on);
 }
 
 void PhysicsWorld::unwatchShape(ShapeKey key) {
   auto on = onObject_.find(shapes_[key].object);
-  ShapeKey* link = &on->second.shape;
-  while (*link != key)
-    link = &shapes_[*link].nextOnObject;
-  *link = shapes_[key].nextOnObject;
+  unlinkOnObject(on->second.shape, key, shapes_);
   if (on->second.body == kNoKey && on->second.shape == kNoKey) onObject_.erase(on);
 }
 
