@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -197,12 +198,16 @@ int outsideRelayCup(const LayerScene& s) {
 
 // Mean overlap of the ball pairs that overlap, in mm.
 double meanOverlapMm(const LayerScene& s, float radius) {
+  // Each place is read once: a ball's world position is worked out from its scene object.
+  std::vector<Vec3> places(s.ballCount());
+  for (std::size_t i = 0; i < places.size(); ++i)
+    places[i] = s.ballPosition(i);
   double sum = 0;
   int pairs = 0;
-  for (std::size_t i = 0; i < s.ballCount(); ++i) {
-    const Vec3 a = s.ballPosition(i);
-    for (std::size_t j = i + 1; j < s.ballCount(); ++j) {
-      const float d = (s.ballPosition(j) - a).length();
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    const Vec3 a = places[i];
+    for (std::size_t j = i + 1; j < places.size(); ++j) {
+      const float d = (places[j] - a).length();
       if (d < 2 * radius) {
         sum += 2 * radius - d;
         ++pairs;
@@ -293,6 +298,47 @@ void RelaySolvers(benchmark::State& state) {
   state.counters["second_median_ms"] = r.second.median();
 }
 
+// A fingerprint of where every ball ended: two runs that moved the balls alike, bit for bit,
+// print the same one.
+std::string placesFingerprint(const LayerScene& s) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (std::size_t i = 0; i < s.ballCount(); ++i) {
+    const Vec3 p = s.ballPosition(i);
+    for (float v : {p.x, p.y, p.z}) {
+      std::uint32_t bits;
+      std::memcpy(&bits, &v, sizeof bits);
+      h = (h ^ bits) * 1099511628211ull;
+    }
+  }
+  char text[20];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+  return text;
+}
+
+// The ball solver alone on the cup (range 0) or the pegs (range 1), for quick measurements of
+// its own step; the label fingerprints the balls' places after the timed steps.
+void BallAlone(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const bool cup = state.range(1) == 0;
+  const SceneLayout layout = cup ? cupScene(n) : pegScene(n);
+  LayerScene ball(layout, makeBallBackend());
+  for (int i = 0; i < (cup ? 50 : 250); ++i)
+    ball.step(kStep);
+  Samples samples;
+  for (auto _ : state) {
+    const double ms = timeMs([&] { ball.step(kStep); });
+    samples.ms.push_back(ms);
+    state.SetIterationTime(ms / 1000);
+  }
+  state.counters["median_ms"] = samples.median();
+  state.counters["p95_ms"] = samples.p95();
+  if (cup) {
+    state.counters["out"] = outsideCup(ball);
+    state.counters["overlap_mm"] = meanOverlapMm(ball, layout.ballRadius);
+  }
+  state.SetLabel(placesFingerprint(ball));
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
   for (int broadPhase : {0, 1}) {
     for (int n : {500, 1000, 2000, 4000})
@@ -333,6 +379,12 @@ BENCHMARK(RelaySolvers)
     ->Arg(500)
     ->ArgName("N")
     ->Iterations(2 * 500 / kBurst * kBurstSteps)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BallAlone)
+    ->ArgsProduct({{1000, 2000, 4000}, {0, 1}})
+    ->ArgNames({"N", "pegs"})
+    ->Iterations(300)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(PooledInactive)
