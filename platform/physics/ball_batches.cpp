@@ -2,7 +2,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
+#if defined(__SSE__)
+#include <immintrin.h>
+#elif defined(__ARM_NEON) && defined(__aarch64__)
+#include <arm_neon.h>
+#endif
 
 #include "platform/physics/ball_tuning.h"
 
@@ -28,6 +34,17 @@ F4 max4(F4 a, F4 b) {
 }
 F4 min4(F4 a, F4 b) {
   return a < b ? a : b;
+}
+
+// Correctly rounded, as std::sqrt is, lane by lane.
+F4 sqrt4(F4 v) {
+#if defined(__SSE__)
+  return reinterpret_cast<F4>(_mm_sqrt_ps(reinterpret_cast<__m128>(v)));
+#elif defined(__ARM_NEON) && defined(__aarch64__)
+  return reinterpret_cast<F4>(vsqrtq_f32(reinterpret_cast<float32x4_t>(v)));
+#else
+  return F4{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
 }
 
 struct V4 {
@@ -86,6 +103,17 @@ struct Side {
   transpose(r0, r1, r2, r3);
   if (fourth) *fourth = r3;
   return {r0, r1, r2};
+}
+
+// The inverse masses of four bodies, and their spins.
+[[gnu::always_inline]] inline V4 inverseMasses(const std::vector<Motion>& motion,
+                                               const std::uint32_t (&body)[4], F4& spin) {
+  const Motion& m0 = motion[body[0]];
+  const Motion& m1 = motion[body[1]];
+  const Motion& m2 = motion[body[2]];
+  const Motion& m3 = motion[body[3]];
+  lanes(m0, m1, m2, m3, &Motion::velocity, &spin);
+  return lanes(m0, m1, m2, m3, &Motion::inverseMass);
 }
 
 [[gnu::always_inline]] inline Side gather(const std::vector<Motion>& motion,
@@ -156,7 +184,43 @@ void storeLanes(float (&v)[4], F4 x) {
   return total;
 }
 
+// Two unit vectors across each of four normals, as tangents() in ball_step.cpp finds them for
+// one, to the same bits: t1 lies in a plane of two axes and is divided by its length, and t2 is
+// n × t1.
+[[gnu::always_inline]] inline void frictionDirections(V4 n, V4& t1, V4& t2) {
+  const F4 zero = splat(0);
+  const M4 acrossX = (n.x < zero ? -n.x : n.x) < splat(0.57735f);
+  const V4 t{select(acrossX, zero, n.y), select(acrossX, n.z, -n.x), select(acrossX, -n.y, zero)};
+  const F4 length = sqrt4(dot(t, t));
+  const M4 some = length > zero;
+  t1 = {select(some, t.x / length, zero), select(some, t.y / length, zero),
+        select(some, t.z / length, zero)};
+  t2 = across(n, t1);
+}
+
 }  // namespace
+
+// Friction directions of the ball contacts, four contacts at a time.
+void BallBackend::findFrictionDirections() {
+  const std::size_t count = ballContacts_.size();
+  for (std::size_t first = 0; first < count; first += 4) {
+    const std::size_t lanes = std::min<std::size_t>(4, count - first);
+    V4 n{splat(1), splat(0), splat(0)};
+    for (std::size_t k = 0; k < lanes; ++k) {
+      const Vec3 v = ballContacts_[first + k].normal;
+      n.x[k] = v.x;
+      n.y[k] = v.y;
+      n.z[k] = v.z;
+    }
+    V4 t1, t2;
+    frictionDirections(n, t1, t2);
+    for (std::size_t k = 0; k < lanes; ++k) {
+      BallContact& c = ballContacts_[first + k];
+      c.t1 = {t1.x[k], t1.y[k], t1.z[k]};
+      c.t2 = {t2.x[k], t2.y[k], t2.z[k]};
+    }
+  }
+}
 
 // Ball contacts go four at a time into batches whose lanes move no body twice, each into the
 // oldest open batch it fits: batches keep nearly the order the contacts were made (bottom up),
@@ -164,6 +228,7 @@ void storeLanes(float (&v)[4], F4 x) {
 // step's impulses on the way, and its bodies join one sleeping group.
 void BallBackend::batchBallContacts() {
   static constexpr std::size_t kOpen = 8;  // batches still taking contacts
+  findFrictionDirections();
   ballBatches_.clear();
   inOpen_.assign(motion_.size(), 0);
   ballWarm_.rewind();
@@ -221,16 +286,6 @@ void BallBackend::batchBallContacts() {
     batch.reachA[lane] = c.reachA;
     batch.reachB[lane] = c.reachB;
     batch.separation[lane] = c.separation;
-    const Motion& ma = motion_[c.a];
-    const Motion& mb = motion_[c.b];
-    const float turn = ma.spin * c.reachA * c.reachA + mb.spin * c.reachB * c.reachB;
-    const Vec3 dirs[3] = {c.normal, c.t1, c.t2};
-    for (int r = 0; r < 3; ++r) {
-      const Vec3 d = dirs[r];
-      const float m =
-          dot(d, scaled(ma.inverseMass, d)) + dot(d, scaled(mb.inverseMass, d)) + (r ? turn : 0);
-      batch.mass[r][lane] = m > 0 ? 1 / m : 0;
-    }
     const Warm* w = ballWarm_.find(c.key);
     if (w && c.separation > -kWarmStartDepth) {
       batch.impulse[0][lane] = w->normal;
@@ -242,6 +297,28 @@ void BallBackend::batchBallContacts() {
       if (ga != gb) group_[std::max(ga, gb)] = std::min(ga, gb);
     }
     if (batch.count == 4) close(k);
+  }
+  for (BallBatch& batch : ballBatches_)
+    findMasses(batch);
+}
+
+// The effective mass of each row of a batch's four contacts. Both friction rows turn the balls
+// alike, by their spin times their reach squared.
+void BallBackend::findMasses(BallBatch& batch) const {
+  F4 spinA, spinB;
+  const V4 imA = inverseMasses(motion_, batch.a, spinA),
+           imB = inverseMasses(motion_, batch.b, spinB);
+  const F4 reachA = load(batch.reachA), reachB = load(batch.reachB);
+  const F4 turn = spinA * reachA * reachA + spinB * reachB * reachB;
+  const V4 n = load(batch.nx, batch.ny, batch.nz);
+  const V4 t1 = load(batch.tx, batch.ty, batch.tz);
+  const V4 dirs[3] = {n, t1, across(n, t1)};
+  const F4 zero = splat(0);
+  for (int r = 0; r < 3; ++r) {
+    const V4 d = dirs[r];
+    F4 m = dot(d, scaled(imA, d)) + dot(d, scaled(imB, d));
+    if (r) m = m + turn;
+    storeLanes(batch.mass[r], select(m > zero, splat(1) / m, zero));
   }
 }
 

@@ -10,7 +10,7 @@ namespace cf::ball_solver {
 using namespace ball_tuning;
 namespace {
 
-// Two unit vectors across `n`.
+// Two unit vectors across `n`; ball contacts take the same ones in batchBallContacts.
 void tangents(Vec3 n, Vec3& t1, Vec3& t2) {
   t1 = std::fabs(n.x) < 0.57735f ? Vec3{0, n.z, -n.y} : Vec3{n.y, -n.x, 0};
   t1 = t1.normalized();
@@ -293,8 +293,7 @@ void BallBackend::addContact(ShapeKey ka, ShapeKey kb, const ContactPoint& p,
     bc.a = denseOf(sa);
     bc.b = denseOf(sb);
     bc.key = key;
-    bc.normal = normal;
-    tangents(normal, bc.t1, bc.t2);
+    bc.normal = normal;  // its friction directions come in batchBallContacts, four at a time
     bc.reachA = sa.body == kNoKey ? 0 : dot(p.point - position_[bc.a], normal);
     bc.reachB = sb.body == kNoKey ? 0 : dot(position_[bc.b] - p.point, normal);
     bc.separation = p.separation + kLinearSlop;
@@ -324,7 +323,6 @@ void BallBackend::addBallContact(const BallItem& first, const BallItem& second,
   bc.b = b.dense;
   bc.key = contactKey(a.key, b.key, p.feature);
   bc.normal = normal;
-  tangents(normal, bc.t1, bc.t2);
   bc.reachA = dot(p.point - a.centre, normal);
   bc.reachB = dot(b.centre - p.point, normal);
   bc.separation = p.separation + kLinearSlop;

@@ -235,6 +235,8 @@ class BallBackend final : public PhysicsBackend {
   void solvePoint(SolverContact& c, const Softness& soft);
   /// Ball contacts into batches, with their masses and the last step's impulses.
   void batchBallContacts();
+  void findFrictionDirections();
+  void findMasses(BallBatch& batch) const;
   void warmStartBatches();
   void solveBatches(const Softness& soft);
   template <bool kPushOut>
