@@ -5,7 +5,10 @@ namespace cf::ball_tuning {
 
 /// Solver passes per step: each moves the bodies a fraction of the step and solves the
 /// contacts once, which holds deep piles far better than many passes over one long move.
-inline constexpr int kSubsteps = 4;
+/// Three are about 11% cheaper than four; the 4000-ball cup then rests 4.4 mm deep on
+/// average (four: 1.9, the general solver 7.6), and the bot's seeds 1 to 8 clear as many
+/// stages with as many balls in the goal.
+inline constexpr int kSubsteps = 3;
 /// Contacts act as stiff damped springs of this frequency (Hz) while bodies overlap, and never
 /// push overlapping bodies apart faster than kMaxPushOut (m/s).
 inline constexpr float kContactHertz = 100;
