@@ -200,36 +200,14 @@ void storeLanes(float (&v)[4], F4 x) {
 
 }  // namespace
 
-// Friction directions of the ball contacts, four contacts at a time.
-void BallBackend::findFrictionDirections() {
-  const std::size_t count = ballContacts_.size();
-  for (std::size_t first = 0; first < count; first += 4) {
-    const std::size_t lanes = std::min<std::size_t>(4, count - first);
-    V4 n{splat(1), splat(0), splat(0)};
-    for (std::size_t k = 0; k < lanes; ++k) {
-      const Vec3 v = ballContacts_[first + k].normal;
-      n.x[k] = v.x;
-      n.y[k] = v.y;
-      n.z[k] = v.z;
-    }
-    V4 t1, t2;
-    frictionDirections(n, t1, t2);
-    for (std::size_t k = 0; k < lanes; ++k) {
-      BallContact& c = ballContacts_[first + k];
-      c.t1 = {t1.x[k], t1.y[k], t1.z[k]};
-      c.t2 = {t2.x[k], t2.y[k], t2.z[k]};
-    }
-  }
-}
-
 // Ball contacts go four at a time into batches whose lanes move no body twice, each into the
 // oldest open batch it fits: batches keep nearly the order the contacts were made (bottom up),
 // which carries a pile's weight down in one pass. Each contact gets its masses and the last
 // step's impulses on the way, and its bodies join one sleeping group.
 void BallBackend::batchBallContacts() {
   static constexpr std::size_t kOpen = 8;  // batches still taking contacts
-  findFrictionDirections();
   ballBatches_.clear();
+  warmFriction_.clear();
   inOpen_.assign(motion_.size(), 0);
   ballWarm_.rewind();
   std::uint32_t batchOf[kOpen];  // by slot
@@ -263,6 +241,7 @@ void BallBackend::batchBallContacts() {
       // Copied from an empty batch: made in place, the zeroing went through a slow string store.
       static constexpr BallBatch kEmpty{};
       ballBatches_.push_back(kEmpty);
+      warmFriction_.resize(warmFriction_.size() + 4);
       k = openCount++;
       open[k] = slot;
     }
@@ -280,17 +259,14 @@ void BallBackend::batchBallContacts() {
     batch.nx[lane] = c.normal.x;
     batch.ny[lane] = c.normal.y;
     batch.nz[lane] = c.normal.z;
-    batch.tx[lane] = c.t1.x;
-    batch.ty[lane] = c.t1.y;
-    batch.tz[lane] = c.t1.z;
     batch.reachA[lane] = c.reachA;
     batch.reachB[lane] = c.reachB;
     batch.separation[lane] = c.separation;
     const Warm* w = ballWarm_.find(c.key);
     if (w && c.separation > -kWarmStartDepth) {
       batch.impulse[0][lane] = w->normal;
-      batch.impulse[1][lane] = dot(w->friction, c.t1);
-      batch.impulse[2][lane] = dot(w->friction, c.t2);
+      batch.warmed |= static_cast<std::uint8_t>(1u << lane);
+      warmFriction_[c.lane] = w->friction;
     }
     if (a != kWorld && b != kWorld) {
       const std::uint32_t ga = findRoot(a), gb = findRoot(b);
@@ -298,21 +274,26 @@ void BallBackend::batchBallContacts() {
     }
     if (batch.count == 4) close(k);
   }
-  for (BallBatch& batch : ballBatches_)
-    findMasses(batch);
+  for (std::size_t i = 0; i < ballBatches_.size(); ++i)
+    finishBatch(ballBatches_[i], &warmFriction_[4 * i]);
 }
 
-// The effective mass of each row of a batch's four contacts. Both friction rows turn the balls
-// alike, by their spin times their reach squared.
-void BallBackend::findMasses(BallBatch& batch) const {
+// What follows from a batch's normals, four contacts at a time: the friction directions, the
+// effective mass of each row, and the last step's friction impulses along the new directions.
+// Both friction rows turn the balls alike, by their spin times their reach squared.
+void BallBackend::finishBatch(BallBatch& batch, const Vec3* friction) const {
+  const V4 n = load(batch.nx, batch.ny, batch.nz);
+  V4 t1, t2;
+  frictionDirections(n, t1, t2);
+  storeLanes(batch.tx, t1.x);
+  storeLanes(batch.ty, t1.y);
+  storeLanes(batch.tz, t1.z);
   F4 spinA, spinB;
-  const V4 imA = inverseMasses(motion_, batch.a, spinA),
-           imB = inverseMasses(motion_, batch.b, spinB);
+  const V4 imA = inverseMasses(motion_, batch.a, spinA);
+  const V4 imB = inverseMasses(motion_, batch.b, spinB);
   const F4 reachA = load(batch.reachA), reachB = load(batch.reachB);
   const F4 turn = spinA * reachA * reachA + spinB * reachB * reachB;
-  const V4 n = load(batch.nx, batch.ny, batch.nz);
-  const V4 t1 = load(batch.tx, batch.ty, batch.tz);
-  const V4 dirs[3] = {n, t1, across(n, t1)};
+  const V4 dirs[3] = {n, t1, t2};
   const F4 zero = splat(0);
   for (int r = 0; r < 3; ++r) {
     const V4 d = dirs[r];
@@ -320,6 +301,17 @@ void BallBackend::findMasses(BallBatch& batch) const {
     if (r) m = m + turn;
     storeLanes(batch.mass[r], select(m > zero, splat(1) / m, zero));
   }
+  if (!batch.warmed) return;
+  V4 f;
+  for (int k = 0; k < 4; ++k) {
+    f.x[k] = friction[k].x;
+    f.y[k] = friction[k].y;
+    f.z[k] = friction[k].z;
+  }
+  const M4 warmed = {batch.warmed & 1 ? -1 : 0, batch.warmed & 2 ? -1 : 0,
+                     batch.warmed & 4 ? -1 : 0, batch.warmed & 8 ? -1 : 0};
+  storeLanes(batch.impulse[1], select(warmed, dot(f, t1), zero));
+  storeLanes(batch.impulse[2], select(warmed, dot(f, t2), zero));
 }
 
 // Each sub-step starts from the impulses the one before it found; the first from the last

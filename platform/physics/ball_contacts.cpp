@@ -50,12 +50,20 @@ Vec3 freeTurn(Vec3 w, AxisLock locks) {
   return maskAxes(w, locks, AxisLock::RotationX, AxisLock::RotationY, AxisLock::RotationZ);
 }
 
+// One turn by w over h, renormalised. Written out, as Quat's product and normalisation give it
+// to the bit, with the four divisions as one: this runs for every awake body in every step.
 Quat integrate(Quat q, Vec3 w, float h) {
-  const Quat spin{w.x, w.y, w.z, 0};
-  const Quat d = spin * q;
-  return Quat{q.x + 0.5f * h * d.x, q.y + 0.5f * h * d.y, q.z + 0.5f * h * d.z,
-              q.w + 0.5f * h * d.w}
-      .normalized();
+  using F4 = float __attribute__((vector_size(16)));
+  const float half = 0.5f * h;
+  const float s = 0;  // the spin's w
+  const Quat d{
+      s * q.x + w.x * q.w + w.y * q.z - w.z * q.y, s * q.y - w.x * q.z + w.y * q.w + w.z * q.x,
+      s * q.z + w.x * q.y - w.y * q.x + w.z * q.w, s * q.w - w.x * q.x - w.y * q.y - w.z * q.z};
+  const F4 r{q.x + half * d.x, q.y + half * d.y, q.z + half * d.z, q.w + half * d.w};
+  const float l = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2] + r[3] * r[3]);
+  if (l <= 0) return {};
+  const F4 u = r / F4{l, l, l, l};
+  return {u[0], u[1], u[2], u[3]};
 }
 
 }  // namespace
@@ -280,7 +288,9 @@ void BallBackend::keepImpulses() {
     const float i0 = batch.impulse[0][lane], i1 = batch.impulse[1][lane],
                 i2 = batch.impulse[2][lane];
     if (i0 == 0 && i1 == 0 && i2 == 0) continue;
-    ballWarm_.put({c.key, i0, c.t1 * i1 + c.t2 * i2});
+    const Vec3 t1{batch.tx[lane], batch.ty[lane], batch.tz[lane]};
+    const Vec3 t2 = cross(c.normal, t1);
+    ballWarm_.put({c.key, i0, t1 * i1 + t2 * i2});
   }
   warm_.clear();
   for (const SolverContact& c : contacts_) {

@@ -79,7 +79,9 @@ void BallBackend::startKinematics(float dt) {
   }
 }
 
+// A sphere's own turn changes nothing it meets: only boxes keep their rotation.
 void BallBackend::worldPose(Shape& s) {
+  const bool sphere = s.kind == ShapeKind::Sphere;
   if (s.body == kNoKey) {
     s.centre = s.local.position;
     s.rotation = s.local.rotation;
@@ -87,10 +89,9 @@ void BallBackend::worldPose(Shape& s) {
     const std::uint32_t d = bodies_[s.body].dense;
     const Quat q = rotation_[d];
     s.centre = s.local.position == Vec3{} ? position_[d] : position_[d] + q * s.local.position;
-    s.rotation = q * s.local.rotation;
+    if (!sphere) s.rotation = q * s.local.rotation;
   }
-  s.bounds = s.kind == ShapeKind::Sphere ? shapes::sphereBounds(s.centre, s.radius)
-                                         : shapes::boxBounds(boxOf(s));
+  s.bounds = sphere ? shapes::sphereBounds(s.centre, s.radius) : shapes::boxBounds(boxOf(s));
 }
 
 // Which shapes the ball grid holds; every shape already stands where its body is.
@@ -293,7 +294,7 @@ void BallBackend::addContact(ShapeKey ka, ShapeKey kb, const ContactPoint& p,
     bc.a = denseOf(sa);
     bc.b = denseOf(sb);
     bc.key = key;
-    bc.normal = normal;  // its friction directions come in batchBallContacts, four at a time
+    bc.normal = normal;  // its friction directions come with its batch, four at a time
     bc.reachA = sa.body == kNoKey ? 0 : dot(p.point - position_[bc.a], normal);
     bc.reachB = sb.body == kNoKey ? 0 : dot(position_[bc.b] - p.point, normal);
     bc.separation = p.separation + kLinearSlop;

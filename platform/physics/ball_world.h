@@ -93,7 +93,7 @@ struct SolverContact {
 struct BallContact {
   std::uint32_t a = 0, b = 0;  // dense bodies; kWorld for a static shape
   std::uint64_t key = 0;
-  Vec3 normal, t1, t2;
+  Vec3 normal;
   float reachA = 0, reachB = 0;  // m from each centre to the point, along the normal
   float separation = 0;          // at the start of the step, slop included
   std::uint32_t lane = 0;        // its batch times four plus its lane there
@@ -106,6 +106,7 @@ struct BallContact {
 struct alignas(16) BallBatch {
   std::uint32_t count = 0;
   std::uint8_t movingA = 0, movingB = 0;  // bit k: lane k's body moves
+  std::uint8_t warmed = 0;                // bit k: lane k starts from the last step's impulses
   std::uint32_t a[4] = {}, b[4] = {};
   float nx[4] = {}, ny[4] = {}, nz[4] = {};
   float tx[4] = {}, ty[4] = {}, tz[4] = {};  // the first friction direction
@@ -179,7 +180,7 @@ class BallBackend final : public PhysicsBackend {
     std::uint32_t dense = 0;  // index in liveShapes_
     // Where it stands this step (world).
     Vec3 centre;
-    Quat rotation;
+    Quat rotation;  // boxes only
     Bounds bounds;
   };
   /// What the pair search reads of a ball, packed, by its index in the ball grid.
@@ -235,8 +236,7 @@ class BallBackend final : public PhysicsBackend {
   void solvePoint(SolverContact& c, const Softness& soft);
   /// Ball contacts into batches, with their masses and the last step's impulses.
   void batchBallContacts();
-  void findFrictionDirections();
-  void findMasses(BallBatch& batch) const;
+  void finishBatch(BallBatch& batch, const Vec3* friction) const;
   void warmStartBatches();
   void solveBatches(const Softness& soft);
   template <bool kPushOut>
@@ -322,6 +322,7 @@ class BallBackend final : public PhysicsBackend {
   std::vector<SolverContact> contacts_;
   std::vector<BallContact> ballContacts_;
   std::vector<BallBatch> ballBatches_;
+  std::vector<Vec3> warmFriction_;    // by lane, while batching: the last step's friction impulse
   std::vector<std::uint8_t> inOpen_;  // by dense body, while batching: the open batches it is in
   WarmCache warm_;
   WarmCache ballWarm_;
