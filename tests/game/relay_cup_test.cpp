@@ -45,6 +45,25 @@ class RelayCupTest : public GameFixture {
     frames(1);
     release();
     seconds(2.5);  // the launch cup turns and its balls fall into the relay cup
+    takeBackMisses();
+  }
+
+  /// The launch cup's balls that fell beside the relay cup go back to the pool, so that every
+  /// ball in play is one the test dropped or the cup caught. How widely a released set spreads
+  /// is the solver's: on the ball solver one or two of a set can miss a cup straight below.
+  void takeBackMisses() {
+    cf::Vec3 at = cup().object().position();
+    std::vector<cf::SceneObject*> missed;
+    for (cf::SceneObject* o : pool().ballParent->children()) {
+      cf::Vec3 p = o->position();
+      if (o->activeSelf() && o->getComponent<BallState>() &&
+          (std::fabs(p.x - at.x) > cupReach() || p.y < at.y - 2))
+        missed.push_back(o);
+    }
+    for (cf::SceneObject* o : missed) {
+      pool().returnBall(o->getComponent<BallState>());
+      o->setActive(false);
+    }
   }
 
   RelayCup& cup() {
@@ -121,15 +140,27 @@ class RelayCupTest : public GameFixture {
     }
     return bursts;
   }
-  /// Held balls no longer between the cup's walls and over its floor.
+  /// How far from its centre line the cup holds balls: its catch volume's half width and the
+  /// rims, where it catches balls at rest.
+  float cupReach() {
+    return cup().object().getComponent<cf::BoxCollider>()->size().x / 2 + RelayCup::kRimReach;
+  }
+  /// Held balls no longer over the cup and its rims, or below its floor.
   int heldOutsideTheCup() {
     cf::Vec3 at = cup().object().position();
     int n = 0;
     for (BallState* b : cup().heldBalls) {
       cf::Vec3 p = b->object().position();
-      n += std::fabs(p.x - at.x) > 3.3f || p.y < at.y - 1.5f;
+      n += std::fabs(p.x - at.x) > cupReach() || p.y < at.y - 1.5f;
     }
     return n;
+  }
+  /// Where each held ball lies in the cup.
+  std::vector<cf::Vec3> heldPlaces() {
+    std::vector<cf::Vec3> out;
+    for (BallState* b : cup().heldBalls)
+      out.push_back(b->object().position() - cup().object().position());
+    return out;
   }
   CameraRig& director() { return *parts().director; }
   /// What the camera the brain shows follows.
@@ -167,10 +198,16 @@ TEST_F(RelayCupTest, CatchesEveryBallInPlayThenSpraysThemInBurstsAfterTheTip) {
     EXPECT_EQ(cup().heldBalls.size(), static_cast<std::size_t>(std::min(c.balls, 80)));
     EXPECT_FLOAT_EQ(gravity().y, tuningGravity()) << "restored as the cup is full";
     EXPECT_FALSE(cup().isFull);
+    EXPECT_EQ(heldOutsideTheCup(), 0);
+    std::vector<cf::Vec3> places = heldPlaces();
     seconds(0.55);
     EXPECT_TRUE(cup().isFull) << "0.5 s after the last catch";
     EXPECT_TRUE(cup().fullIndicator->activeSelf());
-    EXPECT_EQ(heldOutsideTheCup(), 0) << "the heap rode the sink";
+    EXPECT_EQ(heldOutsideTheCup(), 0);
+    std::vector<cf::Vec3> sunk = heldPlaces();
+    ASSERT_EQ(sunk.size(), places.size());
+    for (std::size_t i = 0; i < sunk.size(); ++i)
+      EXPECT_LT((sunk[i] - places[i]).length(), 0.01f) << "the heap rode the sink, ball " << i;
     std::vector<int> bursts = tipAndCountSpray(0.3 + c.sprayed / c.burst * 0.1 + 0.5);
     ASSERT_FALSE(bursts.empty());
     EXPECT_EQ(bursts.front(), c.burst);
