@@ -10,7 +10,7 @@ namespace cf::ball_solver {
 using namespace ball_tuning;
 namespace {
 
-// Two unit vectors across `n`; ball contacts take the same ones in batchBallContacts.
+// Two unit vectors across `n`; ball contacts get the same ones, four at a time, with their batch.
 void tangents(Vec3 n, Vec3& t1, Vec3& t2) {
   t1 = std::fabs(n.x) < 0.57735f ? Vec3{0, n.z, -n.y} : Vec3{n.y, -n.x, 0};
   t1 = t1.normalized();
