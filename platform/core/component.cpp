@@ -5,7 +5,8 @@
 
 namespace cf {
 
-Component::Component(const Component& other) : enabled_(other.enabled_) {}
+Component::Component(const Component& other)
+    : enabled_(other.enabled_), updatesNothing_(other.updatesNothing_) {}
 
 Component::~Component() {
   if (object_) object_->world().routines().stopAll(*this);

@@ -40,7 +40,9 @@ class Component {
   virtual void OnEnable() {}
   virtual void OnDisable() {}
   virtual void OnStart() {}
-  virtual void OnUpdate() {}
+  /// The default does nothing and takes the component off the world's per-frame list, so that
+  /// components without a per-frame routine cost nothing per frame.
+  virtual void OnUpdate() { updatesNothing_ = true; }
   virtual void OnTriggerEnter(Collider&) {}
   virtual void OnTriggerExit(Collider&) {}
   virtual void OnTriggerStay(Collider&) {}
@@ -81,6 +83,8 @@ class Component {
   bool started_ = false;
   bool startQueued_ = false;
   bool updateListed_ = false;
+  bool updatesNothing_ = false;   // its OnUpdate is the default one
+  bool startedRoutines_ = false;  // has ever started a timed routine
   bool destroyed_ = false;
 };
 

@@ -68,6 +68,7 @@ RoutineHandle RoutineRunner::start(Component& owner, Routine routine, std::strin
   auto state = std::make_shared<RoutineState>();
   state->handle = h;
   state->owner = &owner;
+  owner.startedRoutines_ = true;
   state->name = std::move(name);
   states_.push_back(state);
   resume(state);  // up to the first wait
@@ -96,6 +97,7 @@ void RoutineRunner::stop(const std::shared_ptr<RoutineState>& state) {
 }
 
 void RoutineRunner::stopNamed(const Component& owner, std::string_view name) {
+  if (!owner.startedRoutines_) return;
   for (std::size_t i = 0; i < states_.size(); ++i) {
     auto s = states_[i];
     if (s->owner == &owner && s->name == name) stop(s);
@@ -103,6 +105,7 @@ void RoutineRunner::stopNamed(const Component& owner, std::string_view name) {
 }
 
 void RoutineRunner::stopAll(const Component& owner) {
+  if (!owner.startedRoutines_) return;  // most components never start one
   for (std::size_t i = 0; i < states_.size(); ++i) {
     auto s = states_[i];
     if (s->owner == &owner) stop(s);

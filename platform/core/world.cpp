@@ -95,7 +95,7 @@ void World::runUpdates() {
 
 void World::endFrame() {
   std::erase_if(updateList_, [](Component* c) {
-    if (c->live_) return false;
+    if (c->live_ && !c->updatesNothing_) return false;
     c->updateListed_ = false;
     return true;
   });
@@ -315,7 +315,7 @@ void World::refreshComponent(Component& c) {
 
 void World::enableComponent(Component& c) {
   c.live_ = true;
-  if (!c.updateListed_) {
+  if (!c.updateListed_ && !c.updatesNothing_) {
     c.updateListed_ = true;
     pendingUpdates_.push_back(&c);
   }
@@ -331,22 +331,22 @@ void World::disableComponent(Component& c) {
   c.OnDisable();
 }
 
+// Not the per-frame list: it leaves out the components without a per-frame routine.
 std::size_t World::liveComponentCount() const {
   std::size_t n = 0;
-  for (const Component* c : updateList_)
-    n += c->live_ ? 1 : 0;
-  for (const Component* c : pendingUpdates_)
-    n += c->live_ ? 1 : 0;
+  for (const auto& o : objects_) {
+    for (const auto& c : o->components_)
+      n += c->live_ ? 1 : 0;
+  }
   return n;
 }
 
 void World::setFocus(bool hasFocus) {
   std::vector<Component*> live;
-  for (Component* c : updateList_) {
-    if (c->live_) live.push_back(c);
-  }
-  for (Component* c : pendingUpdates_) {
-    if (c->live_) live.push_back(c);
+  for (const auto& o : objects_) {
+    for (const auto& c : o->components_) {
+      if (c->live_) live.push_back(c.get());
+    }
   }
   std::stable_sort(live.begin(), live.end(), runsBefore);
   for (Component* c : live) {

@@ -230,5 +230,40 @@ TEST_F(LifecycleTest, FindsComponentsOnChildrenAndParents) {
   EXPECT_EQ(b.path(), "root/a/b");
 }
 
+// A component without a per-frame routine leaves the world's per-frame list, yet is still
+// told of focus and counted as live; the others stay on it through being turned off and on,
+// and in copies of an object that has run.
+class Quiet : public ComponentOf<Quiet> {
+ public:
+  void OnStart() override { gCalls.push_back("quiet.start"); }
+  void OnFocus(bool focus) override { gCalls.push_back(focus ? "quiet.focus" : "quiet.blur"); }
+};
+
+TEST_F(LifecycleTest, PerFrameCallsReachEveryComponentThatHasThem) {
+  SceneObject& o = world.create("o");
+  o.addComponent<Quiet>();
+  o.addComponent<Recorder>("a");
+  frame();
+  frame();
+  EXPECT_EQ(gCalls,
+            (Calls{"a.create", "a.enable", "quiet.start", "a.start", "a.update", "a.update"}));
+  EXPECT_EQ(world.liveComponentCount(), 2u);
+  gCalls.clear();
+  world.setFocus(false);
+  EXPECT_EQ(gCalls, (Calls{"quiet.blur", "a.blur"}));
+  gCalls.clear();
+  o.setActive(false);
+  o.setActive(true);
+  frame();
+  EXPECT_EQ(gCalls, (Calls{"a.disable", "a.enable", "a.update"}));
+  gCalls.clear();
+  o.setActive(false);
+  SceneObject& copy = world.copy(o, nullptr, {0, 0, 0}, Quat{});
+  copy.setActive(true);
+  frame();
+  EXPECT_EQ(gCalls,
+            (Calls{"a.disable", "a.create", "a.enable", "quiet.start", "a.start", "a.update"}));
+}
+
 }  // namespace
 }  // namespace cf
