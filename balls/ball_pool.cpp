@@ -65,7 +65,8 @@ void BallPool::OnCreate() {
   if (!playerBall) return;
   for (int i = 0; i < poolSize; ++i) {
     cf::SceneObject& copy = world().copy(playerBall->object(), ballParent, {0, 0, 0}, cf::Quat{});
-    freeBalls.push_back(copy.getComponent<BallState>());
+    balls.push_back(copy.getComponent<BallState>());
+    freeBalls.push_back(balls.back());
   }
 }
 

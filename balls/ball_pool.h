@@ -3,6 +3,7 @@
 // the balls they get, returners deactivate them; nothing creates or destroys a ball later.
 
 #include <deque>
+#include <vector>
 
 #include "model/game_layers.h"
 #include "platform/core/component.h"
@@ -51,6 +52,7 @@ class BallState : public cf::ComponentOf<BallState> {
 class BallPool : public cf::ComponentOf<BallPool> {
  public:
   std::deque<BallState*> freeBalls;       // free balls, first in first out
+  std::vector<BallState*> balls;          // every ball of the pool, in the order made
   BallState* playerBall = nullptr;        // the template (inactive)
   cf::SceneObject* ballParent = nullptr;  // the launch cup: parent of every ball
   int poolSize = 4000;

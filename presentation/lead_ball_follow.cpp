@@ -11,17 +11,22 @@ namespace cupfall {
 
 namespace {
 /// The lowest falling ball under the launch cup: active, not held still by the cup, not in
-/// the goal; nullptr if none.
-cf::SceneObject* lowestBall(cf::SceneObject& parent) {
+/// the goal; nullptr if none. Of balls at the same height, the one first among the cup's
+/// children. Reads the pool's list, so that no component is looked up per ball: this runs
+/// every frame over thousands of balls.
+cf::SceneObject* lowestBall(const BallPool& pool, cf::SceneObject& parent) {
+  const cf::Mat4 toWorld = parent.localToWorld();
   cf::SceneObject* lowest = nullptr;
-  for (int i = 0; i < parent.childCount(); ++i) {
-    cf::SceneObject* o = parent.child(i);
-    if (!o->activeSelf()) continue;
-    auto* ball = o->getComponent<BallState>();
-    if (!ball || ball->inGoal()) continue;
-    auto* body = o->getComponent<cf::RigidBody>();
-    if (body && body->isKinematic()) continue;
-    if (!lowest || o->position().y < lowest->position().y) lowest = o;
+  float lowestY = 0;
+  for (const BallState* ball : pool.balls) {
+    cf::SceneObject& o = ball->object();
+    if (!o.activeSelf() || o.parent() != &parent || ball->inGoal()) continue;
+    const float y = toWorld.transformPoint(o.localPosition()).y;
+    if (lowest && !(y < lowestY || (y == lowestY && o.siblingIndex() < lowest->siblingIndex())))
+      continue;
+    if (ball->body && ball->body->isKinematic()) continue;
+    lowest = &o;
+    lowestY = y;
   }
   return lowest;
 }
@@ -45,7 +50,7 @@ void LeadBallFollow::OnUpdate() {
   if (!live || !live->follow) return;
   // A relay cup that has sprayed its balls and still has the view gives it back to them.
   if (live->follow == sprayedCup_) {
-    cf::SceneObject* lowest = lowestBall(*balls);
+    cf::SceneObject* lowest = lowestBall(*pool, *balls);
     if (lowest && lowest->position().y < sprayedCup_->position().y - giveBackDrop) {
       sprayedCup_ = nullptr;
       director->setFollowBody(lowest);
@@ -54,7 +59,7 @@ void LeadBallFollow::OnUpdate() {
   }
   // Only a camera that follows a ball: a relay cup, or a parked camera, keeps its target.
   if (!live->follow->getComponent<BallState>()) return;
-  cf::SceneObject* lowest = lowestBall(*balls);
+  cf::SceneObject* lowest = lowestBall(*pool, *balls);
   if (lowest && lowest->position().y < live->follow->position().y - overtake) live->follow = lowest;
 }
 

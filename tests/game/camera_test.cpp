@@ -248,5 +248,32 @@ TEST_F(Camera, TheLiveFollowCameraMovesOnToABallThatOvertakesItsTarget) {
   EXPECT_EQ(director().followBody(), fast);
 }
 
+TEST_F(Camera, OfBallsFallingLevelTheCameraTakesTheOneFirstAmongTheCupsBalls) {
+  start(1);
+  seconds(1.2);
+  cf::SceneObject* slow = throughTrigger(trigger(0));
+  slow->setPosition({0, -10, -1.5f});
+  frames(1);
+  cf::SceneObject* a = newBall();
+  cf::SceneObject* b = newBall();
+  // The cup's balls in an order other than the pool's: the ball the pool made first goes last.
+  const auto& made = parts().pool->balls;
+  const auto madeAt = [&](cf::SceneObject* o) {
+    return std::find_if(made.begin(), made.end(), [o](BallState* s) { return &s->object() == o; });
+  };
+  cf::SceneObject* madeFirst = madeAt(a) < madeAt(b) ? a : b;
+  cf::SceneObject* expected = madeFirst == a ? b : a;
+  cf::SceneObject* cup = madeFirst->parent();
+  madeFirst->setParent(nullptr);
+  madeFirst->setParent(cup);
+  a->setPosition({20, -30, -1.5f});
+  b->setPosition({25, -30, -1.5f});
+  hold(*a, false);
+  hold(*b, false);
+  frames(2);
+  ASSERT_EQ(a->position().y, b->position().y) << "the two balls fall level";
+  EXPECT_EQ(director().followBody(), expected);
+}
+
 }  // namespace
 }  // namespace cupfall::testing
