@@ -56,12 +56,51 @@ void Trail::record(Vec3 position, double now) {
   last_ = position;
   hasLast_ = true;
   if (count_ == capacity) {
-    head_ = (head_ + 1) % capacity;
+    if (++head_ == capacity) head_ = 0;
     --count_;
   }
-  ring_[static_cast<std::size_t>((head_ + count_) % capacity)] = {position, now};
+  int tail = head_ + count_;
+  if (tail >= capacity) tail -= capacity;
+  ring_[static_cast<std::size_t>(tail)] = {position, now};
   ++count_;
   keepOldestTime();
+}
+
+namespace {
+
+// Thousands of trails, each in memory of its own, are read once a frame: the loop asks for
+// what it reads a few trails ahead, so that it waits for memory once rather than per trail.
+constexpr std::size_t kFetchTrailAhead = 16;
+constexpr std::size_t kFetchPointsAhead = 8;
+
+void fetch(const void* at) {
+  __builtin_prefetch(at);
+}
+
+template <class T>
+void fetchWhole(const T& t) {
+  const char* bytes = reinterpret_cast<const char*>(&t);
+  for (std::size_t b = 0; b < sizeof(T); b += 64)
+    fetch(bytes + b);
+}
+
+}  // namespace
+
+void TrailSystem::fetchTrail(const Trail& t) {
+  fetchWhole(t);
+}
+
+// The oldest point and the one after it (which becomes the oldest when it expires), and the
+// place of the next point.
+void TrailSystem::fetchPoints(const Trail& t) {
+  fetchWhole(t.object());
+  if (t.count_ == 0) return;
+  const std::size_t size = t.ring_.size();
+  const auto wrap = [size](std::size_t i) { return i >= size ? i - size : i; };
+  const auto head = static_cast<std::size_t>(t.head_);
+  fetch(&t.ring_[head]);
+  fetch(&t.ring_[wrap(head + 1)]);
+  fetch(&t.ring_[wrap(head + static_cast<std::size_t>(t.count_))]);
 }
 
 // Balls at rest cost nothing once their points are gone, or until the next one expires; pooled
@@ -73,7 +112,11 @@ void TrailSystem::lateUpdate() {
   const SceneObject* parent = nullptr;
   std::uint64_t parentVersion = 0;
   Mat4 toWorld;
-  for (Trail* t : scene.trails()) {
+  const std::vector<Trail*>& trails = scene.trails();
+  for (std::size_t i = 0; i < trails.size(); ++i) {
+    if (i + kFetchTrailAhead < trails.size()) fetchTrail(*trails[i + kFetchTrailAhead]);
+    if (i + kFetchPointsAhead < trails.size()) fetchPoints(*trails[i + kFetchPointsAhead]);
+    Trail* t = trails[i];
     const SceneObject& o = t->object();
     const std::uint64_t version = o.transformVersion();
     if (t->idle(version, now)) continue;

@@ -91,6 +91,8 @@ class TrailSystem : public WorldSystem {
   void lateUpdate() override;
 
  private:
+  static void fetchTrail(const Trail& t);
+  static void fetchPoints(const Trail& t);
   World& world_;
 };
 

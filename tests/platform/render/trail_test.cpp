@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/render/render_frame.h"
@@ -120,6 +122,48 @@ TEST_F(TrailTest, RibbonTapersFromTheObjectToTheTail) {
   Vec3 across = ribbon.vertices[1].position - ribbon.vertices[0].position;
   EXPECT_NEAR(across.y, 0, 1e-4f);
   EXPECT_NEAR(across.z, 0, 1e-4f);
+}
+
+// Many trails under one parent, as a pool of balls: each keeps the newest points of its own
+// ball, whatever its capacity, and a ball at rest keeps its one point.
+TEST(TrailSystemTest, ManyTrailsEachKeepTheNewestPointsOfTheirOwnBall) {
+  constexpr int kBalls = 40;
+  constexpr int kFrames = 12;
+  World world;
+  world.addSystem<TrailSystem>(world);
+  SceneObject& cup = world.create("cup");
+  cup.setPosition({1, 2, 0});
+  std::vector<SceneObject*> balls;
+  for (int k = 0; k < kBalls; ++k) {
+    SceneObject& ball = world.create("ball", &cup);
+    Trail& t = ball.addComponent<Trail>();
+    t.time = 10;
+    t.minVertexDistance = 0.01f;
+    t.maxPoints = 3 + k % 4;
+    balls.push_back(&ball);
+  }
+  const auto at = [](int k, int frame) {
+    return Vec3{static_cast<float>(k), -0.1f * static_cast<float>((frame + 1) * (1 + k % 3)), 0};
+  };
+  for (int f = 0; f < kFrames; ++f) {
+    for (int k = 0; k < kBalls; ++k) {
+      if (k % 5 != 0) balls[static_cast<std::size_t>(k)]->setLocalPosition(at(k, f));
+    }
+    world.step(kFrame);
+  }
+  for (int k = 0; k < kBalls; ++k) {
+    const Trail& t = *balls[static_cast<std::size_t>(k)]->getComponent<Trail>();
+    if (k % 5 == 0) {
+      EXPECT_EQ(t.pointCount(), 1) << "ball " << k;
+      continue;
+    }
+    ASSERT_EQ(t.pointCount(), t.maxPoints) << "ball " << k;
+    for (int i = 0; i < t.pointCount(); ++i) {
+      const Vec3 expected = at(k, kFrames - t.pointCount() + i) + Vec3{1, 2, 0};
+      EXPECT_NEAR(t.point(i).position.x, expected.x, 1e-5f) << "ball " << k << " point " << i;
+      EXPECT_NEAR(t.point(i).position.y, expected.y, 1e-5f) << "ball " << k << " point " << i;
+    }
+  }
 }
 
 }  // namespace
