@@ -1,6 +1,7 @@
 #include "platform/physics/physics_world.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/core/scene_object.h"
 #include "platform/physics/collider.h"
@@ -35,6 +36,12 @@ void unlinkOnObject(Key& head, Key key, auto& records) {
   while (*link != key)
     link = &records[*link].nextOnObject;
   *link = records[key].nextOnObject;
+}
+
+void fetchObject(const SceneObject& object) {
+  const char* bytes = reinterpret_cast<const char*>(&object);
+  for (std::size_t b = 0; b < sizeof(SceneObject); b += 64)
+    __builtin_prefetch(bytes + b);
 }
 
 template <class Key>
@@ -118,7 +125,10 @@ void PhysicsWorld::setLayersCollide(int a, int b, bool collide) {
 void PhysicsWorld::fixedStep(float dt) {
   enterPending();
   carryOverMoves(true);
+  const auto solverStart = std::chrono::steady_clock::now();
   solver_->step(dt, report_);
+  solverSeconds_ +=
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - solverStart).count();
   writeBack(report_.moved);
   for (const TriggerOverlap& o : report_.overlaps) {
     Collider* trigger = shapes_[o.trigger].collider;
@@ -291,12 +301,17 @@ void PhysicsWorld::carryOverShapes() {
 }
 
 // Balls mostly share a parent, so its inverse transform is worked out once per run of them.
+// Their objects lie apart in memory: the loop asks for the object a few bodies ahead, so that
+// it waits for memory once rather than per body.
 void PhysicsWorld::writeBack(const std::vector<BodyMotion>& moved) {
+  constexpr std::size_t kFetchAhead = 6;
   const SceneObject* parent = nullptr;
   std::uint64_t parentVersion = 0;
   Mat4 toLocal;
   Quat unturn;
-  for (const BodyMotion& m : moved) {
+  for (std::size_t i = 0; i < moved.size(); ++i) {
+    if (i + kFetchAhead < moved.size()) fetchObject(*bodies_[moved[i + kFetchAhead].body].object);
+    const BodyMotion& m = moved[i];
     BodyRecord& r = bodies_[m.body];
     SceneObject& object = *r.object;
     if (const SceneObject* p = object.parent()) {

@@ -86,6 +86,9 @@ class PhysicsWorld final : public WorldSystem {
     int triggerPairs = 0;
   };
   const Stats& lastStep() const { return stats_; }
+  /// Wall-clock seconds spent in the solver's steps since the world was made: lets a bench
+  /// tell the solver's share of a frame from the rest.
+  double solverSeconds() const { return solverSeconds_; }
 
   /// One step of `dt` s, in the order above; the world calls it once per fixed step.
   void fixedStep(float dt) override;
@@ -183,6 +186,7 @@ class PhysicsWorld final : public WorldSystem {
   TriggerBook triggers_;
   StepReport report_;
   Stats stats_;
+  double solverSeconds_ = 0;
   std::vector<ShapeKey> queryKeys_;
   std::vector<Collider*> scratch_;
 };
