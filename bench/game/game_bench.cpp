@@ -13,6 +13,9 @@
 //
 // One iteration is one 1/60 s frame. The pour happens before the timing starts; the timed
 // frames cover the passage through the brick, the release and the pile in the goal cup.
+//
+// BM_RelayPour: the real course's relay cup catching 500 balls and pouring them, on each
+// solver side by side (RelayPour below); one iteration is the whole pour.
 
 #include <benchmark/benchmark.h>
 
@@ -33,10 +36,12 @@
 #include "course/brick.h"
 #include "course/course_section.h"
 #include "course/goal_cup.h"
+#include "course/relay_cup.h"
 #include "model/stage_facts.h"
 #include "model/tuning.h"
 #include "platform/core/scene_object.h"
 #include "platform/physics/box_collider.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 #include "registry/game_parts.h"
 #include "stage/stage_layout.h"
@@ -68,8 +73,10 @@ void pourIntoPlay(GameSession& session, int count) {
   if (delta != 0) stageFactsOf(session.world())->ballsSpawned(delta);
 }
 
-/// The game scene at stage number `stage`, run until its layout has marked the last section.
-std::unique_ptr<GameSession> sessionAtStage(cf::SolverKind solver, int stage) {
+/// The game scene at stage number `stage`, run until its layout has marked the last section;
+/// `pointer`, when given, is the session's scripted pointer.
+std::unique_ptr<GameSession> sessionAtStage(cf::SolverKind solver, int stage,
+                                            cf::ScriptedInput** pointer = nullptr) {
   SessionOptions o;
   o.physics = solver;
   o.persistent = false;
@@ -79,7 +86,9 @@ std::unique_ptr<GameSession> sessionAtStage(cf::SolverKind solver, int stage) {
     s.setInt("BallStageLevel", stage);
     s.setInt("ClearZero", 111);
   };
-  auto session = std::make_unique<GameSession>(o, std::make_unique<cf::ScriptedInput>(o.screen));
+  auto input = std::make_unique<cf::ScriptedInput>(o.screen);
+  if (pointer) *pointer = input.get();
+  auto session = std::make_unique<GameSession>(o, std::move(input));
   for (int f = 0; f < 75; ++f)
     session->step(kFrame);  // the layout marks the last section after 1 s
   return session;
@@ -138,8 +147,19 @@ void BM_OverCountStage(benchmark::State& state) {
 // 20 s of play at 60 frames a second.
 BENCHMARK(BM_OverCountStage)->Iterations(1200)->Unit(benchmark::kMillisecond);
 
+double median(std::vector<double> ms) {
+  std::sort(ms.begin(), ms.end());
+  return ms[ms.size() / 2];
+}
+
+double percentile95(std::vector<double> ms) {
+  std::sort(ms.begin(), ms.end());
+  return ms[std::min(ms.size() - 1, static_cast<std::size_t>(std::ceil(0.95 * ms.size())) - 1)];
+}
+
 struct HeldResult {
   double median = 0, p95 = 0;
+  double restMedian = 0, restP95 = 0;  // the frame without the solver's own steps
   int balls = 0, goal = 0;
   int inCourse = 0, inGoal = 0, fallen = 0;  // where the balls were, on average
 };
@@ -273,18 +293,21 @@ void BM_HeldBalls(benchmark::State& state) {
   HeldScene scene(target, solver);
   scene.fill();
   GameSession& session = scene.session();
-  std::vector<double> ms;
+  const cf::PhysicsWorld& physics = *session.world().system<cf::PhysicsWorld>();
+  std::vector<double> ms, restMs;
   long long balls = 0;
   Census where;
   for (auto _ : state) {
     state.PauseTiming();
     scene.betweenFrames();
     state.ResumeTiming();
+    const double solverBefore = physics.solverSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     session.step(kFrame);
     const double t =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     ms.push_back(t);
+    restMs.push_back(t - (physics.solverSeconds() - solverBefore) * 1000);
     state.SetIterationTime(t / 1000);
     state.PauseTiming();
     balls += activeBalls(session);
@@ -294,11 +317,12 @@ void BM_HeldBalls(benchmark::State& state) {
     where.fallen += c.fallen;
     state.ResumeTiming();
   }
-  std::sort(ms.begin(), ms.end());
   const int frames = static_cast<int>(ms.size());
   HeldResult& r = heldResults()[{target, static_cast<int>(state.range(1))}];
-  r.median = ms[ms.size() / 2];
-  r.p95 = ms[std::min(ms.size() - 1, static_cast<std::size_t>(std::ceil(0.95 * ms.size())) - 1)];
+  r.median = median(ms);
+  r.p95 = percentile95(ms);
+  r.restMedian = median(restMs);
+  r.restP95 = percentile95(restMs);
   r.balls = static_cast<int>(balls / frames);
   r.goal = session.stage().arrivals();
   r.inCourse = where.course / frames;
@@ -306,6 +330,8 @@ void BM_HeldBalls(benchmark::State& state) {
   r.fallen = where.fallen / frames;
   state.counters["median_ms"] = r.median;
   state.counters["p95_ms"] = r.p95;
+  state.counters["rest_median_ms"] = r.restMedian;
+  state.counters["rest_p95_ms"] = r.restP95;
   state.counters["balls_in_play"] = r.balls;
   state.counters["in_course"] = r.inCourse;
   state.counters["in_goal_cup"] = r.inGoal;
@@ -324,23 +350,206 @@ BENCHMARK(BM_HeldBalls)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// BM_RelayPour: the real course's relay cup (stage number 2, the second section) on each
+// solver, side by side. The launch cup is tipped through the pointer into the relay cup, the
+// balls in play are raised to 500 and balls from the pool drop into the cup, four a frame
+// across its width, until it has caught 500; once full it is taken hold of and tipped through
+// the pointer and sprays 500 fresh balls in bursts, which fall on down the course. Every frame
+// from the first drop to 2 s after the spray is timed: median and 95th percentile.
+constexpr int kRelayStage = 2;
+constexpr int kRelayBalls = 500;
+constexpr cf::Vec2 kPlayPoint{270, 430};  // the middle of the screen, away from every button
+
+struct RelayResult {
+  double median = 0, p95 = 0, worst = 0;
+  int frames = 0, caught = 0, ballsInPlay = 0, ballsAtEnd = 0;
+  bool poured = false;
+};
+std::map<int, RelayResult>& relayResults() {
+  static std::map<int, RelayResult> r;
+  return r;
+}
+
+RelayCup* shownRelayCup(GameSession& session) {
+  std::vector<RelayCup*> cups;
+  session.world().find("Course")->getComponentsInChildren<RelayCup>(cups);
+  return cups.empty() ? nullptr : cups.front();
+}
+
+class RelayPour {
+ public:
+  explicit RelayPour(cf::SolverKind solver)
+      : session_(sessionAtStage(solver, kRelayStage, &pointer_)), cup_(shownRelayCup(*session_)) {}
+  RelayCup* cup() { return cup_; }
+
+  /// The launch cup tipped through the pointer, and its balls taken back once they fall: the
+  /// first section's bricks would multiply them into a count the pour cannot match.
+  void tipLaunchCup() {
+    pointer_->push({cf::PointerEvent::Kind::Down, kPlayPoint});
+    untimed(1);
+    pointer_->push({cf::PointerEvent::Kind::Up, kPlayPoint});
+    untimed(60);
+    GameParts& p = parts(*session_);
+    for (cf::SceneObject* o : std::vector<cf::SceneObject*>(p.pool->ballParent->children())) {
+      BallState* ball = o->activeSelf() ? o->getComponent<BallState>() : nullptr;
+      if (!ball) continue;
+      p.pool->returnBall(ball);
+      o->setActive(false);
+    }
+  }
+  /// The catch, the tip and the spray, each frame timed.
+  void pour() {
+    pourIntoPlay(*session_, kRelayBalls);
+    for (int f = 0; f < 60 * 60 && cup_->currentCnt < kRelayBalls; ++f) {
+      const int missing = kRelayBalls - cup_->currentCnt - ballsOnTheirWay();
+      for (int i = 0; i < std::min(missing, 4); ++i)
+        dropOne(i);
+      timed(1);
+    }
+    for (int f = 0; f < 120 && !cup_->isFull; ++f)
+      timed(1);
+    caught_ = cup_->isFull ? cup_->currentCnt : 0;
+    pointer_->push({cf::PointerEvent::Kind::Down, kPlayPoint});
+    timed(2);
+    pointer_->push({cf::PointerEvent::Kind::Up, kPlayPoint});
+    // The spray: bursts of 11 every 0.1 s after the turn, then 2 s of the balls falling.
+    timed(30);
+    poured_ = cup_->isPoured;
+    timed(static_cast<int>((kRelayBalls / 11 * 0.1 + 2) * 60));
+  }
+  /// Whether the cup tipped once taken hold of.
+  bool poured() const { return poured_; }
+  /// Balls the cup had caught when it became full (0: it never did).
+  int caught() const { return caught_; }
+  const std::vector<double>& frameMs() const { return ms_; }
+  GameSession& session() { return *session_; }
+
+ private:
+  void untimed(int frames) {
+    for (int f = 0; f < frames; ++f)
+      session_->step(kFrame);
+  }
+  void timed(int frames) {
+    for (int f = 0; f < frames; ++f) {
+      const auto t0 = std::chrono::steady_clock::now();
+      session_->step(kFrame);
+      ms_.push_back(
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+  }
+  // Balls in play above the cup's floor and beside it, not yet caught.
+  int ballsOnTheirWay() {
+    const cf::Vec3 at = cup_->object().position();
+    int n = 0;
+    for (cf::SceneObject* o : parts(*session_).pool->ballParent->children()) {
+      if (!o->activeSelf() || !o->getComponent<BallState>()) continue;
+      const cf::Vec3 p = o->position();
+      n += p.y > at.y - 2 && std::fabs(p.x - at.x) < 4;
+    }
+    return n;
+  }
+  // At 2.5 above the cup a ball is in the catch volume at once.
+  void dropOne(int slot) {
+    BallState* ball = parts(*session_).pool->takeBall();
+    if (!ball) return;
+    const cf::Vec3 at =
+        cup_->object().position() + cf::Vec3{-2.0f + 1.3f * static_cast<float>(slot), 2.5f, 0};
+    ball->object().setPosition(at);
+    ball->object().setActive(true);
+  }
+
+  cf::ScriptedInput* pointer_ = nullptr;
+  std::unique_ptr<GameSession> session_;
+  RelayCup* cup_;
+  int caught_ = 0;
+  bool poured_ = false;
+  std::vector<double> ms_;
+};
+
+void BM_RelayPour(benchmark::State& state) {
+  const auto solver = state.range(0) ? cf::SolverKind::Ode : cf::SolverKind::Ball;
+  RelayResult& r = relayResults()[static_cast<int>(state.range(0))];
+  for (auto _ : state) {
+    RelayPour scene(solver);
+    if (!scene.cup()) {
+      state.SkipWithError("no relay cup shown at the bench's stage");
+      return;
+    }
+    scene.tipLaunchCup();
+    scene.pour();
+    const std::vector<double>& ms = scene.frameMs();
+    double total = 0;
+    for (double t : ms)
+      total += t;
+    state.SetIterationTime(total / 1000);
+    r.median = median(ms);
+    r.p95 = percentile95(ms);
+    r.worst = *std::max_element(ms.begin(), ms.end());
+    r.frames = static_cast<int>(ms.size());
+    r.caught = scene.caught();
+    r.poured = scene.poured();
+    r.ballsInPlay = scene.session().stage().ballsInPlay();
+    r.ballsAtEnd = activeBalls(scene.session());
+  }
+  state.counters["median_ms"] = r.median;
+  state.counters["p95_ms"] = r.p95;
+  state.counters["worst_ms"] = r.worst;
+  state.counters["frames"] = r.frames;
+  state.counters["caught"] = r.caught;
+  state.counters["balls_in_play_after"] = r.ballsInPlay;
+  state.counters["active_balls_after"] = r.ballsAtEnd;
+  if (r.caught < kRelayBalls || !r.poured) {
+    state.SkipWithError("the relay cup did not catch 500 balls and pour them");
+  }
+}
+// One whole pour per iteration; solver 0: ball, 1: ODE.
+BENCHMARK(BM_RelayPour)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("ode")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void printRelayTable() {
+  auto b = relayResults().find(0);
+  auto o = relayResults().find(1);
+  if (b == relayResults().end() || o == relayResults().end()) return;
+  const RelayResult& x = b->second;
+  const RelayResult& y = o->second;
+  std::printf(
+      "\nThe relay cup of the real course catching and pouring 500 balls: physics and game logic "
+      "per 1/60 s frame, ms, over the %d / %d frames from the first drop to 2 s after the "
+      "spray (ball / ODE)\n\n"
+      "| solver | median | p95 | worst | caught | balls in play after | active balls after |\n"
+      "|---|---|---|---|---|---|---|\n"
+      "| ball | %.2f | %.2f | %.2f | %d | %d | %d |\n"
+      "| ODE | %.2f | %.2f | %.2f | %d | %d | %d |\n",
+      x.frames, y.frames, x.median, x.p95, x.worst, x.caught, x.ballsInPlay, x.ballsAtEnd, y.median,
+      y.p95, y.worst, y.caught, y.ballsInPlay, y.ballsAtEnd);
+}
+
 void printHeldTable() {
   if (heldResults().empty()) return;
   std::printf(
       "\nThe game scene held at N balls in play: physics and game logic per 1/60 s frame, ms; "
-      "where the balls were on average (in the course / in the goal cup / fallen past it)\n\n"
-      "| N | ball median | ball p95 | ODE median | ODE p95 | balls in play (ball / ODE) | "
-      "ball: course / cup / fallen | ODE: course / cup / fallen |\n"
-      "|---|---|---|---|---|---|---|---|\n");
+      "the frame without the solver's own steps (rest); where the balls were on average (in the "
+      "course / in the goal cup / fallen past it)\n\n"
+      "| N | ball median | ball p95 | ODE median | ODE p95 | rest median (ball / ODE) | "
+      "rest p95 (ball / ODE) | balls in play (ball / ODE) | ball: course / cup / fallen | "
+      "ODE: course / cup / fallen |\n"
+      "|---|---|---|---|---|---|---|---|---|---|\n");
   for (int n : {1000, 2000, 4000}) {
     auto b = heldResults().find({n, 0});
     auto o = heldResults().find({n, 1});
     if (b == heldResults().end() || o == heldResults().end()) continue;
     const HeldResult& x = b->second;
     const HeldResult& y = o->second;
-    std::printf("| %d | %.2f | %.2f | %.2f | %.2f | %d / %d | %d / %d / %d | %d / %d / %d |\n", n,
-                x.median, x.p95, y.median, y.p95, x.balls, y.balls, x.inCourse, x.inGoal, x.fallen,
-                y.inCourse, y.inGoal, y.fallen);
+    std::printf(
+        "| %d | %.2f | %.2f | %.2f | %.2f | %.2f / %.2f | %.2f / %.2f | %d / %d | %d / %d / %d | "
+        "%d / %d / %d |\n",
+        n, x.median, x.p95, y.median, y.p95, x.restMedian, y.restMedian, x.restP95, y.restP95,
+        x.balls, y.balls, x.inCourse, x.inGoal, x.fallen, y.inCourse, y.inGoal, y.fallen);
   }
 }
 
@@ -353,5 +562,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   cupfall::printHeldTable();
+  cupfall::printRelayTable();
   return 0;
 }
