@@ -301,15 +301,19 @@ void PhysicsWorld::carryOverShapes() {
 }
 
 // Balls mostly share a parent, so its inverse transform is worked out once per run of them.
-// Their objects lie apart in memory: the loop asks for the object a few bodies ahead, so that
-// it waits for memory once rather than per body.
+// Their records and objects lie apart in memory: the loop asks for the record some bodies
+// ahead and for its object a few bodies ahead, so that it waits for memory once rather than
+// per body.
 void PhysicsWorld::writeBack(const std::vector<BodyMotion>& moved) {
+  constexpr std::size_t kFetchRecordAhead = 12;
   constexpr std::size_t kFetchAhead = 6;
   const SceneObject* parent = nullptr;
   std::uint64_t parentVersion = 0;
   Mat4 toLocal;
   Quat unturn;
   for (std::size_t i = 0; i < moved.size(); ++i) {
+    if (i + kFetchRecordAhead < moved.size())
+      __builtin_prefetch(&bodies_[moved[i + kFetchRecordAhead].body]);
     if (i + kFetchAhead < moved.size()) fetchObject(*bodies_[moved[i + kFetchAhead].body].object);
     const BodyMotion& m = moved[i];
     BodyRecord& r = bodies_[m.body];

@@ -90,17 +90,19 @@ void TrailSystem::fetchTrail(const Trail& t) {
   fetchWhole(t);
 }
 
-// The oldest point and the one after it (which becomes the oldest when it expires), and the
-// place of the next point.
+// The times of the oldest point and of the one after it (which becomes the oldest when the
+// first expires), and the place of the next point; a point may straddle two cache lines.
 void TrailSystem::fetchPoints(const Trail& t) {
   fetchWhole(t.object());
   if (t.count_ == 0) return;
   const std::size_t size = t.ring_.size();
   const auto wrap = [size](std::size_t i) { return i >= size ? i - size : i; };
   const auto head = static_cast<std::size_t>(t.head_);
-  fetch(&t.ring_[head]);
-  fetch(&t.ring_[wrap(head + 1)]);
-  fetch(&t.ring_[wrap(head + static_cast<std::size_t>(t.count_))]);
+  const TrailPoint& next = t.ring_[wrap(head + static_cast<std::size_t>(t.count_))];
+  fetch(&t.ring_[head].time);
+  fetch(&t.ring_[wrap(head + 1)].time);
+  fetch(&next.position);
+  fetch(&next.time);
 }
 
 // Balls at rest cost nothing once their points are gone, or until the next one expires; pooled
