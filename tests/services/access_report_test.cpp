@@ -12,14 +12,17 @@ namespace {
 class AccessReport : public ServicesFixture {
  protected:
   /// A run: a new world over the same store, the package started by the first-scene hook.
+  /// A collector that answers gets seconds to do it: under the sanitizers on a busy machine
+  /// half a second was once too short, and the timed-out try was sent again.
   void run(const std::string& url, const std::string& platform = "desktop",
-           std::function<void(Vantora::PublisherSettings&)> adjust = {}) {
+           std::function<void(Vantora::PublisherSettings&)> adjust = {},
+           double timeoutSeconds = 5) {
     makeWorld([&](Vantora::PublisherRuntimeOptions& o) {
       o.settings.set("platform", platform);
       // Phone builds take their https endpoint from the settings; tests point it at loopback.
       o.settings.accessReportUrl = url;
       o.settings.developmentReportUrl = url;
-      o.settings.reportTimeoutSeconds = 0.5;
+      o.settings.reportTimeoutSeconds = timeoutSeconds;
       o.accessReport = true;
       if (adjust) adjust(o.settings);
     });
@@ -135,19 +138,20 @@ struct Misbehaviour {
   const char* platform;
   int attempts;
   const char* errorLine;
+  double timeoutSeconds;  ///< short where the timeout is what ends a try
 };
 
 TEST_F(AccessReport, FailingServersAreRetriedAndNothingIsStored) {
   const Misbehaviour cases[] = {
-      {"500", "android", 11, "[ORVANE] ERROR: 500"},
-      {"hang", "desktop", 2, "[ORVANE] ERROR: 0"},  // answers nothing: the timeout ends it
-      {"drop", "desktop", 2, "[ORVANE] ERROR: 0"},  // closes the connection without an answer
+      {"500", "android", 11, "[ORVANE] ERROR: 500", 5},
+      {"hang", "desktop", 2, "[ORVANE] ERROR: 0", 0.5},  // answers nothing: the timeout ends it
+      {"drop", "desktop", 2, "[ORVANE] ERROR: 0", 5},    // closes the connection without an answer
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
     log.clear();
     Collector collector(c.answer);
-    run(collector.url(), c.platform);
+    run(collector.url(), c.platform, {}, c.timeoutSeconds);
     finish();
     EXPECT_EQ(collector.attempts().size(), static_cast<std::size_t>(c.attempts));
     EXPECT_EQ(logged(c.errorLine), c.attempts - 1);
