@@ -198,7 +198,8 @@ void BallBackend::setKinematic(BodyKey key, bool kinematic) {
   velocity_[d] = {};
   angular_[d] = {};
   force_[d] = {};
-  flags_[d] = kinematic ? kKinematic : 0;
+  flags_[d] = kinematic ? kKinematic : kLetGo;
+  anyLetGo_ = anyLetGo_ || !kinematic;
   idle_[d] = 0;
 }
 

@@ -263,6 +263,11 @@ void BallBackend::batchBallContacts() {
     batch.reachB[lane] = c.reachB;
     batch.separation[lane] = c.separation;
     const Warm* w = ballWarm_.find(c.key);
+    if (c.separation <= -kWarmStartDepth && ((flags_[a] | flags_[b]) & kLetGo)) {
+      batch.placed |= static_cast<std::uint8_t>(1u << lane);
+      flags_[a] |= kPlacedTouch;
+      flags_[b] |= kPlacedTouch;
+    }
     if (w && c.separation > -kWarmStartDepth) {
       batch.impulse[0][lane] = w->normal;
       batch.warmed |= static_cast<std::uint8_t>(1u << lane);
@@ -362,9 +367,15 @@ void BallBackend::solveBatchesWith(const Softness& soft) {
       F4 bias = select(apart, s * splat(soft.inverseH), zero);
       F4 massScale = splat(1), impulseScale = zero;
       if constexpr (kPushOut) {
-        bias = select(apart, bias, max4(splat(soft.biasRate) * s, splat(-kMaxPushOut)));
-        massScale = select(apart, massScale, splat(soft.massScale));
-        impulseScale = select(apart, impulseScale, splat(soft.impulseScale));
+        const M4 placed = {batch.placed & 1 ? -1 : 0, batch.placed & 2 ? -1 : 0,
+                           batch.placed & 4 ? -1 : 0, batch.placed & 8 ? -1 : 0};
+        const F4 rate = select(placed, splat(soft.placedBiasRate), splat(soft.biasRate));
+        bias = select(apart, bias, max4(rate * s, splat(-kMaxPushOut)));
+        massScale = select(apart, massScale,
+                           select(placed, splat(soft.placedMassScale), splat(soft.massScale)));
+        impulseScale =
+            select(apart, impulseScale,
+                   select(placed, splat(soft.placedImpulseScale), splat(soft.impulseScale)));
       }
       const F4 vn = dot(sb.velocity - sa.velocity, n);
       const F4 lambda = -load(batch.mass[0]) * massScale * (vn + bias) - impulseScale * i0;

@@ -175,7 +175,10 @@ void BallBackend::solveContacts(float h, bool useBias) {
   const float a1 = 2 * kContactDampingRatio + h * omega;
   const float a2 = h * omega * a1;
   const float a3 = 1 / (1 + a2);
-  const Softness soft{omega / a1, a2 * a3, a3, 1 / h, useBias};
+  const float p1 = 2 * kPlacedDampingRatio + h * omega;
+  const float p2 = h * omega * p1;
+  const float p3 = 1 / (1 + p2);
+  const Softness soft{omega / a1, a2 * a3, a3, 1 / h, useBias, omega / p1, p2 * p3, p3};
   for (std::size_t i = 0; i < contacts_.size();) {
     const std::uint32_t n = contacts_[i].points;
     if (n == 1) {

@@ -43,9 +43,26 @@ void BallBackend::step(float dt, StepReport& out) {
   takeMotion();
   finishBodies(dt);
   keepImpulses();
+  endPlacedOverlaps();
   report(out);
   sleepIdleGroups(dt);
   report_ = nullptr;
+}
+
+// A body let go keeps its placed overlaps soft until a step finds none of them deep.
+void BallBackend::endPlacedOverlaps() {
+  if (!anyLetGo_) return;
+  anyLetGo_ = false;
+  for (std::uint32_t d = 1; d < keyOf_.size(); ++d) {
+    if (!(flags_[d] & kLetGo)) continue;
+    if (flags_[d] & kPlacedTouch) {
+      anyLetGo_ = true;
+      flags_[d] &= static_cast<std::uint8_t>(~kPlacedTouch);
+    } else {
+      flags_[d] &= static_cast<std::uint8_t>(~kLetGo);
+    }
+  }
+  flags_[kWorld] &= static_cast<std::uint8_t>(~kPlacedTouch);
 }
 
 // Kinematic bodies get the velocity that reaches their target in this step.

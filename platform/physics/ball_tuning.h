@@ -30,6 +30,13 @@ inline constexpr float kSpeculativeDistance = 0;
 /// of the 48 tips of seeds 1 to 8 (ODE: 2, at most 15 m/s); they reached the first brick row
 /// before the bot's colour tap. At 5 cm none is thrown; a settled pile keeps its warm start.
 inline constexpr float kWarmStartDepth = 0.05f;
+/// The damping ratio of a contact deeper than kWarmStartDepth that a body let go (kinematic until
+/// then) starts the step in: an overlap it was placed in, not one it struck. At 20 such an overlap
+/// is pushed apart at about a tenth of its depth per 0.01 s, the general solver's rate. At 5, as
+/// struck contacts are, the launch cup's set (placed 0.28 m deep) jammed in the upturned cup and
+/// then broke out sideways: seven balls spread 4.6-6.1 m wide in the first 20 m of their fall
+/// (now 3.3-3.5, the general solver 2.1-3.0). Struck contacts keep 5, or piles sink deeper.
+inline constexpr float kPlacedDampingRatio = 20;
 /// m: overlap allowed at rest, so that resting contacts stay made from step to step.
 inline constexpr float kLinearSlop = 0.0005f;
 /// Coulomb friction of every contact, the general solver's. With 0.3 balls reached the first

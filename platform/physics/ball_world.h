@@ -107,6 +107,7 @@ struct alignas(16) BallBatch {
   std::uint32_t count = 0;
   std::uint8_t movingA = 0, movingB = 0;  // bit k: lane k's body moves
   std::uint8_t warmed = 0;                // bit k: lane k starts from the last step's impulses
+  std::uint8_t placed = 0;                // bit k: lane k's overlap was placed, not struck
   std::uint32_t a[4] = {}, b[4] = {};
   float nx[4] = {}, ny[4] = {}, nz[4] = {};
   float tx[4] = {}, ty[4] = {}, tz[4] = {};  // the first friction direction
@@ -198,9 +199,11 @@ class BallBackend final : public PhysicsBackend {
   enum : std::uint8_t {
     kKinematic = 1,
     kSleeping = 2,
-    kWoken = 4,    // asleep when the step began, woken by a contact in it
-    kPushing = 8,  // kinematic, moving in this step
-    kJoined = 16,  // woken, and its contacts made
+    kWoken = 4,         // asleep when the step began, woken by a contact in it
+    kPushing = 8,       // kinematic, moving in this step
+    kJoined = 16,       // woken, and its contacts made
+    kLetGo = 32,        // made dynamic where it stood; its deep overlaps were placed, not struck
+    kPlacedTouch = 64,  // let go, and in a placed overlap in this step
   };
 
   // Steps, in the order they run.
@@ -231,6 +234,7 @@ class BallBackend final : public PhysicsBackend {
   struct Softness {
     float biasRate, massScale, impulseScale, inverseH;
     bool useBias;
+    float placedBiasRate, placedMassScale, placedImpulseScale;  // the same for placed overlaps
   };
   void solveContacts(float h, bool useBias);
   void solvePoint(SolverContact& c, const Softness& soft);
@@ -243,6 +247,7 @@ class BallBackend final : public PhysicsBackend {
   void solveBatchesWith(const Softness& soft);
   bool isPlainBall(const Shape& s) const;
   void integratePositions(float h);
+  void endPlacedOverlaps();
   void takeMotion();
   void finishBodies(float dt);
   void keepImpulses();
@@ -328,6 +333,7 @@ class BallBackend final : public PhysicsBackend {
   WarmCache ballWarm_;
   StepReport* report_ = nullptr;
   float maxBallRadius_ = 0;
+  bool anyLetGo_ = false;  // some body still carries kLetGo
 };
 
 }  // namespace cf::ball_solver

@@ -1,6 +1,6 @@
 // Balls held kinematic under a cup of static walls ride every move of the cup, and once let go
 // fall out of it: a relay cup's heap rides its sink and its drag, a launch cup's set leaves the
-// cup once it is upside down.
+// cup once it is upside down, as one stream.
 
 #include <algorithm>
 #include <cmath>
@@ -126,6 +126,71 @@ TEST_P(CarriedSet, ASetLetGoInAnUpturnedCupFallsOutOfIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Solvers, CarriedSet, everySolver(), solverTestName);
+
+// The launch cup's sets of 5 to 8 balls, turned either way. Placed 0.28 deep, the overlaps are
+// pushed apart as the set falls, and it leaves the cup as one stream. Pushed apart as hard as a
+// struck overlap, a set of seven jammed in the cup and then burst out sideways, its centres
+// spread up to 6 m wide in the first 20 m below the mouth (the cup itself is 2.6 wide).
+struct SetCase {
+  const char* name;
+  int balls;
+  float turn;
+};
+
+class LaunchCupSet : public OnEverySolverWith<SetCase> {};
+
+TEST_P(LaunchCupSet, LeavesTheUpturnedCupAsOneStream) {
+  PhysicsScene s(solver());
+  s.physics.setGravity({0, -19.62f, 0});
+  Cup cup(s, {0, 13.5f, 0}, 2.6f, 2.6f, -1.05f);
+  const Vec3 set[] = {{0.4f, -0.5f, 0}, {-0.32f, -0.42f, 0}, {0.46f, 0.21f, 0}, {-0.49f, 0.3f, 0},
+                      {0, 0.8f, 0},     {0.68f, 1, 0},       {-0.65f, 1.1f, 0}, {0, 1.5f, 0}};
+  std::vector<SceneObject*> balls;
+  for (int i = 0; i < param().balls; ++i)
+    balls.push_back(&heldBall(s, *cup.root, set[i], 0.5f));
+  s.world.step(kFrame);
+  bool letGo = false;
+  Tween turn = rotateTo(*cup.root, {0, 0, param().turn}, 0.4f, RotateMode::Given).onComplete([&] {
+    for (SceneObject* b : balls)
+      b->getComponent<RigidBody>()->setKinematic(false);
+    letGo = true;
+  });
+  for (int f = 0; f < 30 && !letGo; ++f)
+    s.world.step(kFrame);
+  ASSERT_TRUE(letGo);
+
+  const float mouth = cup.root->position().y - cup.top;
+  float widest = 0;
+  int out = -1;
+  for (int f = 0; f < 150; ++f) {
+    s.world.step(kFrame);
+    float left = 1e9f, right = -1e9f;
+    bool allOut = true;
+    for (SceneObject* b : balls) {
+      const Vec3 p = b->position();
+      allOut = allOut && p.y + 0.5f < mouth;
+      if (p.y < mouth && p.y > mouth - 20) {
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+      }
+    }
+    widest = std::max(widest, right - left);
+    if (allOut && out < 0) out = f;
+  }
+  EXPECT_LT(widest, 4.0f) << "the widest the set's centres spread in the first 20 m";
+  EXPECT_GE(out, 0) << "every ball out of the cup";
+  EXPECT_LT(out, 72) << "every ball out of the cup within 1.2 s";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, LaunchCupSet,
+                         ::testing::Combine(everySolver(),
+                                            ::testing::Values(SetCase{"Five", 5, 180},
+                                                              SetCase{"Six", 6, 180},
+                                                              SetCase{"Seven", 7, 180},
+                                                              SetCase{"SevenTurnedLeft", 7, -180},
+                                                              SetCase{"Eight", 8, 180},
+                                                              SetCase{"EightTurnedLeft", 8, -180})),
+                         [](const auto& info) { return caseName(info); });
 
 }  // namespace
 }  // namespace cf::test
