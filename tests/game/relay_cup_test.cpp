@@ -44,7 +44,12 @@ class RelayCupTest : public GameFixture {
     press();
     frames(1);
     release();
-    seconds(2.5);  // the launch cup turns and its balls fall into the relay cup
+    // The launch cup turns and its balls fall into the relay cup. How soon the set gets there
+    // is the solver's (it comes apart more slowly on one), so time from the first catch. Waits
+    // go by 0.1 s, five whole physics steps, so that a frame steps physics as it did at 2.5 s.
+    for (int i = 0; i < 40 && cup().currentCnt == 0; ++i)
+      seconds(0.1);
+    seconds(0.2);
     takeBackMisses();
   }
 
