@@ -144,7 +144,7 @@ std::vector<ValueOption> valueOptions() {
        [](Options& o, const std::string& v) { return readPath(v, o.session.tracePath); }},
       {"--max-seconds S", "stop after S seconds of real time (a safety stop)",
        [](Options& o, const std::string& v) { return readSeconds(v, o.maxSeconds); }},
-      {"--physics NAME", "the physics solver: ode (default) or ball; else $CUPFALL_PHYSICS",
+      {"--physics NAME", "the physics solver: ball (default) or ode; else $CUPFALL_PHYSICS",
        [](Options& o, const std::string& v) -> Problem {
          o.session.physics = cf::solverFromName(v);
          if (!o.session.physics) return "not a physics solver (ball or ode)";

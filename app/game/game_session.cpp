@@ -33,12 +33,12 @@ std::string joined(const std::vector<std::string>& keys) {
   return out;
 }
 
-// The solver the options name, else the environment's, else the general one (the golden
-// pictures and the tuning of the courses were made on it).
+// The solver the options name, else the environment's, else the ball solver, made for the
+// thousands of balls the game pours (ODE stays a choice, to compare the game on both).
 cf::SolverKind pickSolver(const std::optional<cf::SolverKind>& chosen) {
   if (chosen) return *chosen;
   const char* name = std::getenv("CUPFALL_PHYSICS");
-  if (!name || !*name) return cf::SolverKind::Ode;
+  if (!name || !*name) return cf::SolverKind::Ball;
   if (auto kind = cf::solverFromName(name)) return *kind;
   throw cf::DataError(std::string("CUPFALL_PHYSICS: unknown physics solver \"") + name +
                       "\" (ball or ode)");

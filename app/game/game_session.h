@@ -33,7 +33,7 @@ struct SessionOptions {
   bool keepTrace = false;            // keep trace lines in memory (tests)
   bool persistent = true;            // false: the store lives in memory only
   cf::Vec2 screen{540, 960};         // screen size in pixels (headless)
-  /// The physics solver; unset: $CUPFALL_PHYSICS ("ball" or "ode"), else ODE.
+  /// The physics solver; unset: $CUPFALL_PHYSICS ("ball" or "ode"), else the ball solver.
   std::optional<cf::SolverKind> physics;
   /// Runs on the store before the scene loads (tests set up saved state here).
   std::function<void(cf::KeyValueStore&)> beforeLoad;

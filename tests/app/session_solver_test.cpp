@@ -1,5 +1,5 @@
 // The session runs the physics solver it was told to (the option, else $CUPFALL_PHYSICS, else
-// ODE), and the developer panel names the one that runs.
+// the ball solver), and the developer panel names the one that runs.
 
 #include <cstdlib>
 #include <memory>
@@ -58,10 +58,11 @@ TEST_P(SessionSolver, IsTheChosenOneAndThePanelSaysSo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SessionSolver,
-    ::testing::Values(SolverCase{"Default", std::nullopt, nullptr, "ode"},
-                      SolverCase{"Option", cf::SolverKind::Ball, nullptr, "ball"},
-                      SolverCase{"Environment", std::nullopt, "ball", "ball"},
-                      SolverCase{"OptionOverEnvironment", cf::SolverKind::Ode, "ball", "ode"}),
+    ::testing::Values(SolverCase{"Default", std::nullopt, nullptr, "ball"},
+                      SolverCase{"EmptyEnvironment", std::nullopt, "", "ball"},
+                      SolverCase{"Option", cf::SolverKind::Ode, nullptr, "ode"},
+                      SolverCase{"Environment", std::nullopt, "ode", "ode"},
+                      SolverCase{"OptionOverEnvironment", cf::SolverKind::Ball, "ode", "ball"}),
     [](const ::testing::TestParamInfo<SolverCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
