@@ -2,9 +2,10 @@
 // display, Mesa's software renderer), at a fixed step and seed, compared with the pictures in
 // tests/game_window/golden with a tolerance. A rendering regression changes them and fails.
 //
-// Regenerate them on purpose (after a change to the look meant to show):
+// Regenerate them on purpose (after a change to the look or the behaviour meant to show):
 //   CUPFALL_UPDATE_GOLDEN=1 ctest --test-dir build -R game_window_tests
-// (or scripts/update-golden-screenshots), then look at every picture before committing.
+// (or scripts/update-pictures, or scripts/update-pins for every pin), then look at every
+// picture before committing.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,8 @@ const std::string kOutDir = std::string(CUPFALL_TEST_OUTPUT_DIR) + "/golden";
 
 struct Shot {
   const char* name;
-  double at;  // seconds since start
+  double at;                    // seconds since start, or since `after`
+  const char* after = nullptr;  // a trace event: the picture is taken `at` after its first frame
 };
 
 /// One run of the game: its options and the pictures it takes.
@@ -35,10 +38,11 @@ struct GameRun {
   std::vector<Shot> shots;
 };
 
-// Seed 5 plays the first stage (its goal cup counting at 13.56 s) and clears it: the clear
-// screen from 16.7 s, the ranking board's announcement and the reward choice (the gauge
-// swinging, the cross-promotion clip) from 19.3 s, the next button from 20.3 s; the colour
-// lesson stands the game still from 3.4 s to 4.4 s of real time.
+// Seed 5 plays the first stage (its goal cup counting at 13.56 s) and clears it: the ranking
+// board's announcement and the reward choice (the gauge swinging, the cross-promotion clip)
+// come 2.6 s after the clear screen, the next button 3.8 s after it; the colour lesson stands
+// the game still for about a second of real time. Moments tied to an event are found in a
+// trace of a first run, so that a change of the physics moves the picture with them.
 std::vector<GameRun> runs() {
   const std::string script =
       std::string(CUPFALL_SOURCE_DIR) + "/tests/game_window/data/open_settings.script";
@@ -47,11 +51,14 @@ std::vector<GameRun> runs() {
   return {
       {"a stage from start to clear",
        "--autoplay --seed 5 --size 270x480",
-       {{"first-frame", 0.1}, {"colour-lesson", 4.0}, {"goal-counting", 13.56}, {"clear", 20.0}}},
-      // The scripted taps lose the first stage: its fail screen is up from about 13 s.
+       {{"first-frame", 0.1},
+        {"colour-lesson", 0.5, "colour_hint"},
+        {"goal-counting", 13.56},
+        {"clear", 3.1, "clear_screen"}}},
+      // The scripted taps lose the first stage; the retry button comes 1 s after the fail screen.
       {"a stage failed by hand",
        "--seed 5 --size 270x480 --script \"" + failScript + "\"",
-       {{"fail", 14.0}}},
+       {{"fail", 1.3, "fail_screen"}}},
       // Seed 1's balls are in view at 9 s, their colour settled since 5.9 s.
       {"a stage in play", "--autoplay --seed 1 --size 270x480", {{"stage-in-play", 9.0}}},
       {"settings opened by a tap",
@@ -61,15 +68,14 @@ std::vector<GameRun> runs() {
   };
 }
 
-/// Runs the game and returns everything it printed.
-std::string play(const GameRun& run, const std::string& dataDir, int& exitCode) {
+/// Runs the game with `extra` options and returns everything it printed.
+std::string play(const GameRun& run, const std::string& dataDir, const std::string& extra,
+                 int& exitCode) {
+  std::filesystem::remove_all(dataDir);
   std::string command = std::string("\"") + CUPFALL_GAME_EXE + "\" " + run.options +
                         " --data-dir \"" + dataDir + "\" --scene \"" + CUPFALL_SOURCE_DIR +
                         "/assets/scenes/game.json\" --fixed-step 0.0166667 --require-x11" +
-                        " --draw-near-screenshots --no-logo";
-  for (const Shot& s : run.shots)
-    command += " --screenshot \"" + kOutDir + "/" + s.name + ".png\" --at " + std::to_string(s.at);
-  command += " 2>&1";
+                        " --draw-near-screenshots --no-logo" + extra + " 2>&1";
   std::string output;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return "cannot start " + command;
@@ -78,6 +84,44 @@ std::string play(const GameRun& run, const std::string& dataDir, int& exitCode) 
     output += buffer.data();
   exitCode = pclose(pipe);
   return output;
+}
+
+/// The window's clock (frame / 60 at the fixed step) at the first `event` of a trace, or -1.
+double firstEventAt(const std::string& tracePath, const std::string& event) {
+  std::ifstream in(tracePath);
+  const std::string tag = "\"event\":\"" + event + "\"";
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(tag) == std::string::npos) continue;
+    const std::size_t at = line.find("\"frame\":");
+    if (at != std::string::npos) return std::stoi(line.substr(at + 8)) / 60.0;
+  }
+  return -1;
+}
+
+/// The seconds since start of each shot of `run`; a first run with a trace finds the events.
+std::vector<double> shotTimes(const GameRun& run, const std::string& dataDir, std::string& log) {
+  std::vector<double> times;
+  bool traced = false;
+  const std::string tracePath = kOutDir + "/trace.jsonl";
+  for (const Shot& s : run.shots) {
+    if (!s.after) {
+      times.push_back(s.at);
+      continue;
+    }
+    if (!traced) {
+      int exitCode = -1;
+      log =
+          play(run, dataDir,
+               " --trace \"" + tracePath + "\" --screenshot \"" + kOutDir + "/traced.png\" --at 40",
+               exitCode);
+      traced = true;
+      if (exitCode != 0) return {};
+    }
+    const double at = firstEventAt(tracePath, s.after);
+    if (at < 0) return {};
+    times.push_back(at + s.at);
+  }
+  return times;
 }
 
 struct Difference {
@@ -106,9 +150,16 @@ TEST(GoldenScreenshots, MatchTheReferences) {
   for (const GameRun& run : runs()) {
     SCOPED_TRACE(run.label);
     const std::string dataDir = kOutDir + "/data";
-    std::filesystem::remove_all(dataDir);
+    std::string traceLog;
+    const std::vector<double> times = shotTimes(run, dataDir, traceLog);
+    ASSERT_EQ(times.size(), run.shots.size()) << "an event the pictures wait for never came:\n"
+                                              << traceLog;
+    std::string shots;
+    for (std::size_t i = 0; i < times.size(); ++i)
+      shots += " --screenshot \"" + kOutDir + "/" + run.shots[i].name + ".png\" --at " +
+               std::to_string(times[i]);
     int exitCode = -1;
-    const std::string log = play(run, dataDir, exitCode);
+    const std::string log = play(run, dataDir, shots, exitCode);
     ASSERT_EQ(exitCode, 0) << log;
     EXPECT_EQ(log.find("picture"), std::string::npos) << "no picture may be missing:\n" << log;
     for (const Shot& shot : run.shots) {
