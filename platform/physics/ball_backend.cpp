@@ -109,6 +109,7 @@ void BallBackend::removeBody(BodyKey key) {
     flags_[d] = flags_[last];
     idle_[d] = idle_[last];
     bodies_[keyOf_[d]].dense = d;
+    refreshRecords(bodies_[keyOf_[d]]);
   }
   keyOf_.pop_back();
   position_.pop_back();
@@ -253,6 +254,7 @@ void BallBackend::applyMass(BodyKey key) {
     const float i = 0.4f * b.mass * r * r;
     b.inverseInertia = {1 / i, 1 / i, 1 / i};
   }
+  refreshRecords(b);
 }
 
 // ---------------------------------------------------------------- shapes
@@ -271,6 +273,7 @@ void BallBackend::addShape(ShapeKey key, const ShapeSetup& setup) {
   s.body = setup.body;
   s.dense = static_cast<std::uint32_t>(liveShapes_.size());
   liveShapes_.push_back(key);
+  records_.emplace_back();
   if (s.body != kNoKey) {
     // Appended, so the body's first solid shape (its inertia) stays the same.
     ShapeKey* link = &bodies_[s.body].firstShape;
@@ -280,6 +283,7 @@ void BallBackend::addShape(ShapeKey key, const ShapeSetup& setup) {
     applyMass(s.body);
   }
   worldPose(s);
+  refreshRecord(s);
 }
 
 void BallBackend::removeShape(ShapeKey key) {
@@ -297,8 +301,10 @@ void BallBackend::removeShape(ShapeKey key) {
   if (s.moved) std::erase(movedStatics_, key);
   const ShapeKey last = liveShapes_.back();
   liveShapes_[s.dense] = last;
+  records_[s.dense] = records_.back();
   shapes_[last].dense = s.dense;
   liveShapes_.pop_back();
+  records_.pop_back();
   s = Shape{};
 }
 
@@ -307,6 +313,7 @@ void BallBackend::setShapePose(ShapeKey key, const Pose& pose) {
   if (s.body == kNoKey && !s.trigger) wakeAround(s);
   s.local = pose;
   worldPose(s);
+  refreshRecord(s);
   if (s.body == kNoKey && !s.moved) {
     s.moved = true;
     movedStatics_.push_back(key);
@@ -319,6 +326,7 @@ void BallBackend::setShapeSize(ShapeKey key, float radius, Vec3 halfExtents) {
   s.radius = std::max(radius, kMinSize);
   s.half = halfExtents;
   worldPose(s);
+  refreshRecord(s);
   if (s.body != kNoKey) {
     applyMass(s.body);
     wake(bodies_[s.body].dense);
@@ -329,6 +337,7 @@ void BallBackend::setShapeLayer(ShapeKey key, int layer) {
   Shape& s = shapes_[key];
   if (!s.trigger) wakeAround(s);
   s.layer = static_cast<std::uint8_t>(layer);
+  refreshRecord(s);
   if (s.body != kNoKey) wake(bodies_[s.body].dense);
 }
 

@@ -258,18 +258,18 @@ void BallBackend::takeMotion() {
 }
 
 // Drag, locks held exactly, kinematic bodies at their targets, forces spent.
+// Sleeping bodies are left alone: nothing of theirs is read.
 void BallBackend::finishBodies(float dt) {
-  for (std::uint32_t d = 1; d < keyOf_.size(); ++d) {
+  for (std::uint32_t d : kinematic_) {
     Body& b = bodies_[keyOf_[d]];
-    if (flags_[d] & kKinematic) {
-      if (b.hasTarget) {
-        position_[d] = b.target.position;
-        rotation_[d] = b.target.rotation;
-        b.hasTarget = false;
-      }
-      continue;
+    if (b.hasTarget) {
+      position_[d] = b.target.position;
+      rotation_[d] = b.target.rotation;
+      b.hasTarget = false;
     }
-    if (!awakeDynamic(d)) continue;
+  }
+  for (std::uint32_t d : awake_) {
+    const Body& b = bodies_[keyOf_[d]];
     force_[d] = {};
     if (!(turned_[d] == Vec3{})) rotation_[d] = integrate(rotation_[d], turned_[d], 1);
     if (b.drag > 0) velocity_[d] = velocity_[d] / (1 + b.drag * dt);
@@ -308,8 +308,7 @@ void BallBackend::keepImpulses() {
 void BallBackend::sleepIdleGroups(float dt) {
   const std::size_t n = keyOf_.size();
   const float travelSq = kSleepLinearSpeedSq * dt * dt;
-  for (std::uint32_t d = 1; d < n; ++d) {
-    if (!awakeDynamic(d)) continue;
+  for (std::uint32_t d : awake_) {
     const bool idle = dot(velocity_[d], velocity_[d]) < kSleepLinearSpeedSq &&
                       dot(moved_[d], moved_[d]) < travelSq &&
                       dot(angular_[d], angular_[d]) < kSleepAngularSpeedSq;
@@ -317,14 +316,11 @@ void BallBackend::sleepIdleGroups(float dt) {
   }
   // The fewest idle steps in each group, at its root.
   groupIdle_.assign(n, 60000);
-  for (std::uint32_t d = 1; d < n; ++d) {
-    if (awakeDynamic(d)) {
-      const std::uint32_t root = findRoot(d);
-      groupIdle_[root] = std::min(groupIdle_[root], idle_[d]);
-    }
+  for (std::uint32_t d : awake_) {
+    const std::uint32_t root = findRoot(d);
+    groupIdle_[root] = std::min(groupIdle_[root], idle_[d]);
   }
-  for (std::uint32_t d = 1; d < n; ++d) {
-    if (!awakeDynamic(d)) continue;
+  for (std::uint32_t d : awake_) {
     if (groupIdle_[findRoot(d)] >= kSleepIdleSteps) {
       flags_[d] |= kSleeping;
       velocity_[d] = {};
@@ -335,14 +331,14 @@ void BallBackend::sleepIdleGroups(float dt) {
 
 // The bodies that took part in the step, and the shapes that move with them.
 void BallBackend::report(StepReport& out) {
-  for (std::uint32_t d = 1; d < keyOf_.size(); ++d) {
-    const bool kinematic = flags_[d] & kKinematic;
-    if (!kinematic && !awakeDynamic(d)) continue;
-    const Body& b = bodies_[keyOf_[d]];
-    if (kinematic && moved_[d] == Vec3{} && !(flags_[d] & kPushing)) continue;
-    for (ShapeKey s = b.firstShape; s != kNoKey; s = shapes_[s].nextOnBody)
-      worldPose(shapes_[s]);
-    if (kinematic) continue;
+  for (std::uint32_t d : kinematic_) {
+    if (moved_[d] == Vec3{} && !(flags_[d] & kPushing)) continue;
+    for (ShapeKey s = bodies_[keyOf_[d]].firstShape; s != kNoKey; s = shapes_[s].nextOnBody)
+      worldPose(shapes_[s], d);
+  }
+  for (std::uint32_t d : awake_) {
+    for (ShapeKey s = bodies_[keyOf_[d]].firstShape; s != kNoKey; s = shapes_[s].nextOnBody)
+      worldPose(shapes_[s], d);
     ++out.awakeBodies;
     out.moved.push_back({keyOf_[d], {position_[d], rotation_[d]}});
   }

@@ -67,8 +67,10 @@ void BallBackend::endPlacedOverlaps() {
 
 // Kinematic bodies get the velocity that reaches their target in this step.
 void BallBackend::startKinematics(float dt) {
+  kinematic_.clear();
   for (std::uint32_t d = 1; d < keyOf_.size(); ++d) {
     if (!(flags_[d] & kKinematic)) continue;
+    kinematic_.push_back(d);
     Body& b = bodies_[keyOf_[d]];
     flags_[d] &= static_cast<std::uint8_t>(~kPushing);
     velocity_[d] = {};
@@ -81,7 +83,7 @@ void BallBackend::startKinematics(float dt) {
       rotation_[d] = b.target.rotation;
       b.hasTarget = false;
       for (ShapeKey s = b.firstShape; s != kNoKey; s = shapes_[s].nextOnBody)
-        worldPose(shapes_[s]);
+        worldPose(shapes_[s], d);
       continue;
     }
     velocity_[d] = travel / dt;
@@ -98,17 +100,43 @@ void BallBackend::startKinematics(float dt) {
 
 // A sphere's own turn changes nothing it meets: only boxes keep their rotation.
 void BallBackend::worldPose(Shape& s) {
+  worldPose(s, denseOf(s));
+}
+
+void BallBackend::worldPose(Shape& s, std::uint32_t d) {
   const bool sphere = s.kind == ShapeKind::Sphere;
   if (s.body == kNoKey) {
     s.centre = s.local.position;
     s.rotation = s.local.rotation;
   } else {
-    const std::uint32_t d = bodies_[s.body].dense;
     const Quat q = rotation_[d];
     s.centre = s.local.position == Vec3{} ? position_[d] : position_[d] + q * s.local.position;
     if (!sphere) s.rotation = q * s.local.rotation;
   }
   s.bounds = sphere ? shapes::sphereBounds(s.centre, s.radius) : shapes::boxBounds(boxOf(s));
+  records_[s.dense].centre = s.centre;
+}
+
+void BallBackend::refreshRecord(const Shape& s) {
+  const bool sphere = s.kind == ShapeKind::Sphere;
+  bool round = false;
+  if (sphere && s.body != kNoKey && s.local.position == Vec3{}) {
+    const Vec3 i = bodies_[s.body].inverseInertia;
+    round = i.x == i.y && i.y == i.z;
+  }
+  records_[s.dense] = {.centre = s.centre,
+                       .radius = s.radius,
+                       .key = liveShapes_[s.dense],
+                       .body = denseOf(s),
+                       .layer = s.layer,
+                       .sphere = sphere,
+                       .trigger = s.trigger,
+                       .round = round};
+}
+
+void BallBackend::refreshRecords(const Body& b) {
+  for (ShapeKey s = b.firstShape; s != kNoKey; s = shapes_[s].nextOnBody)
+    refreshRecord(shapes_[s]);
 }
 
 // Which shapes the ball grid holds; every shape already stands where its body is.
@@ -120,19 +148,20 @@ void BallBackend::placeShapes() {
   bodiedOthers_.clear();
   otherBounds_.clear();
   maxBallRadius_ = 0;
-  for (ShapeKey key : liveShapes_) {
-    const Shape& s = shapes_[key];
-    if (s.kind == ShapeKind::Sphere && isDynamic(s)) {
-      balls_.push_back(key);
-      const std::uint32_t d = bodies_[s.body].dense;
-      ballItems_.push_back({s.centre, s.radius, d, key, s.layer, !s.trigger, isPlainBall(s),
-                            holds(locks_[d], AxisLock::PositionZ)});
-      ballCentres_.push_back(s.centre);
-      maxBallRadius_ = std::max(maxBallRadius_, s.radius);
+  for (const ShapeRecord& r : records_) {
+    const std::uint32_t d = r.body;
+    if (r.sphere && !(flags_[d] & kKinematic)) {
+      balls_.push_back(r.key);
+      const AxisLock locks = locks_[d];
+      const bool plain = r.round && (locks & AxisLock::Rotation) == AxisLock::None;
+      ballItems_.push_back({r.centre, r.radius, d, r.key, r.layer, !r.trigger, plain,
+                            holds(locks, AxisLock::PositionZ)});
+      ballCentres_.push_back(r.centre);
+      maxBallRadius_ = std::max(maxBallRadius_, r.radius);
     } else {
-      others_.push_back(key);
-      otherBounds_.push_back(shapes::grown(s.bounds, kSpeculativeDistance));
-      if (s.body != kNoKey) bodiedOthers_.push_back(static_cast<std::uint32_t>(others_.size() - 1));
+      others_.push_back(r.key);
+      otherBounds_.push_back(shapes::grown(shapes_[r.key].bounds, kSpeculativeDistance));
+      if (d != kWorld) bodiedOthers_.push_back(static_cast<std::uint32_t>(others_.size() - 1));
     }
   }
   ballGrid_.build(ballCentres_,
@@ -348,10 +377,9 @@ void BallBackend::addBallContact(const BallItem& first, const BallItem& second,
 
 // A ball the short contact serves: a sphere round its dynamic body's centre, free to turn.
 bool BallBackend::isPlainBall(const Shape& s) const {
-  if (s.kind != ShapeKind::Sphere || !(s.local.position == Vec3{}) || !isDynamic(s)) return false;
-  const Body& b = bodies_[s.body];
-  const Vec3 i = b.inverseInertia;
-  return (b.locks & AxisLock::Rotation) == AxisLock::None && i.x == i.y && i.y == i.z;
+  const ShapeRecord& r = records_[s.dense];
+  return r.round && !(flags_[r.body] & kKinematic) &&
+         (locks_[r.body] & AxisLock::Rotation) == AxisLock::None;
 }
 
 // Balls and bodies that a wake box reaches take part in this step.

@@ -184,6 +184,19 @@ class BallBackend final : public PhysicsBackend {
     Quat rotation;  // boxes only
     Bounds bounds;
   };
+  /// What the list of shapes at the start of a step reads of a live shape, packed, by its
+  /// index in liveShapes_: the game's work between steps leaves little of the solver in the
+  /// cache, and reading this in order costs a fraction of the scattered shapes and bodies.
+  struct ShapeRecord {
+    Vec3 centre;  // where it stands (world)
+    float radius = 0;
+    ShapeKey key = kNoKey;
+    std::uint32_t body = kWorld;  // dense body, kWorld when static
+    std::uint8_t layer = 0;
+    bool sphere = false;
+    bool trigger = false;
+    bool round = false;  // a sphere round its body's centre, on a body that turns alike every way
+  };
   /// What the pair search reads of a ball, packed, by its index in the ball grid.
   struct BallItem {
     Vec3 centre;
@@ -282,6 +295,11 @@ class BallBackend final : public PhysicsBackend {
   void applyMass(BodyKey key);
   void captureLocks(BodyKey key);
   void worldPose(Shape& s);
+  /// The same, for a shape of dense body `d`.
+  void worldPose(Shape& s, std::uint32_t d);
+  /// Writes the shape's record from the shape and its body.
+  void refreshRecord(const Shape& s);
+  void refreshRecords(const Body& b);
   shapes::Box boxOf(const Shape& s) const {
     return shapes::makeBox({s.centre, s.rotation}, s.half);
   }
@@ -294,6 +312,7 @@ class BallBackend final : public PhysicsBackend {
   std::vector<Body> bodies_;   // by key
   std::vector<Shape> shapes_;  // by key
   std::vector<ShapeKey> liveShapes_;
+  std::vector<ShapeRecord> records_;  // by index in liveShapes_
 
   // Dense body arrays; slot 0 is the world (no mass, never moves).
   std::vector<BodyKey> keyOf_;
@@ -305,11 +324,12 @@ class BallBackend final : public PhysicsBackend {
   std::vector<AxisLock> locks_;
   std::vector<std::uint8_t> flags_;
   std::vector<std::uint16_t> idle_;
-  std::vector<std::uint32_t> group_;   // union-find of touching awake bodies
-  std::vector<Vec3> pull_;             // this step: acceleration by gravity and forces
-  std::vector<Vec3> turned_;           // this step: rotation vector summed over the sub-steps
-  std::vector<std::uint32_t> awake_;   // this step: awake dynamic bodies
-  std::vector<std::uint32_t> moving_;  // this step: those and pushing kinematic bodies
+  std::vector<std::uint32_t> group_;      // union-find of touching awake bodies
+  std::vector<Vec3> pull_;                // this step: acceleration by gravity and forces
+  std::vector<Vec3> turned_;              // this step: rotation vector summed over the sub-steps
+  std::vector<std::uint32_t> awake_;      // this step: awake dynamic bodies
+  std::vector<std::uint32_t> kinematic_;  // this step: kinematic bodies
+  std::vector<std::uint32_t> moving_;     // this step: those and pushing kinematic bodies
   std::vector<std::uint16_t> groupIdle_;
 
   // Per step.
