@@ -22,6 +22,7 @@ BallBackend::BallBackend() {
   rotation_.push_back({});
   inverseInertia_.push_back({});
   mass_.push_back(0);
+  facts_.push_back({});
   locks_.push_back(AxisLock::All);
   flags_.push_back(kKinematic);
   idle_.push_back(0);
@@ -80,6 +81,7 @@ void BallBackend::addBody(BodyKey key, const BodySetup& setup) {
   moved_.push_back({});
   inverseInertia_.push_back({});
   mass_.push_back(b.mass);
+  facts_.push_back({});
   locks_.push_back(setup.locks);
   std::uint8_t flags = setup.kinematic ? kKinematic : 0;
   if (!setup.kinematic && setup.sleeping) flags |= kSleeping;
@@ -105,6 +107,7 @@ void BallBackend::removeBody(BodyKey key) {
     rotation_[d] = rotation_[last];
     inverseInertia_[d] = inverseInertia_[last];
     mass_[d] = mass_[last];
+    facts_[d] = facts_[last];
     locks_[d] = locks_[last];
     flags_[d] = flags_[last];
     idle_[d] = idle_[last];
@@ -120,6 +123,7 @@ void BallBackend::removeBody(BodyKey key) {
   rotation_.pop_back();
   inverseInertia_.pop_back();
   mass_.pop_back();
+  facts_.pop_back();
   locks_.pop_back();
   flags_.pop_back();
   idle_.pop_back();
@@ -189,6 +193,7 @@ void BallBackend::setMass(BodyKey key, float mass) {
 void BallBackend::setDrag(BodyKey key, float drag, float angularDrag) {
   bodies_[key].drag = std::max(drag, 0.0f);
   bodies_[key].angularDrag = std::max(angularDrag, 0.0f);
+  syncFacts(key);
 }
 
 void BallBackend::setKinematic(BodyKey key, bool kinematic) {
@@ -213,6 +218,12 @@ void BallBackend::setLocks(BodyKey key, AxisLock locks) {
 
 void BallBackend::captureLocks(BodyKey key) {
   bodies_[key].lockedAt = position_[bodies_[key].dense];
+  syncFacts(key);
+}
+
+void BallBackend::syncFacts(BodyKey key) {
+  const Body& b = bodies_[key];
+  facts_[b.dense] = {b.inverseInertia, b.drag, b.angularDrag, b.firstShape, b.lockedAt};
 }
 
 bool BallBackend::sleeping(BodyKey key) const {
@@ -254,6 +265,7 @@ void BallBackend::applyMass(BodyKey key) {
     const float i = 0.4f * b.mass * r * r;
     b.inverseInertia = {1 / i, 1 / i, 1 / i};
   }
+  syncFacts(key);
   refreshRecords(b);
 }
 

@@ -90,9 +90,8 @@ void BallBackend::prepareBodies() {
     awake_.push_back(d);
     moving_.push_back(d);
     pull_[d] = freeMotion(gravity_ + force_[d] / mass_[d], locks_[d]);
-    const Body& b = bodies_[keyOf_[d]];
     const float im = 1 / mass_[d];
-    const Vec3 ii = b.inverseInertia;
+    const Vec3 ii = facts_[d].inverseInertia;
     const Mat3 world = (ii.x == ii.y && ii.y == ii.z) ? diagonal(ii) : rotated(ii, rotation_[d]);
     inverseInertia_[d] = withoutAxes(world, locks_[d]);
     motion_[d] = {.velocity = freeMotion(velocity_[d], locks_[d]),
@@ -269,16 +268,17 @@ void BallBackend::finishBodies(float dt) {
     }
   }
   for (std::uint32_t d : awake_) {
-    const Body& b = bodies_[keyOf_[d]];
+    const BodyFacts& b = facts_[d];
+    const AxisLock locks = locks_[d];
     force_[d] = {};
     if (!(turned_[d] == Vec3{})) rotation_[d] = integrate(rotation_[d], turned_[d], 1);
     if (b.drag > 0) velocity_[d] = velocity_[d] / (1 + b.drag * dt);
     if (b.angularDrag > 0) angular_[d] = angular_[d] / (1 + b.angularDrag * dt);
-    if ((b.locks & AxisLock::Position) != AxisLock::None) {
+    if ((locks & AxisLock::Position) != AxisLock::None) {
       Vec3& p = position_[d];
-      if (holds(b.locks, AxisLock::PositionX)) p.x = b.lockedAt.x;
-      if (holds(b.locks, AxisLock::PositionY)) p.y = b.lockedAt.y;
-      if (holds(b.locks, AxisLock::PositionZ)) p.z = b.lockedAt.z;
+      if (holds(locks, AxisLock::PositionX)) p.x = b.lockedAt.x;
+      if (holds(locks, AxisLock::PositionY)) p.y = b.lockedAt.y;
+      if (holds(locks, AxisLock::PositionZ)) p.z = b.lockedAt.z;
     }
   }
 }
@@ -337,7 +337,7 @@ void BallBackend::report(StepReport& out) {
       worldPose(shapes_[s], d);
   }
   for (std::uint32_t d : awake_) {
-    for (ShapeKey s = bodies_[keyOf_[d]].firstShape; s != kNoKey; s = shapes_[s].nextOnBody)
+    for (ShapeKey s = facts_[d].firstShape; s != kNoKey; s = shapes_[s].nextOnBody)
       worldPose(shapes_[s], d);
     ++out.awakeBodies;
     out.moved.push_back({keyOf_[d], {position_[d], rotation_[d]}});

@@ -184,6 +184,14 @@ class BallBackend final : public PhysicsBackend {
     Quat rotation;  // boxes only
     Bounds bounds;
   };
+  /// A body's facts that the step reads for every awake body, by dense body: a copy of the
+  /// Body's, which is scattered by key, kept alike by syncFacts.
+  struct BodyFacts {
+    Vec3 inverseInertia{1, 1, 1};  // body axes
+    float drag = 0, angularDrag = 0;
+    ShapeKey firstShape = kNoKey;
+    Vec3 lockedAt;
+  };
   /// What the list of shapes at the start of a step reads of a live shape, packed, by its
   /// index in liveShapes_: the game's work between steps leaves little of the solver in the
   /// cache, and reading this in order costs a fraction of the scattered shapes and bodies.
@@ -294,6 +302,7 @@ class BallBackend final : public PhysicsBackend {
   void wakeAll();
   void applyMass(BodyKey key);
   void captureLocks(BodyKey key);
+  void syncFacts(BodyKey key);
   void worldPose(Shape& s);
   /// The same, for a shape of dense body `d`.
   void worldPose(Shape& s, std::uint32_t d);
@@ -321,6 +330,7 @@ class BallBackend final : public PhysicsBackend {
   std::vector<Motion> motion_;        // this step
   std::vector<Mat3> inverseInertia_;  // this step, world axes
   std::vector<float> mass_;
+  std::vector<BodyFacts> facts_;
   std::vector<AxisLock> locks_;
   std::vector<std::uint8_t> flags_;
   std::vector<std::uint16_t> idle_;
