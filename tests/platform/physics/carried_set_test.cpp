@@ -51,6 +51,30 @@ SceneObject& heldBall(PhysicsScene& s, SceneObject& parent, Vec3 local, float ra
   return b;
 }
 
+/// The launch cup's set: places closer than the balls' size, since they grow in the cup.
+constexpr Vec3 kSetPlaces[] = {{0.4f, -0.5f, 0},  {-0.32f, -0.42f, 0}, {0.46f, 0.21f, 0},
+                               {-0.49f, 0.3f, 0}, {0, 0.8f, 0},        {0.68f, 1, 0},
+                               {-0.65f, 1.1f, 0}, {0, 1.5f, 0}};
+
+/// The first `count` balls of the set held in `cup`, turned `turn` degrees over 0.4 s and let go
+/// as the launch cup lets go: in the frame the turn completes. Empty if the turn never ended.
+std::vector<SceneObject*> letGoUpturned(PhysicsScene& s, Cup& cup, int count, float turn) {
+  std::vector<SceneObject*> balls;
+  for (int i = 0; i < count; ++i)
+    balls.push_back(&heldBall(s, *cup.root, kSetPlaces[i], 0.5f));
+  s.world.step(kFrame);
+  bool letGo = false;
+  Tween turning = rotateTo(*cup.root, {0, 0, turn}, 0.4f, RotateMode::Given).onComplete([&] {
+    for (SceneObject* b : balls)
+      b->getComponent<RigidBody>()->setKinematic(false);
+    letGo = true;
+  });
+  for (int f = 0; f < 30 && !letGo; ++f)
+    s.world.step(kFrame);
+  if (!letGo) balls.clear();
+  return balls;
+}
+
 class CarriedSet : public OnEverySolver {};
 
 // The heap of a full relay cup: it sinks 2.5 in 0.5 s, easing in (the last frames move it
@@ -97,22 +121,8 @@ TEST_P(CarriedSet, ASetLetGoInAnUpturnedCupFallsOutOfIt) {
   PhysicsScene s(solver());
   s.physics.setGravity({0, -19.62f, 0});
   Cup cup(s, {0, 13.5f, 0}, 2.6f, 2.6f, -1.05f);
-  const Vec3 set[] = {{0.4f, -0.5f, 0}, {-0.32f, -0.42f, 0}, {0.46f, 0.21f, 0}, {-0.49f, 0.3f, 0},
-                      {0, 0.8f, 0},     {0.68f, 1, 0},       {-0.65f, 1.1f, 0}};
-  std::vector<SceneObject*> balls;
-  for (Vec3 at : set)
-    balls.push_back(&heldBall(s, *cup.root, at, 0.5f));
-  s.world.step(kFrame);
-  // Let go as the launch cup lets go: in the frame the turn completes.
-  bool letGo = false;
-  Tween turn = rotateTo(*cup.root, {0, 0, 180}, 0.4f, RotateMode::Given).onComplete([&] {
-    for (SceneObject* b : balls)
-      b->getComponent<RigidBody>()->setKinematic(false);
-    letGo = true;
-  });
-  for (int f = 0; f < 30 && !letGo; ++f)
-    s.world.step(kFrame);
-  ASSERT_TRUE(letGo);
+  const std::vector<SceneObject*> balls = letGoUpturned(s, cup, 7, 180);
+  ASSERT_FALSE(balls.empty()) << "the turn ended";
 
   const float mouth = cup.root->position().y - cup.top;  // the upturned cup's mouth
   int frames = 0;
@@ -143,21 +153,8 @@ TEST_P(LaunchCupSet, LeavesTheUpturnedCupAsOneStream) {
   PhysicsScene s(solver());
   s.physics.setGravity({0, -19.62f, 0});
   Cup cup(s, {0, 13.5f, 0}, 2.6f, 2.6f, -1.05f);
-  const Vec3 set[] = {{0.4f, -0.5f, 0}, {-0.32f, -0.42f, 0}, {0.46f, 0.21f, 0}, {-0.49f, 0.3f, 0},
-                      {0, 0.8f, 0},     {0.68f, 1, 0},       {-0.65f, 1.1f, 0}, {0, 1.5f, 0}};
-  std::vector<SceneObject*> balls;
-  for (int i = 0; i < param().balls; ++i)
-    balls.push_back(&heldBall(s, *cup.root, set[i], 0.5f));
-  s.world.step(kFrame);
-  bool letGo = false;
-  Tween turn = rotateTo(*cup.root, {0, 0, param().turn}, 0.4f, RotateMode::Given).onComplete([&] {
-    for (SceneObject* b : balls)
-      b->getComponent<RigidBody>()->setKinematic(false);
-    letGo = true;
-  });
-  for (int f = 0; f < 30 && !letGo; ++f)
-    s.world.step(kFrame);
-  ASSERT_TRUE(letGo);
+  const std::vector<SceneObject*> balls = letGoUpturned(s, cup, param().balls, param().turn);
+  ASSERT_FALSE(balls.empty()) << "the turn ended";
 
   const float mouth = cup.root->position().y - cup.top;
   float widest = 0;
