@@ -154,27 +154,23 @@ void GameHaptics::OnCreate() {
 }
 
 void GameHaptics::goalHaptic() {
-  if (!isGoalGate) return;
-  isGoalGate = false;
-  startRoutine(goalHapticDelay(), "goalHapticDelay");
-  playHaptic(1);
-}
-
-cf::Routine GameHaptics::goalHapticDelay() {
-  co_await hapticWait;
-  isGoalGate = true;
+  gatedHaptic(goalGate, "goalHapticDelay", 1);
 }
 
 void GameHaptics::relayHaptic() {
-  if (!isRelayGate) return;
-  isRelayGate = false;
-  startRoutine(relayHapticDelay(), "relayHapticDelay");
-  playHaptic(0);
+  gatedHaptic(relayGate, "relayHapticDelay", 0);
 }
 
-cf::Routine GameHaptics::relayHapticDelay() {
-  co_await relayHapticWait;
-  isRelayGate = true;
+void GameHaptics::gatedHaptic(HapticGate& gate, const char* routineName, int strength) {
+  if (!gate.isOpen) return;
+  gate.isOpen = false;
+  startRoutine(reopen(gate), routineName);
+  playHaptic(strength);
+}
+
+cf::Routine GameHaptics::reopen(HapticGate& gate) {
+  co_await gate.wait;
+  gate.isOpen = true;
 }
 
 void GameHaptics::onHaptic() {

@@ -71,13 +71,17 @@ class GameSound : public cf::ComponentOf<GameSound> {
   cf::FreshOnCopy<cf::Subscription> relayReady_;
 };
 
+/// Lets an impact through at most once per wait: closed by an impact, open again after it.
+struct HapticGate {
+  bool isOpen = true;  ///< the next impact plays
+  cf::Wait wait;       ///< how long the gate stays closed after one
+};
+
 class GameHaptics : public cf::ComponentOf<GameHaptics> {
  public:
-  bool isOnHaptic = true;           // the haptics switch
-  bool isGoalGate = true;           // the arrival impact's gate is open
-  cf::Wait hapticWait{0.04f};       // the arrival impact's gate stays closed this long
-  bool isRelayGate = true;          // the relay catch impact's gate is open
-  cf::Wait relayHapticWait{0.05f};  // the relay catch impact's gate stays closed this long
+  bool isOnHaptic = true;                       // the haptics switch
+  HapticGate goalGate{true, cf::Wait{0.04f}};   // the arrival impact's gate
+  HapticGate relayGate{true, cf::Wait{0.05f}};  // the relay catch impact's gate
 
   void OnCreate() override;
   /// Haptics on; saves "IsOnHaptic" = 0.
@@ -86,12 +90,13 @@ class GameHaptics : public cf::ComponentOf<GameHaptics> {
   void offHaptic();
   /// 0 light, 1 medium, 2 heavy impact; any other value, or haptics off, plays nothing.
   void playHaptic(int strength);
-  /// A medium impact for an arriving ball, at most once per hapticWait.
+  /// A medium impact for an arriving ball, at most once per goalGate's wait.
   void goalHaptic();
-  cf::Routine goalHapticDelay();
-  /// A light impact for a ball a relay cup catches, at most once per relayHapticWait.
+  /// A light impact for a ball a relay cup catches, at most once per relayGate's wait.
   void relayHaptic();
-  cf::Routine relayHapticDelay();
+  /// Plays `strength` if `gate` is open, and closes it for its wait.
+  void gatedHaptic(HapticGate& gate, const char* routineName, int strength);
+  cf::Routine reopen(HapticGate& gate);
 
  private:
   cf::FreshOnCopy<cf::Subscription> relayCaught_;
