@@ -81,9 +81,13 @@ class BallGrid {
   /// Sorts `centres` into cells `cellSize` m across; item i is centres[i].
   void build(const std::vector<Vec3>& centres, float cellSize);
 
-  /// Walks the cells from the lowest (smallest y) up; in each it calls visitItem(i) for its
-  /// items, then visitPair(i, j) for their pairs with items in the same or neighbouring cells,
-  /// each pair once. Contacts met bottom up carry a pile's weight down in one solver pass.
+  /// Item indices grouped by cell, the cells in the order forEachFromBelow walks them.
+  const std::vector<std::uint32_t>& itemsByCell() const { return items_; }
+  /// Walks the cells from the lowest (smallest y) up; in each it calls visitItem(p) for its
+  /// items, then visitPair(p, q) for their pairs with items in the same or neighbouring cells,
+  /// each pair once. p and q are places in itemsByCell(), so that what the caller keeps of its
+  /// items in that order is read in order. Contacts met bottom up carry a pile's weight down in
+  /// one solver pass.
   template <class VisitItem, class VisitPair>
   void forEachFromBelow(VisitItem&& visitItem, VisitPair&& visitPair) const;
   /// Calls visit(i) for every item in the cells that `bounds` touches.
@@ -143,21 +147,19 @@ void BallGrid::walkBlock(VisitItem& visitItem, VisitPair& visitPair) const {
   const int aheadCount = nz == 3 ? 4 : 13;
   const std::uint32_t* start = start_.data();
   for (std::uint32_t cell : used_) {
-    const std::uint32_t* own = items_.data() + start[cell];
-    const std::uint32_t count = start[cell + 1] - start[cell];
-    for (std::uint32_t i = 0; i < count; ++i)
-      visitItem(own[i]);
-    for (std::uint32_t i = 0; i < count; ++i) {
-      for (std::uint32_t j = i + 1; j < count; ++j)
-        visitPair(own[i], own[j]);
+    const std::uint32_t own = start[cell], end = start[cell + 1];
+    for (std::uint32_t p = own; p < end; ++p)
+      visitItem(p);
+    for (std::uint32_t p = own; p < end; ++p) {
+      for (std::uint32_t q = p + 1; q < end; ++q)
+        visitPair(p, q);
     }
     for (int k = 0; k < aheadCount; ++k) {
       const std::size_t n = static_cast<std::size_t>(cell + ahead[k]);
-      const std::uint32_t* other = items_.data() + start[n];
-      const std::uint32_t others = start[n + 1] - start[n];
-      for (std::uint32_t i = 0; i < count; ++i) {
-        for (std::uint32_t j = 0; j < others; ++j)
-          visitPair(own[i], other[j]);
+      const std::uint32_t other = start[n], otherEnd = start[n + 1];
+      for (std::uint32_t p = own; p < end; ++p) {
+        for (std::uint32_t q = other; q < otherEnd; ++q)
+          visitPair(p, q);
       }
     }
   }
@@ -168,21 +170,20 @@ void BallGrid::walkTable(VisitItem& visitItem, VisitPair& visitPair) const {
   for (std::uint32_t slot : cells_.order()) {
     const Cell& c = cells_[slot];
     const int aheadCount = c.z < highestZ_ ? 13 : 4;
-    const std::uint32_t* own = items_.data() + c.begin;
-    for (std::uint32_t i = 0; i < c.count; ++i)
-      visitItem(own[i]);
-    for (std::uint32_t i = 0; i < c.count; ++i) {
-      for (std::uint32_t j = i + 1; j < c.count; ++j)
-        visitPair(own[i], own[j]);
+    const std::uint32_t own = c.begin, end = c.begin + c.count;
+    for (std::uint32_t p = own; p < end; ++p)
+      visitItem(p);
+    for (std::uint32_t p = own; p < end; ++p) {
+      for (std::uint32_t q = p + 1; q < end; ++q)
+        visitPair(p, q);
     }
     for (int k = 0; k < aheadCount; ++k) {
       const auto& d = kCellsAhead[k];
       const Cell* n = cells_.find(c.x + d[0], c.y + d[1], c.z + d[2]);
       if (!n) continue;
-      const std::uint32_t* other = items_.data() + n->begin;
-      for (std::uint32_t i = 0; i < c.count; ++i) {
-        for (std::uint32_t j = 0; j < n->count; ++j)
-          visitPair(own[i], other[j]);
+      for (std::uint32_t p = own; p < end; ++p) {
+        for (std::uint32_t q = n->begin; q < n->begin + n->count; ++q)
+          visitPair(p, q);
       }
     }
   }

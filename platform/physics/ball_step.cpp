@@ -159,13 +159,16 @@ void BallBackend::placeShapes() {
       ballCentres_.push_back(r.centre);
       maxBallRadius_ = std::max(maxBallRadius_, r.radius);
     } else {
-      others_.push_back(r.key);
+      others_.push_back({r.key, d, r.layer, r.trigger});
       otherBounds_.push_back(shapes::grown(shapes_[r.key].bounds, kSpeculativeDistance));
       if (d != kWorld) bodiedOthers_.push_back(static_cast<std::uint32_t>(others_.size() - 1));
     }
   }
   ballGrid_.build(ballCentres_,
                   std::max(2 * maxBallRadius_ + std::max(kSpeculativeDistance, kWakeGap), 0.01f));
+  ballsByCell_.clear();
+  for (std::uint32_t i : ballGrid_.itemsByCell())
+    ballsByCell_.push_back(ballItems_[i]);
   shapeGrid_.build(otherBounds_, kShapeCell);
 }
 
@@ -177,24 +180,25 @@ void BallBackend::findPairs() {
   for (std::uint32_t bi : bodiedOthers_) {
     for (std::uint32_t o = 0; o < others_.size(); ++o) {
       if (o == bi) continue;
-      const bool bothBodied = shapes_[others_[o]].body != kNoKey;
+      const bool bothBodied = shapes_[others_[o].key].body != kNoKey;
       if (bothBodied && o < bi) continue;  // met from the other side
-      if (shapes::boundsOverlap(otherBounds_[bi], otherBounds_[o])) touch(others_[bi], others_[o]);
+      if (shapes::boundsOverlap(otherBounds_[bi], otherBounds_[o]))
+        touch(others_[bi].key, others_[o].key);
     }
   }
   ballGrid_.forEachFromBelow(
-      [this](std::uint32_t i) {
-        const BallItem& ball = ballItems_[i];
+      [this](std::uint32_t p) {
+        const BallItem& ball = ballsByCell_[p];
         const Bounds reach =
             shapes::grown(shapes::sphereBounds(ball.centre, ball.radius), kSpeculativeDistance);
         shapeGrid_.forEachNear(reach, [&](std::uint32_t o) {
-          if (shapes::boundsOverlap(reach, otherBounds_[o])) touch(others_[o], balls_[i]);
+          if (shapes::boundsOverlap(reach, otherBounds_[o])) touchShape(others_[o], ball);
         });
       },
-      [this](std::uint32_t i, std::uint32_t j) {
+      [this](std::uint32_t p, std::uint32_t q) {
         // Most neighbours in the grid are too far apart to touch: nothing more to do.
-        const BallItem& a = ballItems_[i];
-        const BallItem& b = ballItems_[j];
+        const BallItem& a = ballsByCell_[p];
+        const BallItem& b = ballsByCell_[q];
         const Vec3 d = b.centre - a.centre;
         const float most = a.radius + b.radius + std::max(kSpeculativeDistance, kWakeGap);
         if (dot(d, d) <= most * most) touchBalls(a, b);
@@ -233,6 +237,61 @@ void BallBackend::touchBalls(const BallItem& a, const BallItem& b) {
   } else {
     addContact(a.key, b.key, p);
   }
+}
+
+// The other shape comes first, as touch(other, ball) has it. Shapes of dynamic bodies take the
+// general way.
+void BallBackend::touchShape(const OtherItem& other, const BallItem& ball) {
+  if (other.body != kWorld && !(flags_[other.body] & kKinematic)) {
+    touch(other.key, ball.key);
+    return;
+  }
+  if ((collides_[other.layer] & layerBit(ball.layer)) == 0) return;
+  const Shape& a = shapes_[other.key];
+  const bool sphere = a.kind == ShapeKind::Sphere;
+  if (other.trigger || !ball.solid) {
+    // Triggers see sleeping bodies too, and never push.
+    const bool overlap = sphere
+                             ? shapes::spheresOverlap(a.centre, a.radius, ball.centre, ball.radius)
+                             : shapes::boxOverlapsSphere(boxOf(a), ball.centre, ball.radius);
+    if (overlap) {
+      report_->overlaps.push_back(other.trigger ? TriggerOverlap{other.key, ball.key}
+                                                : TriggerOverlap{ball.key, other.key});
+    }
+    return;
+  }
+  // Nothing fixed or kinematic is awake: only the ball, a pushing kinematic body or a moved
+  // static can start anything.
+  const bool awake = !(flags_[ball.dense] & kSleeping);
+  const bool stirs = (flags_[other.body] & kPushing) || a.moved;
+  if (!awake && !stirs) return;
+  ContactPoint p;
+  const bool near =
+      sphere ? shapes::sphereSphere(a.centre, a.radius, ball.centre, ball.radius,
+                                    kSpeculativeDistance, p)
+             : shapes::boxSphere(boxOf(a), ball.centre, ball.radius, kSpeculativeDistance, p);
+  if (!near) return;
+  if (!awake) {
+    if (p.separation <= 0) wakeSoon(ball.dense);
+    return;
+  }
+  if (other.body != kWorld || !ball.plain) {
+    addContact(other.key, ball.key, p);
+    return;
+  }
+  // addContact for a static shape and a plain ball.
+  const bool ballFirst = ball.key < other.key;
+  const Vec3 normal = ballFirst ? -p.normal : p.normal;
+  ++report_->contacts;
+  BallContact& bc = ballContacts_.emplace_back();
+  bc.a = ballFirst ? ball.dense : kWorld;
+  bc.b = ballFirst ? kWorld : ball.dense;
+  bc.key = ballFirst ? contactKey(ball.key, other.key, p.feature)
+                     : contactKey(other.key, ball.key, p.feature);
+  bc.normal = normal;
+  bc.reachA = ballFirst ? dot(p.point - position_[ball.dense], normal) : 0;
+  bc.reachB = ballFirst ? 0 : dot(position_[ball.dense] - p.point, normal);
+  bc.separation = p.separation + kLinearSlop;
 }
 
 // Balls held in their z planes can only part within them: they touch as the circles where
@@ -389,8 +448,8 @@ void BallBackend::runWakeBoxes() {
       const Shape& s = shapes_[balls_[i]];
       if (shapes::boundsOverlap(box, s.bounds)) wake(denseOf(s));
     });
-    for (ShapeKey key : others_) {
-      const Shape& s = shapes_[key];
+    for (const OtherItem& other : others_) {
+      const Shape& s = shapes_[other.key];
       if (isDynamic(s) && shapes::boundsOverlap(box, s.bounds)) wake(denseOf(s));
     }
   }
@@ -431,7 +490,7 @@ void BallBackend::touchNear(ShapeKey key) {
     if (shapes::boundsOverlap(reach, o.bounds)) touch(key, other);
   };
   ballGrid_.forEachIn(reach, [&](std::uint32_t i) { consider(balls_[i]); });
-  shapeGrid_.forEachNear(reach, [&](std::uint32_t o) { consider(others_[o]); });
+  shapeGrid_.forEachNear(reach, [&](std::uint32_t o) { consider(others_[o].key); });
 }
 
 }  // namespace cf::ball_solver

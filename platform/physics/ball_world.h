@@ -205,7 +205,8 @@ class BallBackend final : public PhysicsBackend {
     bool trigger = false;
     bool round = false;  // a sphere round its body's centre, on a body that turns alike every way
   };
-  /// What the pair search reads of a ball, packed, by its index in the ball grid.
+  /// What the pair search reads of a ball, packed: by its index in the ball grid, and again in
+  /// the grid's cell order.
   struct BallItem {
     Vec3 centre;
     float radius = 0;
@@ -215,6 +216,14 @@ class BallBackend final : public PhysicsBackend {
     bool solid = true;   // not a trigger
     bool plain = false;  // isPlainBall: its contacts with balls and statics are ball contacts
     bool zLocked = false;
+  };
+  /// What the pair search reads of a shape other than a ball, packed, by its index in the
+  /// shape grid.
+  struct OtherItem {
+    ShapeKey key = kNoKey;
+    std::uint32_t body = kWorld;  // dense body, kWorld when static
+    std::uint8_t layer = 0;
+    bool trigger = false;
   };
   // Flags of a dense body.
   enum : std::uint8_t {
@@ -233,6 +242,9 @@ class BallBackend final : public PhysicsBackend {
   void findPairs();
   /// Two balls from the grid that may touch (their centres are near enough).
   void touchBalls(const BallItem& a, const BallItem& b);
+  /// A ball and a shape from the shape grid whose bounds meet: touch() for them, told by what
+  /// the grids keep of both, so that the ball's scattered shape and body are not read.
+  void touchShape(const OtherItem& other, const BallItem& ball);
   void touch(ShapeKey a, ShapeKey b);
   bool planarContact(Vec3 a, float ra, Vec3 b, float rb, float reach, ContactPoint& p) const;
   bool overlaps(const Shape& a, const Shape& b) const;
@@ -345,8 +357,9 @@ class BallBackend final : public PhysicsBackend {
   // Per step.
   std::vector<ShapeKey> balls_;  // spheres of dynamic bodies
   std::vector<BallItem> ballItems_;
+  std::vector<BallItem> ballsByCell_;  // ballItems_ in the ball grid's cell order
   std::vector<Vec3> ballCentres_;
-  std::vector<ShapeKey> others_;
+  std::vector<OtherItem> others_;
   std::vector<std::uint32_t> bodiedOthers_;  // indices in others_ of shapes on bodies
   std::vector<Bounds> otherBounds_;
   BallGrid ballGrid_;
