@@ -223,7 +223,13 @@ void BallBackend::captureLocks(BodyKey key) {
 
 void BallBackend::syncFacts(BodyKey key) {
   const Body& b = bodies_[key];
-  facts_[b.dense] = {b.inverseInertia, b.drag, b.angularDrag, b.firstShape, b.lockedAt};
+  std::uint32_t soleBall = kNoRecord;
+  if (b.firstShape != kNoKey) {
+    const Shape& s = shapes_[b.firstShape];
+    if (s.nextOnBody == kNoKey && s.kind == ShapeKind::Sphere && s.local.position == Vec3{})
+      soleBall = s.dense;
+  }
+  facts_[b.dense] = {b.inverseInertia, b.drag, b.angularDrag, b.firstShape, b.lockedAt, soleBall};
 }
 
 bool BallBackend::sleeping(BodyKey key) const {
@@ -318,6 +324,7 @@ void BallBackend::removeShape(ShapeKey key) {
   liveShapes_.pop_back();
   records_.pop_back();
   s = Shape{};
+  if (shapes_[last].body != kNoKey) syncFacts(shapes_[last].body);
 }
 
 void BallBackend::setShapePose(ShapeKey key, const Pose& pose) {
@@ -326,6 +333,7 @@ void BallBackend::setShapePose(ShapeKey key, const Pose& pose) {
   s.local = pose;
   worldPose(s);
   refreshRecord(s);
+  if (s.body != kNoKey) syncFacts(s.body);
   if (s.body == kNoKey && !s.moved) {
     s.moved = true;
     movedStatics_.push_back(key);
@@ -355,7 +363,7 @@ void BallBackend::setShapeLayer(ShapeKey key, int layer) {
 
 // Whatever rests against the shape where it stands now must fall or roll again.
 void BallBackend::wakeAround(const Shape& s) {
-  wakeBoxes_.push_back(shapes::grown(s.bounds, kWakeMargin));
+  wakeBoxes_.push_back(shapes::grown(boundsOf(s), kWakeMargin));
 }
 
 // ---------------------------------------------------------------- queries
@@ -380,10 +388,10 @@ void BallBackend::overlapSphere(Vec3 c, float radius, std::uint32_t layerMask,
 bool BallBackend::queryHits(const Shape& s, const shapes::Box* box, Vec3 centre,
                             float radius) const {
   const Bounds reach = box ? shapes::boxBounds(*box) : shapes::sphereBounds(centre, radius);
-  if (!shapes::boundsOverlap(reach, s.bounds)) return false;
+  if (!shapes::boundsOverlap(reach, boundsOf(s))) return false;
   if (s.kind == ShapeKind::Sphere) {
-    return box ? shapes::boxOverlapsSphere(*box, s.centre, s.radius)
-               : shapes::spheresOverlap(centre, radius, s.centre, s.radius);
+    return box ? shapes::boxOverlapsSphere(*box, centreOf(s), s.radius)
+               : shapes::spheresOverlap(centre, radius, centreOf(s), s.radius);
   }
   const shapes::Box other = boxOf(s);
   return box ? shapes::boxesOverlap(*box, other) : shapes::boxOverlapsSphere(other, centre, radius);

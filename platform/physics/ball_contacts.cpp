@@ -337,8 +337,14 @@ void BallBackend::report(StepReport& out) {
       worldPose(shapes_[s], d);
   }
   for (std::uint32_t d : awake_) {
-    for (ShapeKey s = facts_[d].firstShape; s != kNoKey; s = shapes_[s].nextOnBody)
-      worldPose(shapes_[s], d);
+    // A ball's one shape, its sphere, stands where the body is: the packed record holds that.
+    const BodyFacts& facts = facts_[d];
+    if (facts.soleBall != kNoRecord) {
+      records_[facts.soleBall].centre = position_[d];
+    } else {
+      for (ShapeKey s = facts.firstShape; s != kNoKey; s = shapes_[s].nextOnBody)
+        worldPose(shapes_[s], d);
+    }
     ++out.awakeBodies;
     out.moved.push_back({keyOf_[d], {position_[d], rotation_[d]}});
   }

@@ -105,16 +105,16 @@ void BallBackend::worldPose(Shape& s) {
 
 void BallBackend::worldPose(Shape& s, std::uint32_t d) {
   const bool sphere = s.kind == ShapeKind::Sphere;
+  Vec3& centre = records_[s.dense].centre;
   if (s.body == kNoKey) {
-    s.centre = s.local.position;
+    centre = s.local.position;
     s.rotation = s.local.rotation;
   } else {
     const Quat q = rotation_[d];
-    s.centre = s.local.position == Vec3{} ? position_[d] : position_[d] + q * s.local.position;
+    centre = s.local.position == Vec3{} ? position_[d] : position_[d] + q * s.local.position;
     if (!sphere) s.rotation = q * s.local.rotation;
   }
-  s.bounds = sphere ? shapes::sphereBounds(s.centre, s.radius) : shapes::boxBounds(boxOf(s));
-  records_[s.dense].centre = s.centre;
+  if (!sphere) s.bounds = shapes::boxBounds(boxOf(s));
 }
 
 void BallBackend::refreshRecord(const Shape& s) {
@@ -124,7 +124,7 @@ void BallBackend::refreshRecord(const Shape& s) {
     const Vec3 i = bodies_[s.body].inverseInertia;
     round = i.x == i.y && i.y == i.z;
   }
-  records_[s.dense] = {.centre = s.centre,
+  records_[s.dense] = {.centre = centreOf(s),
                        .radius = s.radius,
                        .key = liveShapes_[s.dense],
                        .body = denseOf(s),
@@ -160,7 +160,9 @@ void BallBackend::placeShapes() {
       maxBallRadius_ = std::max(maxBallRadius_, r.radius);
     } else {
       others_.push_back({r.key, d, r.layer, r.trigger});
-      otherBounds_.push_back(shapes::grown(shapes_[r.key].bounds, kSpeculativeDistance));
+      const Bounds bounds =
+          r.sphere ? shapes::sphereBounds(r.centre, r.radius) : shapes_[r.key].bounds;
+      otherBounds_.push_back(shapes::grown(bounds, kSpeculativeDistance));
       if (d != kWorld) bodiedOthers_.push_back(static_cast<std::uint32_t>(others_.size() - 1));
     }
   }
@@ -251,9 +253,9 @@ void BallBackend::touchShape(const OtherItem& other, const BallItem& ball) {
   const bool sphere = a.kind == ShapeKind::Sphere;
   if (other.trigger || !ball.solid) {
     // Triggers see sleeping bodies too, and never push.
-    const bool overlap = sphere
-                             ? shapes::spheresOverlap(a.centre, a.radius, ball.centre, ball.radius)
-                             : shapes::boxOverlapsSphere(boxOf(a), ball.centre, ball.radius);
+    const bool overlap =
+        sphere ? shapes::spheresOverlap(centreOf(a), a.radius, ball.centre, ball.radius)
+               : shapes::boxOverlapsSphere(boxOf(a), ball.centre, ball.radius);
     if (overlap) {
       report_->overlaps.push_back(other.trigger ? TriggerOverlap{other.key, ball.key}
                                                 : TriggerOverlap{ball.key, other.key});
@@ -267,7 +269,7 @@ void BallBackend::touchShape(const OtherItem& other, const BallItem& ball) {
   if (!awake && !stirs) return;
   ContactPoint p;
   const bool near =
-      sphere ? shapes::sphereSphere(a.centre, a.radius, ball.centre, ball.radius,
+      sphere ? shapes::sphereSphere(centreOf(a), a.radius, ball.centre, ball.radius,
                                     kSpeculativeDistance, p)
              : shapes::boxSphere(boxOf(a), ball.centre, ball.radius, kSpeculativeDistance, p);
   if (!near) return;
@@ -350,20 +352,20 @@ void BallBackend::touch(ShapeKey ka, ShapeKey kb) {
 
 bool BallBackend::overlaps(const Shape& a, const Shape& b) const {
   if (a.kind == ShapeKind::Sphere && b.kind == ShapeKind::Sphere) {
-    return shapes::spheresOverlap(a.centre, a.radius, b.centre, b.radius);
+    return shapes::spheresOverlap(centreOf(a), a.radius, centreOf(b), b.radius);
   }
   if (a.kind == ShapeKind::Box && b.kind == ShapeKind::Box) {
     return shapes::boxesOverlap(boxOf(a), boxOf(b));
   }
   const Shape& box = a.kind == ShapeKind::Box ? a : b;
   const Shape& ball = a.kind == ShapeKind::Box ? b : a;
-  return shapes::boxOverlapsSphere(boxOf(box), ball.centre, ball.radius);
+  return shapes::boxOverlapsSphere(boxOf(box), centreOf(ball), ball.radius);
 }
 
 // Points with normals from a to b.
 int BallBackend::contactPoints(const Shape& a, const Shape& b, ContactPoint* out) const {
   if (a.kind == ShapeKind::Sphere && b.kind == ShapeKind::Sphere) {
-    return shapes::sphereSphere(a.centre, a.radius, b.centre, b.radius, kSpeculativeDistance,
+    return shapes::sphereSphere(centreOf(a), a.radius, centreOf(b), b.radius, kSpeculativeDistance,
                                 out[0])
                ? 1
                : 0;
@@ -372,9 +374,9 @@ int BallBackend::contactPoints(const Shape& a, const Shape& b, ContactPoint* out
     return shapes::boxBox(boxOf(a), boxOf(b), kSpeculativeDistance, out);
   }
   if (a.kind == ShapeKind::Box) {
-    return shapes::boxSphere(boxOf(a), b.centre, b.radius, kSpeculativeDistance, out[0]) ? 1 : 0;
+    return shapes::boxSphere(boxOf(a), centreOf(b), b.radius, kSpeculativeDistance, out[0]) ? 1 : 0;
   }
-  if (!shapes::boxSphere(boxOf(b), a.centre, a.radius, kSpeculativeDistance, out[0])) return 0;
+  if (!shapes::boxSphere(boxOf(b), centreOf(a), a.radius, kSpeculativeDistance, out[0])) return 0;
   out[0].normal = -out[0].normal;
   return 1;
 }
@@ -445,12 +447,13 @@ bool BallBackend::isPlainBall(const Shape& s) const {
 void BallBackend::runWakeBoxes() {
   for (const Bounds& box : wakeBoxes_) {
     ballGrid_.forEachIn(box, [&](std::uint32_t i) {
-      const Shape& s = shapes_[balls_[i]];
-      if (shapes::boundsOverlap(box, s.bounds)) wake(denseOf(s));
+      const BallItem& ball = ballItems_[i];
+      if (shapes::boundsOverlap(box, shapes::sphereBounds(ball.centre, ball.radius)))
+        wake(ball.dense);
     });
     for (const OtherItem& other : others_) {
       const Shape& s = shapes_[other.key];
-      if (isDynamic(s) && shapes::boundsOverlap(box, s.bounds)) wake(denseOf(s));
+      if (isDynamic(s) && shapes::boundsOverlap(box, boundsOf(s))) wake(denseOf(s));
     }
   }
   wakeBoxes_.clear();
@@ -478,7 +481,7 @@ void BallBackend::joinWoken() {
 // joined.
 void BallBackend::touchNear(ShapeKey key) {
   const Shape& s = shapes_[key];
-  const Bounds reach = shapes::grown(s.bounds, 2 * kSpeculativeDistance);
+  const Bounds reach = shapes::grown(boundsOf(s), 2 * kSpeculativeDistance);
   auto consider = [&](ShapeKey other) {
     const Shape& o = shapes_[other];
     if (o.trigger || o.body == s.body) return;
@@ -487,7 +490,7 @@ void BallBackend::touchNear(ShapeKey key) {
       const bool wasAwake = !(f & kSleeping) && !(f & kWoken);
       if (wasAwake || (f & kJoined)) return;
     }
-    if (shapes::boundsOverlap(reach, o.bounds)) touch(key, other);
+    if (shapes::boundsOverlap(reach, boundsOf(o))) touch(key, other);
   };
   ballGrid_.forEachIn(reach, [&](std::uint32_t i) { consider(balls_[i]); });
   shapeGrid_.forEachNear(reach, [&](std::uint32_t o) { consider(others_[o].key); });

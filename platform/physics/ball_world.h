@@ -18,6 +18,7 @@ using shapes::ContactPoint;
 
 inline constexpr float kMinSize = 1e-4f;
 inline constexpr std::uint32_t kWorld = 0;  // the dense slot standing for the static world
+inline constexpr std::uint32_t kNoRecord = ~0u;
 
 /// A symmetric 3 × 3 matrix: inverse inertia in world axes.
 struct Mat3 {
@@ -178,10 +179,9 @@ class BallBackend final : public PhysicsBackend {
     Pose local;  // relative to the body, or in the world when static
     BodyKey body = kNoKey;
     ShapeKey nextOnBody = kNoKey;
-    std::uint32_t dense = 0;  // index in liveShapes_
-    // Where it stands this step (world).
-    Vec3 centre;
-    Quat rotation;  // boxes only
+    std::uint32_t dense = 0;  // index in liveShapes_; its centre is in records_ there
+    // Where a box stands this step (world). A sphere needs no more than its centre.
+    Quat rotation;
     Bounds bounds;
   };
   /// A body's facts that the step reads for every awake body, by dense body: a copy of the
@@ -191,6 +191,7 @@ class BallBackend final : public PhysicsBackend {
     float drag = 0, angularDrag = 0;
     ShapeKey firstShape = kNoKey;
     Vec3 lockedAt;
+    std::uint32_t soleBall = kNoRecord;  // the record of its one shape, a sphere at its centre
   };
   /// What the list of shapes at the start of a step reads of a live shape, packed, by its
   /// index in liveShapes_: the game's work between steps leaves little of the solver in the
@@ -321,8 +322,12 @@ class BallBackend final : public PhysicsBackend {
   /// Writes the shape's record from the shape and its body.
   void refreshRecord(const Shape& s);
   void refreshRecords(const Body& b);
+  Vec3 centreOf(const Shape& s) const { return records_[s.dense].centre; }
+  Bounds boundsOf(const Shape& s) const {
+    return s.kind == ShapeKind::Sphere ? shapes::sphereBounds(centreOf(s), s.radius) : s.bounds;
+  }
   shapes::Box boxOf(const Shape& s) const {
-    return shapes::makeBox({s.centre, s.rotation}, s.half);
+    return shapes::makeBox({centreOf(s), s.rotation}, s.half);
   }
   bool queryHits(const Shape& s, const shapes::Box* box, Vec3 centre, float radius) const;
   std::uint32_t findRoot(std::uint32_t d);
