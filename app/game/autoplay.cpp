@@ -123,6 +123,9 @@ constexpr float kRelayReach = 3.0f;
 constexpr int kLongestRelayDrag = 90;
 // After a switch the balls need a moment to reach the bricks it was made for.
 constexpr int kTapGapFrames = 24;
+// Balls one after another bound for the other colour, none for the shown one between them:
+// this many make a player switch, as a trickle off a stopped bar does.
+constexpr int kTrickleBalls = 3;
 // An interstitial is looked at this long (real seconds) before the bot closes it.
 constexpr double kAdLookSeconds = 2.0;
 // One clear in three the bot watches the video, stopping the arrow this long after it starts.
@@ -167,6 +170,7 @@ void AutoplayInput::poll(const cf::World& world, std::vector<cf::PointerEvent>& 
     tapAt_ = -1;
     relayCup_ = nullptr;
     holdsRelayCup_ = false;
+    trickle_.clear();
     return;
   }
   if (ui && ui->nextBtn && visible(&ui->nextBtn->object())) {
@@ -175,6 +179,7 @@ void AutoplayInput::poll(const cf::World& world, std::vector<cf::PointerEvent>& 
     tapAt_ = -1;
     relayCup_ = nullptr;
     holdsRelayCup_ = false;
+    trickle_.clear();
     return;
   }
   dragCup(*parts, out);
@@ -345,7 +350,8 @@ void AutoplayInput::watchColours(const cf::World& world, const GameParts& parts,
   int sections = static_cast<int>(parts.layout->sections.size());
   for (int index = 0; index < sections; ++index)
     rows.push_back(rowOf(parts, index));
-  int same = 0, other = 0;
+  int same = 0;
+  std::vector<const cf::SceneObject*> bound;  // bound for the other colour
   cf::SceneObject& parent = cup->object();
   for (int i = 1; i < parent.childCount(); ++i) {
     cf::SceneObject* o = parent.child(i);
@@ -365,10 +371,30 @@ void AutoplayInput::watchColours(const cf::World& world, const GameParts& parts,
     if (b->isDefault == colours->showsFirstColour()) {
       ++same;
     } else {
-      ++other;
+      bound.push_back(o);
     }
   }
-  if (other >= 3 && other >= 2 * same) tapAt_ = now + reactionTime();
+  const int other = static_cast<int>(bound.size());
+  if (other >= 3 && other >= 2 * same) {
+    tapAt_ = now + reactionTime();
+    trickle_.clear();
+    return;
+  }
+  watchTrickle(*colours, same, bound, now);
+}
+
+void AutoplayInput::watchTrickle(const ColourSwitch& colours, int same,
+                                 const std::vector<const cf::SceneObject*>& bound, double now) {
+  // A ball bound for the shown colour, or a switch made meanwhile, ends the trickle.
+  if (same > 0 || colours.showsFirstColour() != trickleColour_) trickle_.clear();
+  trickleColour_ = colours.showsFirstColour();
+  if (same > 0) return;
+  for (const cf::SceneObject* o : bound) {
+    if (std::find(trickle_.begin(), trickle_.end(), o) == trickle_.end()) trickle_.push_back(o);
+  }
+  if (static_cast<int>(trickle_.size()) < kTrickleBalls) return;
+  tapAt_ = now + reactionTime();
+  trickle_.clear();
 }
 
 // Press below the cup, slide sideways until the cup stands over the chosen spot, let go.

@@ -3,21 +3,25 @@
 // knows only what is on screen (bricks of rows in view, balls in view, "???" for a hidden
 // value) and acts a human reaction time after it sees a reason to. It takes hold of the cup
 // when it is ready, drags it over the most promising brick of the top row, lets go, taps to
-// switch the colour when the bricks below the leading balls are of the other colour, taps
-// through the colour lesson, and presses retry and next when those buttons show. A relay cup it
-// leaves alone until it shows full; then it takes hold of it, drags it over the most promising
-// brick of the row below and lets go, and taps no colour meanwhile. A count wall needs no move
-// of its own: the bot pours through the best bricks above it, and balls resting on a standing
-// wall decide no colour until the wall breaks. On the clear
-// screen it watches the video now and then (a moment after the gauge starts swinging). While a
-// full-screen ad covers the game it presses nothing but the ad's CLOSE, once a rewarded video
-// has paid or an interstitial has been seen a moment (headless, ads close by themselves).
+// switch the colour when the bricks below the leading balls are of the other colour (or when a
+// trickle of balls keeps coming to them, as off a stopped bar), taps through the colour lesson, and
+// presses retry and next when those buttons show. A relay cup it leaves alone until it shows full;
+// then it takes hold of it, drags it over the most promising brick of the row below and lets go,
+// and taps no colour meanwhile. A count wall needs no move of its own: the bot pours through the
+// best bricks above it, and balls resting on a standing wall decide no colour until the wall
+// breaks. On the clear screen it watches the video now and then (a moment after the gauge starts
+// swinging). While a full-screen ad covers the game it presses nothing but the ad's CLOSE, once a
+// rewarded video has paid or an interstitial has been seen a moment (headless, ads close by
+// themselves).
+
+#include <vector>
 
 #include "platform/core/random.h"
 #include "platform/input/input.h"
 
 namespace cupfall {
 
+class ColourSwitch;
 class GameParts;
 class RelayCup;
 
@@ -49,6 +53,10 @@ class AutoplayInput : public cf::InputSource {
   /// Taps when the leading balls are about to meet bricks of the other colour.
   void watchColours(const cf::World& world, const GameParts& parts,
                     std::vector<cf::PointerEvent>& out);
+  /// Decides a tap when balls keep coming bound for the other colour, a few at a time, with
+  /// none for the shown one among them; `bound` are those of this frame.
+  void watchTrickle(const ColourSwitch& colours, int same,
+                    const std::vector<const cf::SceneObject*>& bound, double now);
   void tap(std::vector<cf::PointerEvent>& out);
   /// Seconds between seeing a reason to tap and the tap: a person's reaction time.
   float reactionTime();
@@ -69,6 +77,8 @@ class AutoplayInput : public cf::InputSource {
   double relayAt_ = -1;            // game time to take hold of relayCup_
   float relayTargetX_ = 0;
   int relayFrames_ = 0;
+  std::vector<const cf::SceneObject*> trickle_;  // balls of a trickle bound for the other colour
+  bool trickleColour_ = true;                    // the colour shown while trickle_ was counted
 };
 
 }  // namespace cupfall
