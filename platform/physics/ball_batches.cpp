@@ -214,9 +214,11 @@ void BallBackend::batchBallContacts() {
   std::uint8_t open[kOpen];      // slots of the open batches, oldest first
   std::size_t openCount = 0;
   std::uint8_t freeSlots = 0xff;
+  // A batch is finished as it closes, while it is still in the cache.
   auto close = [&](std::size_t k) {
     const std::uint8_t slot = open[k];
-    const BallBatch& batch = ballBatches_[batchOf[slot]];
+    BallBatch& batch = ballBatches_[batchOf[slot]];
+    finishBatch(batch, &warmFriction_[4 * std::size_t{batchOf[slot]}]);
     const auto keep = static_cast<std::uint8_t>(~(1u << slot));
     for (std::uint32_t lane = 0; lane < batch.count; ++lane) {
       if ((batch.movingA >> lane) & 1) inOpen_[batch.a[lane]] &= keep;
@@ -279,8 +281,8 @@ void BallBackend::batchBallContacts() {
     }
     if (batch.count == 4) close(k);
   }
-  for (std::size_t i = 0; i < ballBatches_.size(); ++i)
-    finishBatch(ballBatches_[i], &warmFriction_[4 * i]);
+  while (openCount > 0)
+    close(0);
 }
 
 // What follows from a batch's normals, four contacts at a time: the friction directions, the
