@@ -298,8 +298,8 @@ void BallBackend::touchShape(const OtherItem& other, const BallItem& ball) {
 
 // Balls held in their z planes can only part within them: they touch as the circles where
 // each cuts the other's plane, and the contact pushes along x and y alone.
-bool BallBackend::planarContact(Vec3 a, float ra, Vec3 b, float rb, float reach,
-                                ContactPoint& p) const {
+[[gnu::always_inline]] inline bool BallBackend::planarContact(Vec3 a, float ra, Vec3 b, float rb,
+                                                              float reach, ContactPoint& p) const {
   const Vec3 d = b - a;
   const float radii = ra + rb;
   const float planar = radii * radii - d.z * d.z;
@@ -419,8 +419,9 @@ void BallBackend::addContact(ShapeKey ka, ShapeKey kb, const ContactPoint& p,
 }
 
 // As addContact, with what the grid knows of the two balls.
-void BallBackend::addBallContact(const BallItem& first, const BallItem& second,
-                                 const ContactPoint& p) {
+[[gnu::always_inline]] inline void BallBackend::addBallContact(const BallItem& first,
+                                                               const BallItem& second,
+                                                               const ContactPoint& p) {
   const bool swapped = second.key < first.key;
   const BallItem& a = swapped ? second : first;
   const BallItem& b = swapped ? first : second;
