@@ -203,7 +203,7 @@ void storeLanes(float (&v)[4], F4 x) {
 // Ball contacts go four at a time into batches whose lanes move no body twice, each into the
 // oldest open batch it fits: batches keep nearly the order the contacts were made (bottom up),
 // which carries a pile's weight down in one pass. Each contact gets its masses and the last
-// step's impulses on the way, and its bodies join one sleeping group.
+// step's impulses on the way.
 void BallBackend::batchBallContacts() {
   static constexpr std::size_t kOpen = 8;  // batches still taking contacts
   ballBatches_.clear();
@@ -274,10 +274,6 @@ void BallBackend::batchBallContacts() {
       batch.impulse[0][lane] = w->normal;
       batch.warmed |= static_cast<std::uint8_t>(1u << lane);
       warmFriction_[c.lane] = w->friction;
-    }
-    if (a != kWorld && b != kWorld) {
-      const std::uint32_t ga = findRoot(a), gb = findRoot(b);
-      if (ga != gb) group_[std::max(ga, gb)] = std::min(ga, gb);
     }
     if (batch.count == 4) close(k);
   }

@@ -80,7 +80,6 @@ void BallBackend::prepareBodies() {
   for (std::uint32_t d = 1; d < n; ++d) {
     moved_[d] = {};
     turned_[d] = {};
-    group_[d] = d;
     if (flags_[d] & kPushing) moving_.push_back(d);
     if (!awakeDynamic(d)) {
       motion_[d] = {.velocity = velocity_[d], .angular = angular_[d]};
@@ -123,12 +122,22 @@ void BallBackend::prepareContacts() {
       c.warm[1] = dot(w->friction, c.dir[1]);
       c.warm[2] = dot(w->friction, c.dir[2]);
     }
-    // Group the bodies that touch, for sleeping together.
-    if (awakeDynamic(c.a) && awakeDynamic(c.b)) {
-      const std::uint32_t ga = findRoot(c.a), gb = findRoot(c.b);
-      if (ga != gb) group_[std::max(ga, gb)] = std::min(ga, gb);
-    }
   }
+}
+
+// The awake bodies that touch, directly or through others, share a root: the lowest of them.
+void BallBackend::groupTouching() {
+  for (std::uint32_t d : awake_)
+    group_[d] = d;
+  auto join = [this](std::uint32_t a, std::uint32_t b) {
+    if (!awakeDynamic(a) || !awakeDynamic(b)) return;
+    const std::uint32_t ga = findRoot(a), gb = findRoot(b);
+    if (ga != gb) group_[std::max(ga, gb)] = std::min(ga, gb);
+  };
+  for (const BallContact& c : ballContacts_)
+    join(c.a, c.b);
+  for (const SolverContact& c : contacts_)
+    join(c.a, c.b);
 }
 
 std::uint32_t BallBackend::findRoot(std::uint32_t d) {
@@ -314,6 +323,13 @@ void BallBackend::sleepIdleGroups(float dt) {
                       dot(angular_[d], angular_[d]) < kSleepAngularSpeedSq;
     idle_[d] = idle ? static_cast<std::uint16_t>(std::min(idle_[d] + 1, 60000)) : 0;
   }
+  // Only a body idle long enough itself can sleep: in most steps of a moving scene none is, and
+  // the groups need not be found.
+  if (std::none_of(awake_.begin(), awake_.end(),
+                   [this](std::uint32_t d) { return idle_[d] >= kSleepIdleSteps; })) {
+    return;
+  }
+  groupTouching();
   // The fewest idle steps in each group, at its root.
   groupIdle_.assign(n, 60000);
   for (std::uint32_t d : awake_) {

@@ -330,6 +330,7 @@ class BallBackend final : public PhysicsBackend {
     return shapes::makeBox({centreOf(s), s.rotation}, s.half);
   }
   bool queryHits(const Shape& s, const shapes::Box* box, Vec3 centre, float radius) const;
+  void groupTouching();
   std::uint32_t findRoot(std::uint32_t d);
 
   Vec3 gravity_{0, -9.81f, 0};
@@ -351,7 +352,7 @@ class BallBackend final : public PhysicsBackend {
   std::vector<AxisLock> locks_;
   std::vector<std::uint8_t> flags_;
   std::vector<std::uint16_t> idle_;
-  std::vector<std::uint32_t> group_;      // union-find of touching awake bodies
+  std::vector<std::uint32_t> group_;      // union-find of touching awake bodies, when one may sleep
   std::vector<Vec3> pull_;                // this step: acceleration by gravity and forces
   std::vector<Vec3> turned_;              // this step: rotation vector summed over the sub-steps
   std::vector<std::uint32_t> awake_;      // this step: awake dynamic bodies
