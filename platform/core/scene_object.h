@@ -19,7 +19,7 @@ namespace cf {
 
 class World;
 
-class SceneObject {
+class alignas(64) SceneObject {
  public:
   SceneObject(const SceneObject&) = delete;
   SceneObject& operator=(const SceneObject&) = delete;
@@ -129,28 +129,28 @@ class SceneObject {
   void listChange();
   void refreshActive();
 
-  World* world_;
-  std::uint64_t id_;
-  std::string name_;
-  std::string tag_ = "Untagged";
+  // What the per-frame passes over thousands of balls read (the physics write-back, trails)
+  // shares the object's first cache line, and what they read next the second.
+  SceneObject* parent_ = nullptr;
+  std::uint64_t localVersion_ = 1;
+  Vec3 localPosition_{};
+  Quat localRotation_{};
+  Vec3 localScale_{1, 1, 1};
   int layer_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;
   bool destroyed_ = false;
+
+  std::vector<SceneObject*> children_;
   bool persistent_ = false;
   bool changeListed_ = false;  // in the world's changed objects
+  std::vector<std::unique_ptr<Component>> components_;
+  World* world_;
+  std::uint64_t id_;
   int sceneId_ = 0;
   std::size_t slot_ = 0;  // index in the world's object list
-
-  SceneObject* parent_ = nullptr;
-  std::vector<SceneObject*> children_;
-
-  Vec3 localPosition_{};
-  Quat localRotation_{};
-  Vec3 localScale_{1, 1, 1};
-  std::uint64_t localVersion_ = 1;
-
-  std::vector<std::unique_ptr<Component>> components_;
+  std::string name_;
+  std::string tag_ = "Untagged";
 };
 
 template <class T, class... Args>

@@ -38,10 +38,12 @@ void unlinkOnObject(Key& head, Key key, auto& records) {
   *link = records[key].nextOnObject;
 }
 
+// The write-back reads and writes the object's transform, in its first cache line, and its
+// children, at the start of the second.
 void fetchObject(const SceneObject& object) {
   const char* bytes = reinterpret_cast<const char*>(&object);
-  for (std::size_t b = 0; b < sizeof(SceneObject); b += 64)
-    __builtin_prefetch(bytes + b);
+  __builtin_prefetch(bytes);
+  __builtin_prefetch(bytes + 64);
 }
 
 template <class Key>

@@ -78,6 +78,29 @@ TEST_F(TrailTest, CapacityDropsTheOldestPoints) {
   EXPECT_FLOAT_EQ(trail.point(0).position.x, 6);
 }
 
+// Faded points keep their slots until the ring comes round to them: what is shown across the
+// wrap is the newest points within the trail time, in order, and a ball at rest fades out.
+TEST_F(TrailTest, AWrappedRingShowsOnlyTheNewestPointsWithinTheTime) {
+  trail.time = 0.05f;  // two and a half frames
+  trail.maxPoints = 4;
+  for (int frames = 1; frames <= 11; ++frames) {
+    fall({1, 0, 0}, 1);
+    const float newest = static_cast<float>(frames);
+    ASSERT_EQ(trail.pointCount(), std::min(frames, 3)) << "after " << frames << " frames";
+    for (int i = 0; i < trail.pointCount(); ++i) {
+      EXPECT_FLOAT_EQ(trail.point(i).position.x, newest - (trail.pointCount() - 1 - i));
+    }
+  }
+  world.step(kFrame);
+  EXPECT_EQ(trail.pointCount(), 2);
+  fall({}, 2);
+  EXPECT_EQ(trail.pointCount(), 0);
+  EXPECT_TRUE(trail.points().empty());
+  fall({1, 0, 0}, 1);
+  ASSERT_EQ(trail.pointCount(), 1);
+  EXPECT_FLOAT_EQ(trail.point(0).position.x, 12);
+}
+
 TEST_F(TrailTest, ClearAndEmitting) {
   fall({0, -0.2f, 0}, 3);
   trail.clear();
