@@ -45,18 +45,25 @@ double numberAfter(const std::string& line, const std::string& key) {
   return at == std::string::npos ? 1e9 : std::stod(line.substr(at + key.size() + 3));
 }
 
-TEST(Autoplay, WaitsForARelayCupToFillThenDragsItOverTheBestBrickAndTips) {
+/// A traced, unsaved game of seed 3 on the course `course` at stage number 1, its first launch
+/// already reported.
+SessionOptions botAtStageOne(const char* course) {
   SessionOptions o;
   o.persistent = false;
   o.keepTrace = true;
   o.seed = 3;
   o.scenePath = kScene;
-  o.coursePath = kData / "relay-bot/stages.json";
+  o.coursePath = kData / course;
   o.publisher.settings.developmentReportUrl.clear();
   o.beforeLoad = [](cf::KeyValueStore& s) {
     s.setInt("BallStageLevel", 1);
     s.setInt("ClearZero", 111);
   };
+  return o;
+}
+
+TEST(Autoplay, WaitsForARelayCupToFillThenDragsItOverTheBestBrickAndTips) {
+  SessionOptions o = botAtStageOne("relay-bot/stages.json");
   GameSession session(o, std::make_unique<AutoplayInput>(o.seed));
   for (int f = 0; f < 60 * 30 && !first(session, "relay_spray"); ++f)
     session.step();
@@ -89,17 +96,7 @@ struct TrickleCase {
 class AutoplayTrickle : public ::testing::TestWithParam<TrickleCase> {};
 
 TEST_P(AutoplayTrickle, SwitchesForATrickleOntoTheOtherColourOnly) {
-  SessionOptions o;
-  o.persistent = false;
-  o.keepTrace = true;
-  o.seed = 3;
-  o.scenePath = kScene;
-  o.coursePath = kData / "colour-bot/stages.json";
-  o.publisher.settings.developmentReportUrl.clear();
-  o.beforeLoad = [](cf::KeyValueStore& s) {
-    s.setInt("BallStageLevel", 1);
-    s.setInt("ClearZero", 111);
-  };
+  SessionOptions o = botAtStageOne("colour-bot/stages.json");
   GameSession session(o, std::make_unique<AutoplayInput>(o.seed));
   GameParts& parts = *GameParts::of(session.world());
   cf::SceneObject& cup = parts.cup->object();
