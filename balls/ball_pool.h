@@ -18,7 +18,7 @@ class Collider;
 
 namespace cupfall {
 
-class BallState : public cf::ComponentOf<BallState> {
+class BallState final : public cf::ComponentOf<BallState> {
  public:
   cf::SphereCollider* collider = nullptr;  // found when created
   cf::RigidBody* body = nullptr;           // found when created

@@ -6,7 +6,9 @@
 namespace cf {
 
 Component::Component(const Component& other)
-    : enabled_(other.enabled_), updatesNothing_(other.updatesNothing_) {}
+    : enabled_(other.enabled_),
+      updatesNothing_(other.updatesNothing_),
+      staysNothing_(other.staysNothing_) {}
 
 Component::~Component() {
   if (object_) object_->world().routines().stopAll(*this);

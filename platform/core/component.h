@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/routine.h"
@@ -45,7 +46,9 @@ class Component {
   virtual void OnUpdate() { updatesNothing_ = true; }
   virtual void OnTriggerEnter(Collider&) {}
   virtual void OnTriggerExit(Collider&) {}
-  virtual void OnTriggerStay(Collider&) {}
+  /// The default does nothing and marks the component, so that the physics can skip a pair
+  /// whose objects' components all keep it.
+  virtual void OnTriggerStay(Collider&) { staysNothing_ = true; }
   virtual void OnFocus(bool /*hasFocus*/) {}
   virtual void OnDestroy() {}
 
@@ -53,6 +56,9 @@ class Component {
   virtual int executionOrder() const { return 0; }
   /// A copy of this component with the same fields, for copying template objects.
   virtual std::unique_ptr<Component> clone() const = 0;
+  /// The tag of this component's own class, for classes made through ComponentOf (nullptr
+  /// for others): lets a lookup of a final class compare tags instead of casting.
+  virtual const void* typeTag() const { return nullptr; }
 
   SceneObject& object() const { return *object_; }
   World& world() const;
@@ -74,6 +80,7 @@ class Component {
   friend class SceneObject;
   friend class World;
   friend class RoutineRunner;
+  friend class TriggerBook;
 
   SceneObject* object_ = nullptr;
   std::uint64_t sequence_ = 0;  // creation order, the tie-break of the execution order
@@ -84,6 +91,7 @@ class Component {
   bool startQueued_ = false;
   bool updateListed_ = false;
   bool updatesNothing_ = false;   // its OnUpdate is the default one
+  bool staysNothing_ = false;     // its OnTriggerStay is the default one
   bool startedRoutines_ = false;  // has ever started a timed routine
   bool destroyed_ = false;
 };
@@ -95,6 +103,14 @@ class ComponentOf : public Component {
   std::unique_ptr<Component> clone() const override {
     return std::make_unique<Derived>(static_cast<const Derived&>(*this));
   }
+  const void* typeTag() const override { return &kTag; }
+  /// One per class: its address tells the class.
+  static constexpr char kTag = 0;
 };
+
+/// Whether a component of class T is told by its tag alone: only a final class made through
+/// ComponentOf<T> has that tag, and nothing derives from it.
+template <class T>
+inline constexpr bool kFoundByTag = std::is_final_v<T>&& std::is_base_of_v<ComponentOf<T>, T>;
 
 }  // namespace cf

@@ -164,6 +164,7 @@ Component& SceneObject::attach(std::unique_ptr<Component> component) {
   Component& ref = *component;
   ref.object_ = this;
   components_.push_back(std::move(component));
+  ++componentsVersion_;
   world_->componentAttached(ref);
   return ref;
 }

@@ -113,6 +113,8 @@ class alignas(64) SceneObject {
   template <class T>
   T* getComponentInParent() const;
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  /// Grows whenever a component is added to this object or freed.
+  std::uint32_t componentsVersion() const { return componentsVersion_; }
   /// Removes a component at the end of the frame (disabled at once).
   void removeComponent(Component& component);
 
@@ -143,7 +145,8 @@ class alignas(64) SceneObject {
 
   std::vector<SceneObject*> children_;
   bool persistent_ = false;
-  bool changeListed_ = false;  // in the world's changed objects
+  bool changeListed_ = false;            // in the world's changed objects
+  std::uint32_t componentsVersion_ = 0;  // grows when a component is added or freed
   std::vector<std::unique_ptr<Component>> components_;
   World* world_;
   std::uint64_t id_;
@@ -159,11 +162,21 @@ T& SceneObject::addComponent(Args&&... args) {
   return static_cast<T&>(attach(std::make_unique<T>(std::forward<Args>(args)...)));
 }
 
+// A cast compares type names for each class it rejects; a final class is told by its tag.
+template <class T>
+T* asComponent(Component* c) {
+  if constexpr (kFoundByTag<T>) {
+    return c->typeTag() == &ComponentOf<T>::kTag ? static_cast<T*>(c) : nullptr;
+  } else {
+    return dynamic_cast<T*>(c);
+  }
+}
+
 template <class T>
 T* SceneObject::getComponent() const {
   for (const auto& c : components_) {
     if (c->destroyed_) continue;
-    if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    if (auto* t = asComponent<T>(c.get())) return t;
   }
   return nullptr;
 }
@@ -172,7 +185,7 @@ template <class T>
 void SceneObject::getComponents(std::vector<T*>& out) const {
   for (const auto& c : components_) {
     if (c->destroyed_) continue;
-    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    if (auto* t = asComponent<T>(c.get())) out.push_back(t);
   }
 }
 

@@ -208,8 +208,10 @@ void World::freeDestroyed() {
   std::erase_if(pendingUpdates_,
                 [](Component* c) { return c->destroyed_ || c->object_->destroyed_; });
   for (auto& o : objects_) {
-    std::erase_if(o->components_,
-                  [](const std::unique_ptr<Component>& c) { return c->destroyed_; });
+    if (std::erase_if(o->components_,
+                      [](const std::unique_ptr<Component>& c) { return c->destroyed_; }) > 0) {
+      ++o->componentsVersion_;
+    }
     if (o->destroyed_ && o->parent_ && !o->parent_->destroyed_) {
       std::erase(o->parent_->children_, o.get());
     }

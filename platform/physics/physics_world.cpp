@@ -307,8 +307,8 @@ void PhysicsWorld::carryOverShapes() {
 // ahead and for its object a few bodies ahead, so that it waits for memory once rather than
 // per body.
 void PhysicsWorld::writeBack(const std::vector<BodyMotion>& moved) {
-  constexpr std::size_t kFetchRecordAhead = 12;
-  constexpr std::size_t kFetchAhead = 6;
+  constexpr std::size_t kFetchRecordAhead = 24;
+  constexpr std::size_t kFetchAhead = 12;
   const SceneObject* parent = nullptr;
   std::uint64_t parentVersion = 0;
   Mat4 toLocal;

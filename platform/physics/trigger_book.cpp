@@ -43,6 +43,8 @@ void TriggerBook::finishStep() {
       ++j;
     } else {
       seen_[j].announced = pairs_[i].announced;
+      seen_[j].triggerQuiet = pairs_[i].triggerQuiet;
+      seen_[j].otherQuiet = pairs_[i].otherQuiet;
       events_.push_back({seen_[j].announced ? Call::Stay : Call::Enter, seen_[j], j});
       ++i;
       ++j;
@@ -50,36 +52,41 @@ void TriggerBook::finishStep() {
   }
   pairs_.swap(seen_);
   seen_.clear();
-  std::stable_sort(events_.begin(), events_.end(),
-                   [](const Event& a, const Event& b) { return a.call < b.call; });
 
-  // A callback may take a collider out of the simulation; later calls of this step naming it
-  // are skipped, and an enter that was skipped owes no exit.
-  for (const Event& e : events_) {
-    const Pair& p = e.pair;
-    if (!alive(p.trigger, p.triggerId)) continue;
-    const bool otherAlive = alive(p.other, p.otherId);
-    switch (e.call) {
-      case Call::Exit:
-        send(Call::Exit, *p.trigger, *p.other);
-        if (otherAlive) send(Call::Exit, *p.other, *p.trigger);
-        break;
-      case Call::Enter:
-        if (!otherAlive) break;
-        pairs_[e.index].announced = true;
-        send(Call::Enter, *p.trigger, *p.other);
-        if (alive(p.other, p.otherId) && alive(p.trigger, p.triggerId)) {
-          send(Call::Enter, *p.other, *p.trigger);
-        }
-        break;
-      case Call::Stay:
-        if (!otherAlive) break;
-        send(Call::Stay, *p.trigger, *p.other);
-        if (alive(p.other, p.otherId) && alive(p.trigger, p.triggerId)) {
-          send(Call::Stay, *p.other, *p.trigger);
-        }
-        break;
+  // Exits first, then enters, then stays, each in pair order. A callback may take a collider
+  // out of the simulation; later calls of this step naming it are skipped, and an enter that
+  // was skipped owes no exit.
+  for (Call call : {Call::Exit, Call::Enter, Call::Stay}) {
+    for (const Event& e : events_) {
+      if (e.call == call) deliver(e);
     }
+  }
+}
+
+void TriggerBook::deliver(const Event& e) {
+  const Pair& p = e.pair;
+  if (!alive(p.trigger, p.triggerId)) return;
+  const bool otherAlive = alive(p.other, p.otherId);
+  switch (e.call) {
+    case Call::Exit:
+      send(Call::Exit, *p.trigger, *p.other);
+      if (otherAlive) send(Call::Exit, *p.other, *p.trigger);
+      break;
+    case Call::Enter:
+      if (!otherAlive) break;
+      pairs_[e.index].announced = true;
+      send(Call::Enter, *p.trigger, *p.other);
+      if (alive(p.other, p.otherId) && alive(p.trigger, p.triggerId)) {
+        send(Call::Enter, *p.other, *p.trigger);
+      }
+      break;
+    case Call::Stay:
+      if (!otherAlive) break;
+      sendStay(*p.trigger, *p.other, pairs_[e.index].triggerQuiet);
+      if (alive(p.other, p.otherId) && alive(p.trigger, p.triggerId)) {
+        sendStay(*p.other, *p.trigger, pairs_[e.index].otherQuiet);
+      }
+      break;
   }
 }
 
@@ -90,6 +97,18 @@ void TriggerBook::forget(const Collider& collider) {
 
 bool TriggerBook::alive(const Collider* collider, std::uint64_t id) {
   return id != 0 && collider->uid_ == id;
+}
+
+// Stays cost nothing for a side whose components all keep the default call, as long as no
+// component was added to its object or freed since that was found.
+void TriggerBook::sendStay(Collider& self, Collider& other, QuietMark& quiet) {
+  const SceneObject& object = self.object();
+  if (quiet == object.componentsVersion() + 1) return;
+  send(Call::Stay, self, other);
+  const auto& all = object.components();
+  const bool allDefault =
+      std::all_of(all.begin(), all.end(), [](const auto& c) { return c->staysNothing_; });
+  quiet = allDefault ? object.componentsVersion() + 1 : 0;
 }
 
 // Components added during the calls are not called; the list is read afresh each time, since

@@ -24,12 +24,17 @@ class TriggerBook {
 
  private:
   enum class Call : std::uint8_t { Exit, Enter, Stay };
+  /// A side whose components all keep the default stay call is skipped while its object's
+  /// components stay the same: the object's components version + 1 when last found so, or 0.
+  using QuietMark = std::uint32_t;
   struct Pair {
     std::uint64_t triggerId;
     std::uint64_t otherId;
     Collider* trigger;
     Collider* other;
     bool announced;  // Enter was delivered, so an Exit is owed
+    QuietMark triggerQuiet = 0;
+    QuietMark otherQuiet = 0;
   };
   struct Event {
     Call call;
@@ -39,6 +44,8 @@ class TriggerBook {
 
   static bool alive(const Collider* collider, std::uint64_t id);
   static void send(Call call, Collider& self, Collider& other);
+  static void sendStay(Collider& self, Collider& other, QuietMark& quiet);
+  void deliver(const Event& e);
 
   std::vector<Pair> pairs_;  // sorted by (triggerId, otherId)
   std::vector<Pair> seen_;

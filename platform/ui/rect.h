@@ -42,7 +42,7 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
-class UiRect : public ComponentOf<UiRect> {
+class UiRect final : public ComponentOf<UiRect> {
  public:
   UiRect() = default;
 
