@@ -22,6 +22,7 @@ void BallState::OnCreate() {
 }
 
 void BallState::OnEnable() {
+  if (pool) pool->activated(*this);
   startRoutine(grow(), "grow");
 }
 
@@ -33,6 +34,7 @@ cf::Routine BallState::grow() {
 }
 
 void BallState::OnDisable() {
+  if (pool) pool->deactivated(*this);
   stopAllRoutines();
   if (body) {
     // The launch cup holds its set kinematic until it turns; a ball swept back before that
@@ -66,6 +68,7 @@ void BallPool::OnCreate() {
   for (int i = 0; i < poolSize; ++i) {
     cf::SceneObject& copy = world().copy(playerBall->object(), ballParent, {0, 0, 0}, cf::Quat{});
     balls.push_back(copy.getComponent<BallState>());
+    balls.back()->pool = this;
     freeBalls.push_back(balls.back());
   }
 }
@@ -81,6 +84,19 @@ void BallPool::returnBall(BallState* ball) {
   if (!ball) return;
   ball->object().setLayer(kBallLayer);
   freeBalls.push_back(ball);
+}
+
+void BallPool::activated(BallState& ball) {
+  ball.activeIndex_ = active_.size();
+  active_.push_back(&ball);
+}
+
+void BallPool::deactivated(BallState& ball) {
+  const std::size_t at = ball.activeIndex_;
+  if (at >= active_.size() || active_[at] != &ball) return;
+  active_[at] = active_.back();
+  active_[at]->activeIndex_ = at;
+  active_.pop_back();
 }
 
 // ---------------------------------------------------------------- BallCatcher

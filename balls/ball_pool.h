@@ -18,6 +18,8 @@ class Collider;
 
 namespace cupfall {
 
+class BallPool;
+
 class BallState final : public cf::ComponentOf<BallState> {
  public:
   cf::SphereCollider* collider = nullptr;  // found when created
@@ -25,6 +27,7 @@ class BallState final : public cf::ComponentOf<BallState> {
   cf::Trail* trail = nullptr;              // found when created
   cf::Wait wait{0.05f};                    // the step of the radius growth
   bool isGoal = false;
+  BallPool* pool = nullptr;  // the pool it came from, set when the pool makes it
 
   /// The collider starts small after each activation and grows to full size.
   static constexpr float kRestRadius = 0.1f;
@@ -46,13 +49,18 @@ class BallState final : public cf::ComponentOf<BallState> {
   cf::Routine grow();
 
  private:
-  int level_ = 0;  // the section whose bricks act on the ball next
+  int level_ = 0;                // the section whose bricks act on the ball next
+  std::size_t activeIndex_ = 0;  // in the pool's active balls, while active
+  friend class BallPool;
 };
 
 class BallPool : public cf::ComponentOf<BallPool> {
  public:
-  std::deque<BallState*> freeBalls;       // free balls, first in first out
-  std::vector<BallState*> balls;          // every ball of the pool, in the order made
+  std::deque<BallState*> freeBalls;  // free balls, first in first out
+  std::vector<BallState*> balls;     // every ball of the pool, in the order made
+  /// The balls whose objects are active, in no order: per-frame passes over the balls in play
+  /// read these and nothing of the pooled ones.
+  const std::vector<BallState*>& activeBalls() const { return active_; }
   BallState* playerBall = nullptr;        // the template (inactive)
   cf::SceneObject* ballParent = nullptr;  // the launch cup: parent of every ball
   int poolSize = 4000;
@@ -62,6 +70,12 @@ class BallPool : public cf::ComponentOf<BallPool> {
   BallState* takeBall();
   /// Puts the ball on the normal layer and at the end of the queue (no duplicate check).
   void returnBall(BallState* ball);
+
+ private:
+  friend class BallState;
+  void activated(BallState& ball);
+  void deactivated(BallState& ball);
+  std::vector<BallState*> active_;
 };
 
 /// A trigger volume that takes back balls leaving the play area.

@@ -12,13 +12,13 @@ namespace cupfall {
 namespace {
 /// The lowest falling ball under the launch cup: active, not held still by the cup, not in
 /// the goal; nullptr if none. Of balls at the same height, the one first among the cup's
-/// children. Reads the pool's list, so that no component is looked up per ball: this runs
-/// every frame over thousands of balls.
+/// children. Reads the pool's list of active balls, so that no component is looked up per
+/// ball and pooled balls cost nothing: this runs every frame over thousands of balls.
 cf::SceneObject* lowestBall(const BallPool& pool, cf::SceneObject& parent) {
   const cf::Mat4 toWorld = parent.localToWorld();
   cf::SceneObject* lowest = nullptr;
   float lowestY = 0;
-  for (const BallState* ball : pool.balls) {
+  for (const BallState* ball : pool.activeBalls()) {
     cf::SceneObject& o = ball->object();
     if (!o.activeSelf() || o.parent() != &parent || ball->inGoal()) continue;
     const float y = toWorld.transformPoint(o.localPosition()).y;
