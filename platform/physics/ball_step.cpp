@@ -281,19 +281,7 @@ void BallBackend::touchShape(const OtherItem& other, const BallItem& ball) {
     addContact(other.key, ball.key, p);
     return;
   }
-  // addContact for a static shape and a plain ball.
-  const bool ballFirst = ball.key < other.key;
-  const Vec3 normal = ballFirst ? -p.normal : p.normal;
-  ++report_->contacts;
-  BallContact& bc = ballContacts_.emplace_back();
-  bc.a = ballFirst ? ball.dense : kWorld;
-  bc.b = ballFirst ? kWorld : ball.dense;
-  bc.key = ballFirst ? contactKey(ball.key, other.key, p.feature)
-                     : contactKey(other.key, ball.key, p.feature);
-  bc.normal = normal;
-  bc.reachA = ballFirst ? dot(p.point - position_[ball.dense], normal) : 0;
-  bc.reachB = ballFirst ? 0 : dot(position_[ball.dense] - p.point, normal);
-  bc.separation = p.separation + kLinearSlop;
+  addShortContact({kWorld, other.key, {}}, {ball.dense, ball.key, position_[ball.dense]}, p);
 }
 
 // Balls held in their z planes can only part within them: they touch as the circles where
@@ -385,6 +373,14 @@ int BallBackend::contactPoints(const Shape& a, const Shape& b, ContactPoint* out
 // its impulses of the last step.
 void BallBackend::addContact(ShapeKey ka, ShapeKey kb, const ContactPoint& p,
                              std::uint32_t points) {
+  const Shape& first = shapes_[ka];
+  const Shape& second = shapes_[kb];
+  if ((first.body == kNoKey || isPlainBall(first)) &&
+      (second.body == kNoKey || isPlainBall(second))) {
+    const std::uint32_t da = denseOf(first), db = denseOf(second);
+    addShortContact({da, ka, position_[da]}, {db, kb, position_[db]}, p);
+    return;
+  }
   SolverContact c;
   c.points = points;
   Vec3 normal = p.normal;
@@ -396,17 +392,6 @@ void BallBackend::addContact(ShapeKey ka, ShapeKey kb, const ContactPoint& p,
   ++report_->contacts;
   const Shape& sa = shapes_[ka];
   const Shape& sb = shapes_[kb];
-  if ((sa.body == kNoKey || isPlainBall(sa)) && (sb.body == kNoKey || isPlainBall(sb))) {
-    BallContact& bc = ballContacts_.emplace_back();
-    bc.a = denseOf(sa);
-    bc.b = denseOf(sb);
-    bc.key = key;
-    bc.normal = normal;  // its friction directions come with its batch, four at a time
-    bc.reachA = sa.body == kNoKey ? 0 : dot(p.point - position_[bc.a], normal);
-    bc.reachB = sb.body == kNoKey ? 0 : dot(position_[bc.b] - p.point, normal);
-    bc.separation = p.separation + kLinearSlop;
-    return;
-  }
   c.a = denseOf(sa);
   c.b = denseOf(sb);
   c.key = key;
@@ -422,9 +407,18 @@ void BallBackend::addContact(ShapeKey ka, ShapeKey kb, const ContactPoint& p,
 [[gnu::always_inline]] inline void BallBackend::addBallContact(const BallItem& first,
                                                                const BallItem& second,
                                                                const ContactPoint& p) {
+  addShortContact({first.dense, first.key, first.centre}, {second.dense, second.key, second.centre},
+                  p);
+}
+
+// The lower shape key comes first, and the normal points from it. Its friction directions come
+// with its batch, four at a time.
+[[gnu::always_inline]] inline void BallBackend::addShortContact(const ContactSide& first,
+                                                                const ContactSide& second,
+                                                                const ContactPoint& p) {
   const bool swapped = second.key < first.key;
-  const BallItem& a = swapped ? second : first;
-  const BallItem& b = swapped ? first : second;
+  const ContactSide& a = swapped ? second : first;
+  const ContactSide& b = swapped ? first : second;
   const Vec3 normal = swapped ? -p.normal : p.normal;
   ++report_->contacts;
   BallContact& bc = ballContacts_.emplace_back();
@@ -432,8 +426,8 @@ void BallBackend::addContact(ShapeKey ka, ShapeKey kb, const ContactPoint& p,
   bc.b = b.dense;
   bc.key = contactKey(a.key, b.key, p.feature);
   bc.normal = normal;
-  bc.reachA = dot(p.point - a.centre, normal);
-  bc.reachB = dot(b.centre - p.point, normal);
+  bc.reachA = a.dense == kWorld ? 0 : dot(p.point - a.centre, normal);
+  bc.reachB = b.dense == kWorld ? 0 : dot(b.centre - p.point, normal);
   bc.separation = p.separation + kLinearSlop;
 }
 

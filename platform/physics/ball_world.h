@@ -226,6 +226,13 @@ class BallBackend final : public PhysicsBackend {
     std::uint8_t layer = 0;
     bool trigger = false;
   };
+  /// One side of a contact the short way: its dense body (kWorld for a static shape), its shape
+  /// and where the body stands.
+  struct ContactSide {
+    std::uint32_t dense;
+    ShapeKey key;
+    Vec3 centre;
+  };
   // Flags of a dense body.
   enum : std::uint8_t {
     kKinematic = 1,
@@ -254,6 +261,8 @@ class BallBackend final : public PhysicsBackend {
   void addContact(ShapeKey a, ShapeKey b, const ContactPoint& p, std::uint32_t points = 1);
   /// The same for two plain balls.
   void addBallContact(const BallItem& a, const BallItem& b, const ContactPoint& p);
+  /// A ball contact between a plain ball and a plain ball or a static shape.
+  void addShortContact(const ContactSide& first, const ContactSide& second, const ContactPoint& p);
   static std::uint64_t contactKey(ShapeKey first, ShapeKey second, std::uint32_t feature) {
     return (std::uint64_t{first} << 36) ^ (std::uint64_t{second} << 5) ^
            static_cast<std::uint64_t>(feature) ^ (std::uint64_t{1} << 63);
