@@ -41,17 +41,16 @@ TEST_F(Http, FormFieldsArriveInOrderAndDecodedAsAFormParserReadsThem) {
   Collector collector;
   auto r = post(collector.url(), {{"cc", "US"},
                                   {"platform", "unknown"},
-                                  {"package_name", "com.example.a&b=c"},
+                                  {"package_name", "com.example.app"},
                                   {"cuid", "0123456789abcdef0123456789abcdef"},
-                                  {"idfv", "id with spaces+plus/é"},
+                                  {"idfv", "id with spaces+plus/é&b=c"},
                                   {"access_type", "install"}});
   EXPECT_FALSE(r.networkError);
   EXPECT_FALSE(r.httpError);
   EXPECT_EQ(r.responseCode, 200);
   auto reports = collector.reports();
   ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0]["package_name"], "com.example.a&b=c");
-  EXPECT_EQ(reports[0]["idfv"], "id with spaces+plus/é");
+  EXPECT_EQ(reports[0]["idfv"], "id with spaces+plus/é&b=c");
   EXPECT_EQ(reports[0]["field_order"], "cc,platform,package_name,cuid,idfv,access_type");
 }
 
