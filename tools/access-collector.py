@@ -149,7 +149,8 @@ def parse_report(body):
 
 
 def content_length(headers):
-    """The body's length in bytes; raises ValueError when it is missing or not a number."""
+    """The body's length in bytes; raises LookupError when it is missing, ValueError when it is
+    not one decimal number."""
     values = headers.get_all("Content-Length") or []
     if not values:
         raise LookupError("Content-Length is required")
@@ -159,7 +160,7 @@ def content_length(headers):
     if not re.fullmatch("[0-9]+", text):
         raise ValueError("Content-Length must be a decimal number")
     digits = text.lstrip("0")
-    return int(digits) if len(digits) <= 9 else MAX_BODY + 1  # any huge length is too large
+    return int(digits or "0") if len(digits) <= 9 else MAX_BODY + 1  # a huge length is too large
 
 
 class Handler(http.server.BaseHTTPRequestHandler):

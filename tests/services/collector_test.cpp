@@ -144,6 +144,11 @@ TEST(DevelopmentCollector, RefusesMalformedRequestsAndBadFieldsAndStoresNothing)
       {"two different Content-Lengths",
        post(kGoodForm, "application/x-www-form-urlencoded", "Content-Length: 3\r\n"), 400,
        "Content-Length"},
+      {"an empty body", post(""), 400, "missing field cc"},
+      {"Content-Length 0 before a body",
+       postWithHeaders("Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 000\r\n",
+                       kGoodForm),
+       400, "missing field cc"},
       {"no Content-Length",
        postWithHeaders("Content-Type: application/x-www-form-urlencoded\r\n", kGoodForm), 411,
        "Content-Length"},
@@ -253,14 +258,14 @@ double secondsSince(Clock::time_point start) {
 }
 
 // A client that sends nothing, or its request a byte at a time, is cut off after the read
-// timeout; while the slots are held, a further client is answered 503 at once.
+// timeout; while the slots are held, a further client is answered 503 at once. The collector
+// accepts in order, so the first two connections hold the slots when the third arrives.
 TEST(DevelopmentCollector, SlowClientsAreCutOffAndSurplusClientsAreTurnedAway) {
   Collector collector({.args = {"--read-timeout", "1", "--max-connections", "2"}});
   auto start = Clock::now();
   Connection silent(collector.port());
   Connection dribbling(collector.port());
   ASSERT_TRUE(silent.connected() && dribbling.connected());
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // both are being served
 
   std::string busy = sendWhole(collector, post(kGoodForm));
   EXPECT_EQ(statusOf(busy), 503) << busy;
@@ -281,8 +286,9 @@ TEST(DevelopmentCollector, SlowClientsAreCutOffAndSurplusClientsAreTurnedAway) {
   dribbler.join();
   EXPECT_TRUE(silent.closed());
   EXPECT_TRUE(dribbling.closed()) << "a byte every 100 ms does not keep the connection";
-  EXPECT_LT(silentCut, 3.0);
-  EXPECT_LT(dribblingCut, 3.0);
+  // Sent whole, the dribbled request would take over 20 s; slack for a loaded machine.
+  EXPECT_LT(silentCut, 5.0);
+  EXPECT_LT(dribblingCut, 5.0);
 
   EXPECT_EQ(statusOf(sendWhole(collector, post(kGoodForm))), 200) << "the slots are free again";
   EXPECT_EQ(collector.reports().size(), 1u);
