@@ -224,8 +224,10 @@ void registerAudio(cf::ComponentRegistry& r) {
                 std::string name;
                 cf::readValue(v, name, ctx);
                 auto assets = std::filesystem::path(ctx.file).parent_path().parent_path();
-                s.clip = cf::loadSoundClip((assets / (name + ".wav")).string());
-                if (!s.clip) ctx.fail("no sound clip \"" + name + "\"");
+                std::string file = (assets / (name + ".wav")).string();
+                std::string why;
+                s.clip = cf::loadSoundClip(file, &why);
+                if (!s.clip) ctx.fail("no sound clip \"" + name + "\" (" + file + ": " + why + ")");
               })
       .property<float>("volume", [](cf::SoundSource& s, const float& v) { s.setVolume(v); })
       .field("loop", &cf::SoundSource::loop)

@@ -1,8 +1,8 @@
 #include "services/cp_button.h"
 
 #include <algorithm>
-#include <filesystem>
 
+#include "platform/core/checked_file.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
@@ -13,6 +13,9 @@
 namespace Vantora {
 
 namespace {
+// The most bytes read of the list: a few kilobytes today.
+constexpr std::size_t kMostVideoListBytes = 1u << 20;
+
 std::string textField(const cf::DataValue& entry, const std::string& field,
                       const std::string& where) {
   const cf::DataValue* v = entry.find(field);
@@ -23,7 +26,7 @@ std::string textField(const cf::DataValue& entry, const std::string& field,
 }  // namespace
 
 CPVideoList loadVideoList(const std::string& path, const std::string& clipsDir) {
-  cf::DataValue doc = cf::loadDataFile(path);
+  cf::DataValue doc = cf::loadDataFile(path, kMostVideoListBytes);
   const cf::DataValue* list = doc.isObject() ? doc.find("list") : nullptr;
   if (!list || !list->isArray()) throw cf::DataError(path + ": field 'list': expected a list");
   CPVideoList out;
@@ -43,9 +46,14 @@ CPVideoList loadVideoList(const std::string& path, const std::string& clipsDir) 
     }
     std::string clip = textField(e, "videoClip", where);
     std::string clipFile = clipsDir + "/" + clip + ".json";
+    // A clip that is not there leaves the entry without one; one that is there must load.
     if (!clip.empty() && clip.find('/') == std::string::npos &&
-        clip.find("..") == std::string::npos && std::filesystem::exists(clipFile)) {
-      entry.videoClip = cf::loadVideoClip(clipFile, clip);
+        clip.find("..") == std::string::npos) {
+      cf::FileCheck check = cf::checkFile(clipFile);
+      if (check.status == cf::FileCheck::Status::Refused)
+        throw cf::DataError(where + ": field 'videoClip': " + clipFile + ": " + check.problem);
+      if (check.status == cf::FileCheck::Status::Regular)
+        entry.videoClip = cf::loadVideoClip(clipFile, clip);
     }
     out.list.push_back(std::move(entry));
   }

@@ -1,5 +1,6 @@
 #include "services/publisher_runtime.h"
 
+#include "platform/core/checked_file.h"
 #include "platform/core/world.h"
 #include "platform/net/http_client.h"
 #include "platform/sdk/ad_mediation.h"
@@ -73,10 +74,12 @@ void installPublisherServices(cf::World& world, const PublisherRuntimeOptions& o
   world.provide<cf::UrlOpener>(&world.emplaceService<cf::LoggingUrlOpener>());
   world.emplaceService<Orvane>(world, o.settings, o.accessReport.value_or(true));
   // The "VideoList" record of the cross-promotion button.
-  auto videoList = o.assetsDir / "video_list.json";
-  if (!o.assetsDir.empty() && std::filesystem::exists(videoList)) {
-    world.emplaceService<CPVideoList>(
-        loadVideoList(videoList.string(), (o.assetsDir / "clips").string()));
+  // Without the file the button has nothing to show and puts itself away; a file that is
+  // there but cannot be read is refused like a broken one.
+  if (o.assetsDir.empty()) return;
+  std::string videoList = (o.assetsDir / "video_list.json").string();
+  if (cf::checkFile(videoList).status != cf::FileCheck::Status::Missing) {
+    world.emplaceService<CPVideoList>(loadVideoList(videoList, (o.assetsDir / "clips").string()));
   }
 }
 

@@ -17,6 +17,10 @@ using cf::DataValue;
 
 // ---------------------------------------------------------------- reading
 
+// The most bytes read of a stage table and of one pattern file: a few kilobytes each today.
+constexpr std::size_t kMostStageTableBytes = 1u << 20;
+constexpr std::size_t kMostPatternBytes = 1u << 20;
+
 /// Where a value is read from, for messages: "file: pattern 'p': field 'f': what".
 struct Where {
   std::string file;
@@ -233,7 +237,7 @@ CoursePattern readPattern(const std::filesystem::path& path, const std::string& 
   Where w{shownPath, path.stem().string(), ""};
   DataValue doc;
   try {
-    doc = cf::loadDataFile(path.string());
+    doc = cf::loadDataFile(path.string(), kMostPatternBytes);
   } catch (const DataError& e) {
     w.fail(e.what());
   }
@@ -357,6 +361,23 @@ StageTable readStageTable(const DataValue& doc, std::vector<std::string>& folder
   return t;
 }
 
+/// The pattern files of a section folder, sorted. Every ".json" entry but a folder counts, so
+/// that a link that leads nowhere or a pipe is refused by its read instead of skipped.
+std::vector<std::filesystem::path> patternFiles(const std::filesystem::path& dir, const Where& w) {
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  std::filesystem::directory_iterator entries(dir, ec);
+  for (; !ec && entries != std::filesystem::directory_iterator(); entries.increment(ec)) {
+    const std::filesystem::path& file = entries->path();
+    std::error_code notADirectory;
+    if (file.extension() == ".json" && !entries->is_directory(notADirectory)) files.push_back(file);
+  }
+  if (ec)
+    w.at("sections").fail("cannot read the folder " + dir.string() + " (" + ec.message() + ")");
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
 }  // namespace
 
 int CourseData::fewestPatterns() const {
@@ -373,17 +394,10 @@ CourseData loadCourse(const std::filesystem::path& stagesFile) {
   course.file = stagesFile.string();
   Where w{course.file, "", ""};
   std::vector<std::string> folders;
-  course.stages = readStageTable(cf::loadDataFile(course.file), folders, w);
+  course.stages = readStageTable(cf::loadDataFile(course.file, kMostStageTableBytes), folders, w);
   for (const std::string& folder : folders) {
     std::filesystem::path dir = stagesFile.parent_path() / folder;
-    std::vector<std::filesystem::path> files;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-      if (entry.is_regular_file() && entry.path().extension() == ".json")
-        files.push_back(entry.path());
-    }
-    if (ec) w.at("sections").fail("cannot read the folder " + dir.string());
-    std::sort(files.begin(), files.end());
+    std::vector<std::filesystem::path> files = patternFiles(dir, w);
     if (files.empty()) w.at("sections").fail("the folder " + dir.string() + " holds no pattern");
     SectionData section{folder, {}};
     for (const auto& f : files)

@@ -19,6 +19,7 @@
 #include "app/game/autoplay.h"
 #include "app/game/game_session.h"
 #include "app/game/pointer_script.h"
+#include "platform/core/checked_file.h"
 #include "platform/core/log.h"
 #include "platform/scene/data_value.h"
 #include "platform/sdk/ad_overlay.h"
@@ -267,13 +268,11 @@ bool traceWritten(cupfall::GameSession& session, const Options& o) {
 /// Refuses a trace file that cannot be opened for writing, before anything runs.
 bool traceOpens(const Options& o) {
   if (o.session.tracePath.empty()) return true;
-  std::FILE* probe = std::fopen(o.session.tracePath.c_str(), "a");
-  if (probe) {
-    std::fclose(probe);
-    return true;
-  }
-  std::fprintf(stderr, "cupfall: --trace \"%s\": cannot be written (%s)\n",
-               o.session.tracePath.c_str(), std::strerror(errno));
+  // Appending leaves what is there until the run starts; the run then writes it anew.
+  cf::OutputFile probe = cf::OutputFile::open(o.session.tracePath, cf::OutputFile::Mode::Append);
+  if (probe.isOpen()) return true;
+  std::fprintf(stderr, "cupfall: --trace \"%s\": %s\n", o.session.tracePath.c_str(),
+               probe.problem().c_str());
   return false;
 }
 
@@ -291,8 +290,12 @@ void loadSettings(Options& o) {
                 cupfall::GameSession::findScene(o.session.scenePath, o.session.assetsDir).string())
           : o.settingsFile;
   auto& settings = o.session.publisher.settings;
-  if (!o.settingsFile.empty() || std::filesystem::exists(file)) {
+  // The file next to the assets is optional: without it the defaults hold.
+  cf::FileCheck check = cf::checkFile(file);
+  if (!o.settingsFile.empty() || check.status == cf::FileCheck::Status::Regular) {
     settings = Vantora::loadPublisherSettings(file);
+  } else if (check.status == cf::FileCheck::Status::Refused) {
+    throw cf::DataError(file + ": " + check.problem);
   }
   Vantora::applyEnvironment(settings);
   for (const auto& s : o.settings) {

@@ -100,8 +100,10 @@ GameSession::GameSession(SessionOptions options, std::unique_ptr<cf::InputSource
   // The run trace.
   std::ostream* out = nullptr;
   if (!options_.tracePath.empty()) {
-    traceFile_.open(options_.tracePath, std::ios::binary | std::ios::trunc);
-    if (!traceFile_) cf::log::error("cannot write the trace file " + options_.tracePath.string());
+    if (!traceFile_.open(options_.tracePath.string(), cf::OutputFile::Mode::Truncate)) {
+      cf::log::error("cannot write the trace file " + options_.tracePath.string() + " (" +
+                     traceFile_.problem() + ")");
+    }
     out = &traceFile_;
   }
   if (out || options_.keepTrace) {

@@ -4,7 +4,6 @@
 // by frame.
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +12,7 @@
 
 #include "model/stage_run.h"
 #include "platform/audio/sound.h"
+#include "platform/core/checked_file.h"
 #include "platform/core/trace.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
@@ -99,7 +99,7 @@ class GameSession {
   cf::World world_;
   StageRun* run_ = nullptr;  // a service of the world, so it outlives every scene in it
   std::unique_ptr<cf::KeyValueStore> store_;
-  std::ofstream traceFile_;
+  cf::OutputFileStream traceFile_;
   std::unique_ptr<cf::Trace> trace_;
   std::unique_ptr<cf::Haptics> haptics_;
   cf::Input* input_ = nullptr;

@@ -31,8 +31,9 @@ int main(int argc, char** argv) {
   for (const cf::SoundRecipe& recipe : recipes) {
     const cf::SoundClip clip = cf::renderSound(recipe);
     const std::string path = folder + "/" + clip.name + ".wav";
-    if (!cf::saveSoundClip(clip, path)) {
-      std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    std::string why;
+    if (!cf::saveSoundClip(clip, path, &why)) {
+      std::fprintf(stderr, "%s: %s\n", path.c_str(), why.c_str());
       return 1;
     }
     std::printf("%s: %.3f s\n", path.c_str(), clip.seconds());

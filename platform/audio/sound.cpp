@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
+#include "platform/core/checked_file.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 
@@ -108,31 +107,29 @@ std::vector<std::uint8_t> encodeWav(const SoundClip& clip) {
   return out;
 }
 
-std::shared_ptr<const SoundClip> loadSoundClip(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    log::error("audio: cannot open " + path);
+std::shared_ptr<const SoundClip> loadSoundClip(const std::string& path, std::string* error) {
+  auto fail = [&](const std::string& why) -> std::shared_ptr<const SoundClip> {
+    log::error("audio: " + path + ": " + why);
+    if (error) *error = why;
     return nullptr;
-  }
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
+  };
+  FileRead read = readWholeFile(path, kMaxSoundFileBytes);
+  if (!read.ok()) return fail(read.problem);
   auto clip = std::make_shared<SoundClip>();
   std::string why;
-  if (!decodeWav(bytes, *clip, &why)) {
-    log::error("audio: " + path + ": " + why);
-    return nullptr;
-  }
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(read.bytes.data());
+  if (!decodeWav({bytes, read.bytes.size()}, *clip, &why)) return fail(why);
   std::string name = path.substr(path.find_last_of("/\\") + 1);
   clip->name = name.substr(0, name.find_last_of('.'));
   return clip;
 }
 
-bool saveSoundClip(const SoundClip& clip, const std::string& path) {
+bool saveSoundClip(const SoundClip& clip, const std::string& path, std::string* error) {
   std::vector<std::uint8_t> bytes = encodeWav(clip);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+  OutputFile out = OutputFile::open(path, OutputFile::Mode::Truncate);
+  if (out.write(bytes.data(), bytes.size()) && out.close()) return true;
+  if (error) *error = out.problem();
+  return false;
 }
 
 // ---------------------------------------------------------------- null backend

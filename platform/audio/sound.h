@@ -10,6 +10,7 @@
 // world.addSystem<SoundSystem>(world, std::move(backend)). A SoundSource in a world without a
 // SoundSystem stays silent and never counts as playing.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -39,11 +40,16 @@ struct SoundClip {
 bool decodeWav(std::span<const std::uint8_t> bytes, SoundClip& out, std::string* error = nullptr);
 /// The clip as a 16-bit PCM RIFF/WAVE file.
 std::vector<std::uint8_t> encodeWav(const SoundClip& clip);
-/// Loads a WAV file; nullptr (and an error logged) when it cannot be read. The clip's name is
-/// the file name without folder and extension.
-std::shared_ptr<const SoundClip> loadSoundClip(const std::string& path);
-/// Writes the clip as a WAV file; false on failure.
-bool saveSoundClip(const SoundClip& clip, const std::string& path);
+/// The largest sound file read, in bytes: some minutes of sound; the game's are under 40 kB.
+inline constexpr std::size_t kMaxSoundFileBytes = 16u << 20;
+/// Loads a WAV file of at most kMaxSoundFileBytes; nullptr (the reason logged, and in `error`)
+/// when it cannot be read or is no WAV file. The clip's name is the file name without folder
+/// and extension.
+std::shared_ptr<const SoundClip> loadSoundClip(const std::string& path,
+                                               std::string* error = nullptr);
+/// Writes the clip as a WAV file (a new one, or over a regular file); false (and `error` set)
+/// on failure.
+bool saveSoundClip(const SoundClip& clip, const std::string& path, std::string* error = nullptr);
 
 /// Plays clips. Voices are numbered from 1; 0 means "none". All calls on the main thread.
 class SoundBackend {

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include <stb_truetype.h>
 
+#include "platform/core/checked_file.h"
+
 namespace cf {
 namespace {
+
+// The most bytes read of a font file: DejaVu Sans is 740 kB.
+constexpr std::size_t kMaxFontFileBytes = 64u << 20;
 
 constexpr char32_t kFirst = 32;
 constexpr char32_t kLast = 255;
@@ -25,13 +28,13 @@ bool Font::load(const std::string& path, float pixelHeight, std::string* error) 
     if (error) *error = std::move(why);
     return false;
   };
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  FileRead read = readWholeFile(path, kMaxFontFileBytes);
+  if (read.status == FileRead::Status::Missing) {
     return fail("font not found: " + path +
                 " (install the fonts-dejavu-core package or set CUPFALL_FONT to a .ttf file)");
   }
-  std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
+  if (!read.ok()) return fail("font " + read.message(path));
+  std::vector<unsigned char> data(read.bytes.begin(), read.bytes.end());
   stbtt_fontinfo info;
   if (data.empty() ||
       !stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0))) {

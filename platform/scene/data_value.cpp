@@ -1,14 +1,11 @@
 #include "platform/scene/data_value.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/core/checked_file.h"
 
 namespace cf {
 
@@ -353,35 +350,13 @@ DataValue parseData(const std::string& text, const std::string& sourceName) {
 }
 
 std::string readTextFile(const std::string& path, std::size_t maxBytes) {
-  // Non-blocking, so that a pipe standing in for the file cannot hold the open for ever.
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw DataError(path + ": cannot be read (" + std::strerror(errno) + ")");
-  struct FdCloser {
-    int fd;
-    ~FdCloser() { ::close(fd); }
-  } closer{fd};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-    throw DataError(path + ": not a regular file");
-  if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
-    throw DataError(path + ": too large (" + std::to_string(info.st_size) + " bytes, at most " +
-                    std::to_string(maxBytes) + ")");
-  }
-  std::string text;
-  char buffer[64 * 1024];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw DataError(path + ": cannot be read (" + std::strerror(errno) + ")");
-    if (n == 0) return text;
-    text.append(buffer, static_cast<std::size_t>(n));
-    // The file may grow while it is read.
-    if (text.size() > maxBytes) throw DataError(path + ": too large");
-  }
+  FileRead read = readWholeFile(path, maxBytes);
+  if (!read.ok()) throw DataError(read.message(path));
+  return std::move(read.bytes);
 }
 
-DataValue loadDataFile(const std::string& path) {
-  return parseData(readTextFile(path, kMaxDataFileBytes), path);
+DataValue loadDataFile(const std::string& path, std::size_t maxBytes) {
+  return parseData(readTextFile(path, maxBytes), path);
 }
 
 }  // namespace cf

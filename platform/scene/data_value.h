@@ -56,7 +56,7 @@ class DataValue {
 
 /// Lists and objects may nest this deep in a data file; deeper ones fail to parse.
 inline constexpr int kMaxDataDepth = 128;
-/// A data file may be this large, in bytes.
+/// A data file may be this large, in bytes, unless its reader states a cap of its own.
 inline constexpr std::size_t kMaxDataFileBytes = 64u << 20;
 
 /// Parses JSON text; throws DataError naming `sourceName` and the line where parsing failed.
@@ -65,7 +65,8 @@ DataValue parseData(const std::string& text, const std::string& sourceName);
 /// The bytes of a regular file of at most `maxBytes`; throws DataError naming the path when it
 /// is missing, not a regular file (a directory, a pipe), too large or unreadable.
 std::string readTextFile(const std::string& path, std::size_t maxBytes);
-/// Reads and parses a file; throws DataError when it cannot be read or parsed.
-DataValue loadDataFile(const std::string& path);
+/// Reads and parses a file of at most `maxBytes`; throws DataError naming the file when it
+/// cannot be read or parsed.
+DataValue loadDataFile(const std::string& path, std::size_t maxBytes = kMaxDataFileBytes);
 
 }  // namespace cf

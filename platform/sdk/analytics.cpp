@@ -71,8 +71,10 @@ void AnalyticsSdk::writeLine(const AnalyticsEvent& event) {
     logOpened_ = true;
     std::error_code ignored;
     std::filesystem::create_directories(settings_.logFile.parent_path(), ignored);
-    log_.open(settings_.logFile, std::ios::app | std::ios::binary);
-    if (!log_) log::error("cannot write the analytics log " + settings_.logFile.string());
+    if (!log_.open(settings_.logFile.string(), OutputFile::Mode::Append)) {
+      log::error("cannot write the analytics log " + settings_.logFile.string() + " (" +
+                 log_.problem() + ")");
+    }
   }
   if (!log_) return;
   nlohmann::ordered_json line;

@@ -9,7 +9,6 @@
 // Setup: world.emplaceService<cf::AnalyticsSdk>(settings).
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -17,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/core/checked_file.h"
 #include "platform/core/main_thread_queue.h"
 #include "platform/core/subscription.h"
 
@@ -89,7 +89,7 @@ class AnalyticsSdk {
   std::thread checker_;
   std::string userId_;
   std::vector<AnalyticsEvent> events_;
-  std::ofstream log_;
+  OutputFileStream log_;
   bool logOpened_ = false;
 };
 

@@ -1,8 +1,8 @@
 #include "platform/sdk/device.h"
 
-#include <fstream>
 #include <memory>
 
+#include "platform/core/checked_file.h"
 #include "platform/net/md5.h"
 
 namespace cf {
@@ -43,9 +43,10 @@ Subscription AdvertisingIdSource::request(MainThreadQueue& mainThread, Answer an
 
 std::string desktopDeviceId() {
   for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
-    std::ifstream in(path);
-    std::string id;
-    if (in >> id && !id.empty()) return md5Hex("cupfall-device:" + id);
+    // The id is 32 hex digits and a line end; anything much longer is no machine id.
+    FileRead read = readWholeFile(path, 4096);
+    std::string id = read.bytes.substr(0, read.bytes.find_first_of(" \t\r\n"));
+    if (!id.empty()) return md5Hex("cupfall-device:" + id);
   }
   return {};
 }

@@ -10,8 +10,13 @@
 
 namespace cf {
 
+namespace {
+// The most bytes read of a clip file: a few hundred today.
+constexpr std::size_t kMostClipBytes = 1u << 20;
+}  // namespace
+
 std::shared_ptr<const VideoClip> loadVideoClip(const std::string& path, const std::string& name) {
-  DataValue doc = loadDataFile(path);
+  DataValue doc = loadDataFile(path, kMostClipBytes);
   auto fail = [&](const std::string& field, const std::string& what) {
     throw DataError(path + ": field '" + field + "': " + what);
   };

@@ -7,11 +7,19 @@
 #include <cmath>
 #include <memory>
 
+#include "platform/core/checked_file.h"
+
 namespace cf {
 namespace {
 
+// The most bytes read of one picture file: the game's are under 10 kB.
+constexpr std::size_t kMaxPictureFileBytes = 8u << 20;
+
 struct HandleDeleter {
   void operator()(RsvgHandle* h) const { g_object_unref(h); }
+};
+struct ObjectDeleter {
+  void operator()(void* o) const { g_object_unref(o); }
 };
 struct SurfaceDeleter {
   void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
@@ -68,9 +76,15 @@ void toStraightRgba(cairo_surface_t* surface, RasterPicture& out) {
 }  // namespace
 
 bool rasterizeSvg(const std::string& path, int longSide, RasterPicture& out, std::string* error) {
+  FileRead read = readWholeFile(path, kMaxPictureFileBytes);
+  if (!read.ok()) return fail(error, "cannot read picture " + read.message(path));
   GError* gerror = nullptr;
-  std::unique_ptr<RsvgHandle, HandleDeleter> handle(
-      rsvg_handle_new_from_file(path.c_str(), &gerror));
+  std::unique_ptr<GInputStream, ObjectDeleter> stream(g_memory_input_stream_new_from_data(
+      read.bytes.data(), static_cast<gssize>(read.bytes.size()), nullptr));
+  // The file stays the base of what the picture refers to, as if rsvg had opened it.
+  std::unique_ptr<GFile, ObjectDeleter> base(g_file_new_for_path(path.c_str()));
+  std::unique_ptr<RsvgHandle, HandleDeleter> handle(rsvg_handle_new_from_stream_sync(
+      stream.get(), base.get(), RSVG_HANDLE_FLAGS_NONE, nullptr, &gerror));
   if (!handle) return fail(error, "cannot read picture " + path, gerror);
   const double aspect = aspectOf(handle.get());
   out.width =

@@ -7,7 +7,14 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "platform/core/checked_file.h"
+
 namespace cf {
+
+namespace {
+// The most bytes read of a PNG file: a screenshot of a large window is a few megabytes.
+constexpr std::size_t kMaxPngFileBytes = 256u << 20;
+}  // namespace
 
 bool writePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba,
               std::string* error) {
@@ -20,8 +27,15 @@ bool writePng(const std::string& path, int width, int height, const std::vector<
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
   for (std::size_t i = 0, n = static_cast<std::size_t>(width) * height; i < n; ++i)
     std::memcpy(&rgb[i * 3], &rgba[i * 4], 3);
-  if (!stbi_write_png(path.c_str(), width, height, 3, rgb.data(), width * 3)) {
-    if (error) *error = "cannot write " + path;
+  OutputFile out = OutputFile::open(path, OutputFile::Mode::Truncate);
+  auto writeOut = [](void* file, void* data, int size) {
+    static_cast<OutputFile*>(file)->write(data, static_cast<std::size_t>(size));
+  };
+  bool encoded = out.isOpen() &&
+                 stbi_write_png_to_func(writeOut, &out, width, height, 3, rgb.data(), width * 3);
+  if (!encoded || !out.problem().empty() || !out.close()) {
+    if (error)
+      *error = "cannot write " + path + (out.problem().empty() ? "" : ": " + out.problem());
     return false;
   }
   return true;
@@ -29,8 +43,15 @@ bool writePng(const std::string& path, int width, int height, const std::vector<
 
 bool readPng(const std::string& path, int& width, int& height, std::vector<std::uint8_t>& rgba,
              std::string* error) {
+  FileRead read = readWholeFile(path, kMaxPngFileBytes);
+  if (!read.ok()) {
+    if (error) *error = "cannot read " + read.message(path);
+    return false;
+  }
   int channels = 0;
-  unsigned char* data = stbi_load(path.c_str(), &width, &height, &channels, 4);
+  unsigned char* data =
+      stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(read.bytes.data()),
+                            static_cast<int>(read.bytes.size()), &width, &height, &channels, 4);
   if (!data) {
     if (error) *error = "cannot read " + path + ": " + stbi_failure_reason();
     return false;

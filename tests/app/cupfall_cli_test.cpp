@@ -2,11 +2,16 @@
 // names what was wrong and a non-zero exit, and reports failed saves as failed.
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,8 +30,10 @@ struct GameRun {
   std::string output;  // standard output and error together
 };
 
-/// Runs the game with `args` (headless) in `cwd` and waits for it.
-GameRun runGame(const std::vector<std::string>& args, const fs::path& cwd = fs::current_path()) {
+/// Runs the game with `args` (headless) in `cwd` and waits for it. A `fileSizeLimit` above 0
+/// makes every write past that many bytes of a file fail, as on a full disk.
+GameRun runGame(const std::vector<std::string>& args, const fs::path& cwd = fs::current_path(),
+                rlim_t fileSizeLimit = 0) {
   int out[2];
   if (::pipe(out) != 0) return {};
   pid_t child = ::fork();
@@ -36,6 +43,11 @@ GameRun runGame(const std::vector<std::string>& args, const fs::path& cwd = fs::
     ::close(out[0]);
     ::close(out[1]);
     if (::chdir(cwd.c_str()) != 0) ::_exit(120);
+    if (fileSizeLimit > 0) {
+      ::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of the process being killed
+      rlimit limit{fileSizeLimit, fileSizeLimit};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(122);
+    }
     std::vector<char*> argv{const_cast<char*>(CUPFALL_GAME_EXE), const_cast<char*>("--headless")};
     for (const auto& a : args)
       argv.push_back(const_cast<char*>(a.c_str()));
@@ -140,11 +152,38 @@ TEST_F(CupfallCli, BadScriptsAreRefusedWithFileAndLine) {
 }
 
 TEST_F(CupfallCli, TraceThatCannotBeWrittenFailsTheRun) {
-  GameRun run = runGame(withData({"--stages", "1", "--trace", "/dev/full"}));
+  // The saved state is far smaller than this (under 1 kB); a stage's trace is larger (11 kB).
+  std::string trace = (dir_ / "trace").string();
+  GameRun run = runGame(withData({"--stages", "1", "--trace", trace}), dir_, 4096);
   EXPECT_EQ(run.exitCode, 1) << run.output;
-  EXPECT_NE(run.output.find("cupfall: --trace \"/dev/full\": writing the trace failed"),
+  EXPECT_NE(run.output.find("cupfall: --trace \"" + trace + "\": writing the trace failed"),
             std::string::npos)
       << run.output;
+}
+
+TEST_F(CupfallCli, TraceThatIsNoFileIsRefusedBeforeAnythingRuns) {
+  fs::create_directory(dir_ / "folder");
+  ::mkfifo((dir_ / "pipe").c_str(), 0600);
+  fs::create_symlink("loop", dir_ / "loop");
+  struct Case {
+    fs::path trace;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {dir_ / "folder", "not a regular file (a directory)"},
+      {dir_ / "pipe", "not a regular file (a pipe)"},  // no reader: a blocking open waits
+      {"/dev/full", "not a regular file (a character device)"},
+      {dir_ / "loop", "cannot be written (Too many levels of symbolic links)"},
+      {dir_ / std::string(300, 't'), "cannot be written (File name too long)"},
+  };
+  for (const Case& c : cases) {
+    GameRun run = runGame(withData({"--stages", "1", "--trace", c.trace.string()}));
+    EXPECT_EQ(run.exitCode, 2) << run.output;
+    EXPECT_NE(run.output.find("cupfall: --trace \"" + c.trace.string() + "\": " + c.problem),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("summary"), std::string::npos) << "it must not play";
+  }
 }
 
 TEST_F(CupfallCli, SummarySaysWhenEverySaveFailed) {
@@ -217,6 +256,103 @@ TEST_F(CupfallCli, BadSceneIsALoadErrorNamingObjectAndField) {
   EXPECT_NE(run.output.find("component 'BoxCollider': field 'size': number out of range"),
             std::string::npos)
       << run.output;
+}
+
+/// What a case puts where a file of the assets should be.
+struct Breakage {
+  const char* name;
+  std::function<void(const fs::path& at)> make;
+  std::string problem;  // what the game says of it
+};
+
+const Breakage kLoop{"a link loop",
+                     [](const fs::path& at) { fs::create_symlink(at.filename(), at); },
+                     "cannot be read (Too many levels of symbolic links)"};
+const Breakage kFolder{"a directory", [](const fs::path& at) { fs::create_directory(at); },
+                       "not a regular file (a directory)"};
+const Breakage kPipe{"a pipe", [](const fs::path& at) { ::mkfifo(at.c_str(), 0600); },
+                     "not a regular file (a pipe)"};
+const Breakage kZero{"a link to /dev/zero",
+                     [](const fs::path& at) { fs::create_symlink("/dev/zero", at); },
+                     "not a regular file (a character device)"};
+
+/// An assets folder of links to the real one's files but for `file` (a path inside it), where
+/// `make` puts what the case needs.
+fs::path assetsWith(const fs::path& root, const fs::path& file,
+                    const std::function<void(const fs::path&)>& make) {
+  fs::path real = fs::path(CUPFALL_SOURCE_DIR) / "assets";
+  fs::path mirror = root;
+  fs::create_directories(mirror);
+  for (auto part = file.begin(); part != file.end(); ++part) {
+    for (const auto& entry : fs::directory_iterator(real)) {
+      if (entry.path().filename() != *part)
+        fs::create_symlink(entry.path(), mirror / entry.path().filename());
+    }
+    real /= *part;
+    mirror /= *part;
+    if (std::next(part) != file.end()) fs::create_directory(mirror);
+  }
+  make(mirror);
+  // The scene names its course by "../course": the scenes folder must be one of the mirror's.
+  fs::remove(root / "scenes");
+  fs::create_directory(root / "scenes");
+  for (const auto& entry : fs::directory_iterator(fs::path(CUPFALL_SOURCE_DIR) / "assets/scenes"))
+    fs::create_symlink(entry.path(), root / "scenes" / entry.path().filename());
+  return root;
+}
+
+TEST_F(CupfallCli, AssetFileThatIsNoFileIsALoadErrorNamingIt) {
+  struct Case {
+    fs::path file;
+    std::vector<const Breakage*> breakages;
+  };
+  // A folder named like a pattern is no pattern: the section's other files are read.
+  const Case cases[] = {
+      {"settings/publisher.json", {&kLoop, &kFolder, &kPipe, &kZero}},
+      {"video_list.json", {&kLoop, &kFolder, &kPipe, &kZero}},
+      {"clips/color-road.json", {&kLoop, &kFolder, &kPipe, &kZero}},
+      {"course/stages.json", {&kLoop, &kFolder, &kPipe, &kZero}},
+      {"course/section-1/pattern-01.json", {&kLoop, &kPipe, &kZero}},
+      {"audio/goal.wav", {&kLoop, &kFolder, &kPipe, &kZero}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    for (const Breakage* b : c.breakages) {
+      fs::path assets = assetsWith(dir_ / ("assets-" + std::to_string(++n)), c.file, b->make);
+      GameRun run = runGame(
+          {"--stages", "1", "--data-dir", (dir_ / "data").string(), "--assets", assets.string()});
+      std::string what = c.file.string() + " as " + b->name;
+      EXPECT_EQ(run.exitCode, 1) << what << "\n" << run.output;
+      EXPECT_NE(run.output.find(c.file.string() + ": " + b->problem), std::string::npos)
+          << what << "\n"
+          << run.output;
+      EXPECT_EQ(run.output.find("summary"), std::string::npos) << what << ": it must not play";
+    }
+  }
+}
+
+TEST_F(CupfallCli, NamePartOver255BytesIsALoadErrorNamingIt) {
+  const std::string longName(300, 'n');
+  fs::path assets = assetsWith(dir_ / "assets", "video_list.json", [&](const fs::path& at) {
+    std::ofstream(at) << R"({"list": [{"name": "Long", "videoClip": ")" << longName
+                      << R"(", "androidUrl": "https://example.com/a"}]})";
+  });
+  struct Case {
+    fs::path assets;
+    std::string message;
+  };
+  const Case cases[] = {
+      {assets,
+       "video_list.json: list[0]: field 'videoClip': " + (assets / "clips" / longName).string() +
+           ".json: cannot be read (File name too long)"},
+      {dir_ / longName / "assets", "publisher.json: cannot be read (File name too long)"},
+  };
+  for (const Case& c : cases) {
+    GameRun run = runGame(
+        {"--stages", "1", "--data-dir", (dir_ / "data").string(), "--assets", c.assets.string()});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+  }
 }
 
 TEST_F(CupfallCli, FindsItsSceneFromAnyDirectory) {

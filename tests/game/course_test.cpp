@@ -2,10 +2,12 @@
 // pattern or stage table fails the load with the file, the pattern and the field named.
 // (Every pattern's pours are the validate_course_* tests, which run tools' validator.)
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 
@@ -230,6 +232,43 @@ TEST(CourseData, AMalformedFileFailsTheLoadNamingFilePatternAndField) {
       EXPECT_NE(message.find(c.named), std::string::npos) << message;
     }
   }
+}
+
+TEST(CourseData, APatternEntryThatIsNoFileFailsTheLoadNamingIt) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"a link loop", [](const fs::path& at) { fs::create_symlink(at.filename(), at); },
+       "cannot be read (Too many levels of symbolic links)"},
+      {"a dangling link", [](const fs::path& at) { fs::create_symlink("gone.json", at); },
+       "cannot be read (No such file or directory)"},
+      {"a pipe", [](const fs::path& at) { ::mkfifo(at.c_str(), 0600); },
+       "not a regular file (a pipe)"},
+      {"a link to /dev/zero", [](const fs::path& at) { fs::create_symlink("/dev/zero", at); },
+       "not a regular file (a character device)"},
+  };
+  for (const Case& c : cases) {
+    CourseCopy course("entry");
+    fs::path entry = course.stages().parent_path() / "upper" / "03-odd.json";
+    c.make(entry);
+    try {
+      loadCourse(course.stages());
+      ADD_FAILURE() << c.what << " loaded";
+    } catch (const cf::DataError& e) {
+      EXPECT_NE(std::string(e.what()).find(entry.string() + ": " + c.problem), std::string::npos)
+          << c.what << ": " << e.what();
+    }
+  }
+}
+
+TEST(CourseData, AFolderNamedLikeAPatternIsNoPattern) {
+  CourseCopy course("folder");
+  fs::create_directory(course.stages().parent_path() / "upper" / "03-folder.json");
+  CourseData data = loadCourse(course.stages());
+  EXPECT_EQ(data.sections.at(0).patterns.size(), 2u);
 }
 
 TEST(CourseData, TheSceneMustHoldTheTemplatesTheCourseUses) {

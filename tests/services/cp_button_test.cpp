@@ -1,5 +1,9 @@
 // The cross-promotion button on the real "VideoList" record and clips under assets/.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -170,6 +174,43 @@ TEST(VideoList, ABadRecordNamesTheFileEntryAndField) {
     EXPECT_NE(std::string(e.what()).find("list[0]: field 'weight'"), std::string::npos) << e.what();
   }
   std::filesystem::remove_all(dir);
+}
+
+TEST(VideoList, AClipThatIsThereButNoFileNamesTheEntryAndTheClip) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("cupfall-vl-clip-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "clips");
+  fs::create_symlink("loop.json", dir / "clips" / "loop.json");
+  ::mkfifo((dir / "clips" / "pipe.json").c_str(), 0600);
+  const std::string longName(300, 'c');
+  struct Case {
+    std::string clip;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"loop", "cannot be read (Too many levels of symbolic links)"},
+      {"pipe", "not a regular file (a pipe)"},
+      {longName, "cannot be read (File name too long)"},
+  };
+  fs::path file = dir / "video_list.json";
+  for (const Case& c : cases) {
+    std::ofstream(file) << R"({"list": [{"name": "A", "androidUrl": "https://example.com/a"},)"
+                        << R"({"name": "B", "videoClip": ")" << c.clip << R"("}]})";
+    try {
+      Vantora::loadVideoList(file.string(), (dir / "clips").string());
+      ADD_FAILURE() << c.problem << ": expected an error";
+    } catch (const cf::DataError& e) {
+      std::string expected = file.string() +
+                             ": list[1]: field 'videoClip': " + (dir / "clips" / c.clip).string() +
+                             ".json: " + c.problem;
+      EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
+    }
+  }
+  std::ofstream(file) << R"({"list": [{"name": "B", "videoClip": "not-there"}]})";
+  EXPECT_EQ(Vantora::loadVideoList(file.string(), (dir / "clips").string())[0].videoClip, nullptr)
+      << "a clip that is not there leaves the entry without one";
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,5 +1,11 @@
 #include "platform/audio/sound.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "platform/audio/sound_recipes.h"
@@ -75,6 +81,52 @@ TEST(Wav, RejectsWhatItCannotRead) {
     EXPECT_FALSE(decodeWav(bytes, out, &error)) << k.name;
     EXPECT_FALSE(error.empty()) << k.name;
   }
+}
+
+TEST(Wav, SoundFileThatIsNoFileIsRefusedAtOnce) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("cupfall-sound-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "folder.wav");
+  ::mkfifo((dir / "pipe.wav").c_str(), 0600);
+  fs::create_symlink("/dev/zero", dir / "zero.wav");
+  fs::create_symlink("loop.wav", dir / "loop.wav");
+  {
+    std::ofstream big(dir / "big.wav", std::ios::binary);
+    big.seekp(static_cast<std::streamoff>(kMaxSoundFileBytes));
+    big.put('\0');
+  }
+  struct Case {
+    const char* file;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"folder.wav", "not a regular file (a directory)"},
+      {"pipe.wav", "not a regular file (a pipe)"},  // a blocking read waits for a writer
+      {"zero.wav", "not a regular file (a character device)"},  // read until memory runs out
+      {"loop.wav", "cannot be read (Too many levels of symbolic links)"},
+      {"big.wav", "too large (16777217 bytes, at most 16777216)"},
+  };
+  for (const Case& c : cases) {
+    LogCapture capture;
+    std::string why;
+    EXPECT_EQ(loadSoundClip((dir / c.file).string(), &why), nullptr) << c.file;
+    EXPECT_EQ(why, c.problem) << c.file;
+    EXPECT_TRUE(capture.contains((dir / c.file).string() + ": " + c.problem)) << c.file;
+  }
+  fs::remove_all(dir);
+}
+
+TEST(Wav, SavingOverAPipeIsRefusedWithoutWaitingForAReader) {
+  namespace fs = std::filesystem;
+  fs::path pipe = fs::temp_directory_path() / ("cupfall-sound-pipe-" + std::to_string(::getpid()));
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  SoundClip c;
+  c.samples = {1, 2};
+  std::string why;
+  EXPECT_FALSE(saveSoundClip(c, pipe.string(), &why));
+  EXPECT_EQ(why, "not a regular file (a pipe)");
+  fs::remove(pipe);
 }
 
 TEST(Wav, ShippedClipsLoad) {
