@@ -458,5 +458,8 @@ int main(int argc, char** argv) {
                  e.holder > 0 ? (" (process " + std::to_string(e.holder) + ")").c_str() : "",
                  cf::dataDirectory(o.session.dataDir.string()).c_str());
     return 1;
+  } catch (const cf::StoreUnusable& e) {
+    std::fprintf(stderr, "cupfall: %s\n", e.what());
+    return 1;
   }
 }

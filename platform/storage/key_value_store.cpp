@@ -20,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/checked_file.h"
 #include "platform/core/log.h"
 
 namespace cf {
@@ -63,52 +64,6 @@ class Fd {
  private:
   int fd_;
 };
-
-/// What reading the saved file found.
-struct ReadResult {
-  enum class Kind { Read, Missing, NotRegular, TooLarge, Failed } kind = Kind::Read;
-  int err = 0;  // errno for Missing and Failed
-};
-
-/// Reads the whole file when it is a regular file of at most `maxBytes`.
-ReadResult readFile(const std::filesystem::path& file, std::size_t maxBytes, std::string& out) {
-  using Kind = ReadResult::Kind;
-  // Non-blocking, so that a pipe in the file's place cannot hold the open for ever.
-  Fd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (fd.get() < 0) {
-    int err = errno;
-    // ENOTDIR: a file stands where a directory on the path should be; nothing is saved yet.
-    return {err == ENOENT || err == ENOTDIR ? Kind::Missing : Kind::Failed, err};
-  }
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return {Kind::Failed, errno};
-  if (!S_ISREG(info.st_mode)) return {Kind::NotRegular, 0};
-  if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) return {Kind::TooLarge, 0};
-  char buffer[64 * 1024];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return {Kind::Failed, errno};
-    }
-    if (n == 0) return {};
-    out.append(buffer, static_cast<std::size_t>(n));
-    if (out.size() > maxBytes) return {Kind::TooLarge, 0};  // it grew while being read
-  }
-}
-
-int writeAll(int fd, const std::string& data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return 0;
-}
 
 /// Checks the parsed document and fills `values`; returns what is wrong, empty when valid.
 std::string parseDocument(const Json& doc, Values& values) {
@@ -208,6 +163,21 @@ void removeStaleTemps(const std::filesystem::path& file) {
   ::closedir(listing);
 }
 
+/// The file a chain of symbolic links at `file` ends in (`file` itself when it is no link). A
+/// link loop gives `file` back, for the read to report it.
+std::filesystem::path followLinks(const std::filesystem::path& file) {
+  std::filesystem::path at = file;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat info {};
+    if (::lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return at;
+    std::error_code ec;
+    std::filesystem::path to = std::filesystem::read_symlink(at, ec);
+    if (ec) return file;
+    at = to.is_absolute() ? to : directoryOf(at) / to;
+  }
+  return file;
+}
+
 std::string serialize(const Values& values, const std::filesystem::path& file) {
   Json entries = Json::object();
   for (const auto& [key, value] : values) {
@@ -230,7 +200,8 @@ std::string serialize(const Values& values, const std::filesystem::path& file) {
 
 }  // namespace
 
-KeyValueStore::KeyValueStore(std::filesystem::path file) : file_(std::move(file)) {
+KeyValueStore::KeyValueStore(std::filesystem::path file)
+    : file_(std::move(file)), target_(followLinks(file_)) {
   lock();
   try {
     load();
@@ -255,17 +226,32 @@ KeyValueStore::~KeyValueStore() {
 // The lock lives in a file of its own: saves replace the saved file by rename, which would
 // leave a lock on the old one behind. The kernel drops it when the process ends, however.
 void KeyValueStore::lock() {
-  std::filesystem::path dir = directoryOf(file_);
-  std::filesystem::path lockFile = file_;
+  // Beside the saved file itself, so that two names linked to one saved state share a lock.
+  std::filesystem::path dir = directoryOf(target_);
+  std::filesystem::path lockFile = target_;
   lockFile += ".lock";
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  auto unusable = [&](const std::string& why) {
+    throw StoreUnusable("store " + file_.string() + ": the lock " + lockFile.string() + " " + why +
+                        "; without the lock a second copy of the game could save over this "
+                        "one's progress");
+  };
+  int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
   if (fd < 0) {
+    int err = errno;
+    // Something other than a file stands at the lock's name: it is not the game's to remove.
+    if (err == EISDIR) unusable("is a directory");
+    if (err == ELOOP || err == ENXIO) unusable("cannot be opened (" + errnoText(err) + ")");
     // Nothing can be saved there either; the first save reports why.
     log::info("store " + file_.string() + ": cannot create the lock " + lockFile.string() + " (" +
-              errnoText(errno) + ")");
+              errnoText(err) + ")");
     return;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    unusable("is not a regular file");
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     int err = errno;
@@ -292,25 +278,25 @@ void KeyValueStore::lock() {
 }
 
 void KeyValueStore::load() {
-  removeStaleTemps(file_);
+  removeStaleTemps(target_);
 
-  using Kind = ReadResult::Kind;
-  std::string text;
+  using Status = FileRead::Status;
+  FileRead read = readWholeFile(target_.string(), kMaxFileBytes);
+  const std::string& text = read.bytes;
   std::string problem;
-  ReadResult read = readFile(file_, kMaxFileBytes, text);
-  if (read.kind == Kind::Missing) {
+  if (read.status == Status::Missing) {
     log::info("store " + file_.string() + ": no saved file, starting empty");
     return;
-  } else if (read.kind == Kind::Failed) {
+  } else if (read.status == Status::Unreadable) {
     // Most likely the player's real progress behind a permission or a disk fault: never
     // replace it with a fresh one.
     keepUnreadFile_ = true;
-    log::error("store " + file_.string() + ": cannot be read (" + errnoText(read.err) +
-               "); the file is left as it is and nothing will be saved");
+    log::error("store " + file_.string() + ": " + read.problem +
+               "; the file is left as it is and nothing will be saved");
     return;
-  } else if (read.kind == Kind::NotRegular) {
-    problem = "cannot be read (not a regular file)";
-  } else if (read.kind == Kind::TooLarge) {
+  } else if (read.status == Status::NotRegular) {
+    problem = "cannot be read: " + read.problem;
+  } else if (read.status == Status::TooLarge) {
     problem = "too large for a saved state (more than " + std::to_string(kMaxFileBytes) + " bytes)";
   } else if (text.empty()) {
     problem = "empty file";
@@ -333,7 +319,7 @@ void KeyValueStore::load() {
   }
 
   int err = 0;
-  std::filesystem::path aside = moveAside(file_, err);
+  std::filesystem::path aside = moveAside(target_, err);
   std::string outcome = aside.empty() ? "could not move it aside (" + errnoText(err) + ")"
                                       : "moved aside to " + aside.string();
   log::error("store " + file_.string() + ": " + problem + "; " + outcome + ", starting empty");
@@ -416,8 +402,8 @@ bool KeyValueStore::write() {
   }
   const std::string name = file_.string();
   std::filesystem::path temp;
-  auto fail = [&](const std::string& what, int err) {
-    log::error("store " + name + ": save failed, " + what + ": " + errnoText(err));
+  auto fail = [&](const std::string& what, int err = 0) {
+    log::error("store " + name + ": save failed, " + what + (err ? ": " + errnoText(err) : ""));
     if (!temp.empty()) ::unlink(temp.c_str());
     return false;
   };
@@ -425,20 +411,22 @@ bool KeyValueStore::write() {
   try {
     std::string content = serialize(values_, file_);
 
-    std::filesystem::path dir = directoryOf(file_);
+    std::filesystem::path dir = directoryOf(target_);
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) return fail("cannot create directory " + dir.string(), ec.value());
 
-    std::filesystem::path tempPath = file_;
+    std::filesystem::path tempPath = target_;
     tempPath += kTempInfix + std::to_string(::getpid());
-    Fd fd(::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (fd.get() < 0) return fail("cannot create " + tempPath.string(), errno);
+    OutputFile out = OutputFile::open(tempPath.string(), OutputFile::Mode::Truncate);
+    if (!out.isOpen()) return fail(tempPath.string() + " " + out.problem());
     temp = tempPath;
-    if (int err = writeAll(fd.get(), content)) return fail("cannot write " + temp.string(), err);
-    if (::fsync(fd.get()) != 0) return fail("cannot flush " + temp.string(), errno);
-    if (fd.close() != 0) return fail("cannot close " + temp.string(), errno);
-    if (::rename(temp.c_str(), file_.c_str()) != 0) {
+    if (!out.write(content)) return fail(temp.string() + " " + out.problem());
+    if (::fsync(out.fd()) != 0) return fail("cannot flush " + temp.string(), errno);
+    if (!out.close()) return fail(temp.string() + " " + out.problem());
+    // Over the link's target, not the link: a saved state kept elsewhere through a link stays
+    // where it is.
+    if (::rename(temp.c_str(), target_.c_str()) != 0) {
       return fail("cannot rename " + temp.string(), errno);
     }
     temp.clear();

@@ -9,7 +9,12 @@
 //
 // While a store backed by a file lives, it holds an advisory lock on "<file>.lock", so a second
 // process on the same saved state is refused instead of saving over the first one's progress
-// (another store in the same process is not).
+// (another store in the same process is not). A lock's name that holds a directory or another
+// thing that is no file refuses the store: it never runs unlocked on a saved state it could
+// share.
+//
+// A saved file that is a symbolic link stays one: the store reads, locks and replaces the
+// link's target.
 
 #include <cstdint>
 #include <filesystem>
@@ -32,6 +37,13 @@ class StoreInUse : public std::runtime_error {
   long holder;
 };
 
+/// The saved state cannot be used safely: its lock's name holds a directory or another
+/// thing that is not a file.
+class StoreUnusable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 class KeyValueStore {
  public:
   /// The largest saved file read, in bytes; a larger one is not a saved state.
@@ -40,7 +52,8 @@ class KeyValueStore {
   /// A store kept in memory only (save() does nothing); for tests and tools.
   KeyValueStore() = default;
   /// A store backed by `file`, locked and loaded at once (its directory is created for the
-  /// lock). Throws StoreInUse when another process holds it.
+  /// lock). When `file` is a symbolic link the store reads, locks and saves its target. Throws
+  /// StoreInUse when another process holds it, StoreUnusable when it cannot be locked.
   explicit KeyValueStore(std::filesystem::path file);
   ~KeyValueStore();
   KeyValueStore(const KeyValueStore&) = delete;
@@ -81,6 +94,7 @@ class KeyValueStore {
   void markChanged(const std::string& key);
 
   std::filesystem::path file_;
+  std::filesystem::path target_;  // file_ with its links followed: what is read and replaced
   std::map<std::string, std::variant<std::int32_t, std::string>> values_;
   bool dirty_ = false;
   bool keepUnreadFile_ = false;

@@ -355,6 +355,28 @@ TEST_F(CupfallCli, NamePartOver255BytesIsALoadErrorNamingIt) {
   }
 }
 
+TEST_F(CupfallCli, LockThatIsADirectoryRefusesTheRun) {
+  fs::create_directories(dir_ / "data" / "prefs.json.lock");
+  GameRun run = runGame(withData({"--stages", "1"}));
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_NE(
+      run.output.find("cupfall: store " + (dir_ / "data" / "prefs.json").string() + ": the lock " +
+                      (dir_ / "data" / "prefs.json.lock").string() + " is a directory"),
+      std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("summary"), std::string::npos) << "it must not play";
+}
+
+TEST_F(CupfallCli, SavedStateThatIsALinkIsSavedAtItsTarget) {
+  fs::create_directories(dir_ / "data");
+  fs::create_directories(dir_ / "synced");
+  fs::create_symlink("../synced/progress.json", dir_ / "data" / "prefs.json");
+  GameRun run = runGame(withData({"--stages", "1", "--seed", "1"}));
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(fs::is_symlink(dir_ / "data" / "prefs.json"));
+  EXPECT_EQ(cf::KeyValueStore(dir_ / "synced" / "progress.json").getInt("BallStageLevel"), 1);
+}
+
 TEST_F(CupfallCli, FindsItsSceneFromAnyDirectory) {
   GameRun run = runGame({"--stages", "1", "--data-dir", (dir_ / "data").string()}, dir_);
   EXPECT_EQ(run.exitCode, 0) << run.output;

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <sstream>
@@ -396,6 +397,76 @@ TEST_F(StoreTest, SecondProcessOnTheSameFileIsRefused) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not refused, 2: the message or holder is wrong";
   EXPECT_NO_THROW(KeyValueStore{file()}) << "a store of the same process is no second copy";
+}
+
+TEST_F(StoreTest, LockNameHoldingNoFileRefusesTheStore) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"a directory", [](const fs::path& at) { fs::create_directory(at); }, "is a directory"},
+      {"a pipe", [](const fs::path& at) { ::mkfifo(at.c_str(), 0600); }, "is not a regular file"},
+      {"a link loop", [](const fs::path& at) { fs::create_symlink(at.filename(), at); },
+       "cannot be opened (Too many levels of symbolic links)"},
+  };
+  for (const Case& c : cases) {
+    fs::path lock = file();
+    lock += ".lock";
+    c.make(lock);
+    try {
+      KeyValueStore store(file());
+      ADD_FAILURE() << c.what << ": the store ran without its lock";
+    } catch (const StoreUnusable& e) {
+      EXPECT_NE(std::string(e.what()).find("the lock " + lock.string() + " " + c.problem),
+                std::string::npos)
+          << e.what();
+    }
+    fs::remove_all(lock);
+  }
+}
+
+TEST_F(StoreTest, SavedFileThatIsALinkStaysOneAndItsTargetIsSaved) {
+  fs::create_directory(dir_ / "elsewhere");
+  writeBytes(dir_ / "elsewhere" / "progress.json", document("\"BallStageLevel\":{\"int\":7}"));
+  fs::create_symlink("elsewhere/progress.json", file());
+  {
+    KeyValueStore store(file());
+    EXPECT_EQ(store.getInt("BallStageLevel"), 7);
+    store.setInt("BallStageLevel", 8);
+    ASSERT_TRUE(store.save());
+  }
+  EXPECT_TRUE(fs::is_symlink(file()));
+  EXPECT_EQ(KeyValueStore(dir_ / "elsewhere" / "progress.json").getInt("BallStageLevel"), 8);
+  EXPECT_TRUE(namesStartingWith(dir_, "prefs.json.tmp-").empty());
+  EXPECT_TRUE(namesStartingWith(dir_ / "elsewhere", "progress.json.tmp-").empty());
+}
+
+TEST_F(StoreTest, LinkToAFileNotYetMadeIsSavedAtItsTarget) {
+  fs::create_directory(dir_ / "elsewhere");
+  fs::create_symlink(dir_ / "elsewhere" / "progress.json", file());  // an absolute link
+  {
+    KeyValueStore store(file());
+    EXPECT_TRUE(store.snapshot().empty());
+    store.setInt("CoinCount", 5);
+    ASSERT_TRUE(store.save());
+  }
+  EXPECT_TRUE(fs::is_symlink(file()));
+  EXPECT_EQ(KeyValueStore(dir_ / "elsewhere" / "progress.json").getInt("CoinCount"), 5);
+}
+
+TEST_F(StoreTest, CorruptTargetOfALinkIsMovedAsideBesideTheTarget) {
+  fs::create_directory(dir_ / "elsewhere");
+  writeBytes(dir_ / "elsewhere" / "progress.json", "{ not json");
+  fs::create_symlink("elsewhere/progress.json", file());
+  KeyValueStore store(file());
+  EXPECT_TRUE(store.snapshot().empty());
+  EXPECT_EQ(namesStartingWith(dir_ / "elsewhere", "progress.json.corrupt-").size(), 1u);
+  EXPECT_TRUE(fs::is_symlink(file())) << "the link is the player's; it stays";
+  store.setInt("a", 1);
+  EXPECT_TRUE(store.save());
+  EXPECT_TRUE(fs::is_symlink(file()));
 }
 
 TEST_F(StoreTest, LockOfAKilledProcessIsFree) {
