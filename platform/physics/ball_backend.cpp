@@ -13,20 +13,26 @@ using namespace ball_tuning;
 
 BallBackend::BallBackend() {
   std::fill(std::begin(collides_), std::end(collides_), ~0u);
-  keyOf_.push_back(kNoKey);
-  position_.push_back({});
-  velocity_.push_back({});
-  angular_.push_back({});
-  force_.push_back({});
-  moved_.push_back({});
-  rotation_.push_back({});
-  inverseInertia_.push_back({});
-  mass_.push_back(0);
-  facts_.push_back({});
-  locks_.push_back(AxisLock::All);
-  flags_.push_back(kKinematic);
-  idle_.push_back(0);
-  group_.push_back(0);
+  dense_.add(kNoKey);
+  dense_.locks[kWorld] = AxisLock::All;
+  dense_.flags[kWorld] = kKinematic;
+}
+
+std::uint32_t BallBackend::DenseBodies::add(BodyKey body) {
+  const std::uint32_t d = size();
+  forEachArray([](auto& facts) { facts.emplace_back(); });
+  key[d] = body;
+  group[d] = d;
+  return d;
+}
+
+BodyKey BallBackend::DenseBodies::remove(std::uint32_t d) {
+  const bool last = d + 1 == size();
+  forEachArray([d](auto& facts) {
+    facts[d] = facts.back();
+    facts.pop_back();
+  });
+  return last ? kNoKey : key[d];
 }
 
 // ---------------------------------------------------------------- world
@@ -42,21 +48,21 @@ void BallBackend::setLayerMatrix(const std::uint32_t (&collides)[kLayerCount]) {
 }
 
 void BallBackend::wakeAll() {
-  for (std::uint32_t d = 1; d < keyOf_.size(); ++d)
+  for (std::uint32_t d = 1; d < dense_.size(); ++d)
     wake(d);
 }
 
 void BallBackend::wake(std::uint32_t d) {
-  if (d == kWorld || (flags_[d] & kKinematic)) return;
-  flags_[d] &= static_cast<std::uint8_t>(~(kSleeping | kWoken));
-  idle_[d] = 0;
+  if (d == kWorld || (dense_.flags[d] & kKinematic)) return;
+  dense_.flags[d] &= static_cast<std::uint8_t>(~(kSleeping | kWoken));
+  dense_.idle[d] = 0;
 }
 
 // A wake found while contacts are made: once the first pass is over, the body joins this
 // step (joinWoken), with everything asleep that it touches.
 void BallBackend::wakeSoon(std::uint32_t d) {
-  if (d == kWorld || !(flags_[d] & kSleeping) || (flags_[d] & kWoken)) return;
-  flags_[d] |= kWoken;
+  if (d == kWorld || !(dense_.flags[d] & kSleeping) || (dense_.flags[d] & kWoken)) return;
+  dense_.flags[d] |= kWoken;
   woken_.push_back(d);
 }
 
@@ -66,28 +72,25 @@ void BallBackend::addBody(BodyKey key, const BodySetup& setup) {
   if (key >= bodies_.size()) bodies_.resize(key + 1);
   Body& b = bodies_[key];
   b = Body{};
-  b.dense = static_cast<std::uint32_t>(keyOf_.size());
   b.mass = std::max(setup.mass, 1e-6f);
   b.drag = setup.drag;
   b.angularDrag = setup.angularDrag;
   b.locks = setup.locks;
   b.kinematic = setup.kinematic;
-  keyOf_.push_back(key);
-  position_.push_back(setup.pose.position);
-  rotation_.push_back(setup.pose.rotation);
-  velocity_.push_back(setup.kinematic ? Vec3{} : setup.velocity);
-  angular_.push_back(setup.kinematic ? Vec3{} : setup.angularVelocity);
-  force_.push_back(setup.kinematic ? Vec3{} : setup.pendingForce);
-  moved_.push_back({});
-  inverseInertia_.push_back({});
-  mass_.push_back(b.mass);
-  facts_.push_back({});
-  locks_.push_back(setup.locks);
+  const std::uint32_t d = dense_.add(key);
+  b.dense = d;
+  dense_.position[d] = setup.pose.position;
+  dense_.rotation[d] = setup.pose.rotation;
+  if (!setup.kinematic) {
+    dense_.velocity[d] = setup.velocity;
+    dense_.angular[d] = setup.angularVelocity;
+    dense_.force[d] = setup.pendingForce;
+  }
+  dense_.mass[d] = b.mass;
+  dense_.locks[d] = setup.locks;
   std::uint8_t flags = setup.kinematic ? kKinematic : 0;
   if (!setup.kinematic && setup.sleeping) flags |= kSleeping;
-  flags_.push_back(flags);
-  idle_.push_back(0);
-  group_.push_back(b.dense);
+  dense_.flags[d] = flags;
   applyMass(key);
   captureLocks(key);
 }
@@ -96,38 +99,11 @@ void BallBackend::removeBody(BodyKey key) {
   Body& b = bodies_[key];
   while (b.firstShape != kNoKey)
     removeShape(b.firstShape);
-  const std::uint32_t d = b.dense, last = static_cast<std::uint32_t>(keyOf_.size() - 1);
-  if (d != last) {
-    keyOf_[d] = keyOf_[last];
-    position_[d] = position_[last];
-    velocity_[d] = velocity_[last];
-    angular_[d] = angular_[last];
-    force_[d] = force_[last];
-    moved_[d] = moved_[last];
-    rotation_[d] = rotation_[last];
-    inverseInertia_[d] = inverseInertia_[last];
-    mass_[d] = mass_[last];
-    facts_[d] = facts_[last];
-    locks_[d] = locks_[last];
-    flags_[d] = flags_[last];
-    idle_[d] = idle_[last];
-    bodies_[keyOf_[d]].dense = d;
-    refreshRecords(bodies_[keyOf_[d]]);
+  const BodyKey moved = dense_.remove(b.dense);
+  if (moved != kNoKey) {
+    bodies_[moved].dense = b.dense;
+    refreshRecords(bodies_[moved]);
   }
-  keyOf_.pop_back();
-  position_.pop_back();
-  velocity_.pop_back();
-  angular_.pop_back();
-  force_.pop_back();
-  moved_.pop_back();
-  rotation_.pop_back();
-  inverseInertia_.pop_back();
-  mass_.pop_back();
-  facts_.pop_back();
-  locks_.pop_back();
-  flags_.pop_back();
-  idle_.pop_back();
-  group_.pop_back();
   b.dense = 0;
 }
 
@@ -137,8 +113,8 @@ void BallBackend::teleportBody(BodyKey key, const Pose& pose) {
   for (ShapeKey s = b.firstShape; s != kNoKey; s = shapes_[s].nextOnBody) {
     if (!shapes_[s].trigger) wakeAround(shapes_[s]);
   }
-  position_[d] = pose.position;
-  rotation_[d] = pose.rotation;
+  dense_.position[d] = pose.position;
+  dense_.rotation[d] = pose.rotation;
   for (ShapeKey s = b.firstShape; s != kNoKey; s = shapes_[s].nextOnBody)
     worldPose(shapes_[s]);
   captureLocks(key);
@@ -153,35 +129,35 @@ void BallBackend::moveKinematic(BodyKey key, const Pose& pose) {
 
 Pose BallBackend::bodyPose(BodyKey key) const {
   const std::uint32_t d = bodies_[key].dense;
-  return {position_[d], rotation_[d]};
+  return {dense_.position[d], dense_.rotation[d]};
 }
 
 Vec3 BallBackend::velocity(BodyKey key) const {
-  return velocity_[bodies_[key].dense];
+  return dense_.velocity[bodies_[key].dense];
 }
 
 void BallBackend::setVelocity(BodyKey key, Vec3 v) {
   const std::uint32_t d = bodies_[key].dense;
-  if (flags_[d] & kKinematic) return;
-  velocity_[d] = v;
+  if (dense_.flags[d] & kKinematic) return;
+  dense_.velocity[d] = v;
   wake(d);
 }
 
 Vec3 BallBackend::angularVelocity(BodyKey key) const {
-  return angular_[bodies_[key].dense];
+  return dense_.angular[bodies_[key].dense];
 }
 
 void BallBackend::setAngularVelocity(BodyKey key, Vec3 w) {
   const std::uint32_t d = bodies_[key].dense;
-  if (flags_[d] & kKinematic) return;
-  angular_[d] = w;
+  if (dense_.flags[d] & kKinematic) return;
+  dense_.angular[d] = w;
   wake(d);
 }
 
 void BallBackend::addForce(BodyKey key, Vec3 f) {
   const std::uint32_t d = bodies_[key].dense;
-  if (flags_[d] & kKinematic) return;
-  force_[d] += f;
+  if (dense_.flags[d] & kKinematic) return;
+  dense_.force[d] += f;
   wake(d);
 }
 
@@ -201,23 +177,23 @@ void BallBackend::setKinematic(BodyKey key, bool kinematic) {
   const std::uint32_t d = b.dense;
   b.kinematic = kinematic;
   b.hasTarget = false;
-  velocity_[d] = {};
-  angular_[d] = {};
-  force_[d] = {};
-  flags_[d] = kinematic ? kKinematic : kLetGo;
+  dense_.velocity[d] = {};
+  dense_.angular[d] = {};
+  dense_.force[d] = {};
+  dense_.flags[d] = kinematic ? kKinematic : kLetGo;
   anyLetGo_ = anyLetGo_ || !kinematic;
-  idle_[d] = 0;
+  dense_.idle[d] = 0;
 }
 
 void BallBackend::setLocks(BodyKey key, AxisLock locks) {
   bodies_[key].locks = locks;
-  locks_[bodies_[key].dense] = locks;
+  dense_.locks[bodies_[key].dense] = locks;
   captureLocks(key);
   wake(bodies_[key].dense);
 }
 
 void BallBackend::captureLocks(BodyKey key) {
-  bodies_[key].lockedAt = position_[bodies_[key].dense];
+  bodies_[key].lockedAt = dense_.position[bodies_[key].dense];
   syncFacts(key);
 }
 
@@ -229,20 +205,21 @@ void BallBackend::syncFacts(BodyKey key) {
     if (s.nextOnBody == kNoKey && s.kind == ShapeKind::Sphere && s.local.position == Vec3{})
       soleBall = s.dense;
   }
-  facts_[b.dense] = {b.inverseInertia, b.drag, b.angularDrag, b.firstShape, b.lockedAt, soleBall};
+  dense_.facts[b.dense] = {b.inverseInertia, b.drag,     b.angularDrag,
+                           b.firstShape,     b.lockedAt, soleBall};
 }
 
 bool BallBackend::sleeping(BodyKey key) const {
-  return (flags_[bodies_[key].dense] & (kSleeping | kKinematic)) == kSleeping;
+  return (dense_.flags[bodies_[key].dense] & (kSleeping | kKinematic)) == kSleeping;
 }
 
 void BallBackend::setSleeping(BodyKey key, bool sleeping) {
   const std::uint32_t d = bodies_[key].dense;
-  if (flags_[d] & kKinematic) return;
+  if (dense_.flags[d] & kKinematic) return;
   if (sleeping) {
-    velocity_[d] = {};
-    angular_[d] = {};
-    flags_[d] = static_cast<std::uint8_t>((flags_[d] | kSleeping) & ~kWoken);
+    dense_.velocity[d] = {};
+    dense_.angular[d] = {};
+    dense_.flags[d] = static_cast<std::uint8_t>((dense_.flags[d] | kSleeping) & ~kWoken);
   } else {
     wake(d);
   }
@@ -251,7 +228,7 @@ void BallBackend::setSleeping(BodyKey key, bool sleeping) {
 // The inertia follows the body's first solid shape, or a 1 m ball when it has none.
 void BallBackend::applyMass(BodyKey key) {
   Body& b = bodies_[key];
-  mass_[b.dense] = b.mass;
+  dense_.mass[b.dense] = b.mass;
   const Shape* solid = nullptr;
   for (ShapeKey s = b.firstShape; s != kNoKey; s = shapes_[s].nextOnBody) {
     if (!shapes_[s].trigger) {

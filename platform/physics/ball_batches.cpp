@@ -265,10 +265,10 @@ void BallBackend::batchBallContacts() {
     batch.reachB[lane] = c.reachB;
     batch.separation[lane] = c.separation;
     const Warm* w = ballWarm_.find(c.key);
-    if (c.separation <= -kWarmStartDepth && ((flags_[a] | flags_[b]) & kLetGo)) {
+    if (c.separation <= -kWarmStartDepth && ((dense_.flags[a] | dense_.flags[b]) & kLetGo)) {
       batch.placed |= static_cast<std::uint8_t>(1u << lane);
-      flags_[a] |= kPlacedTouch;
-      flags_[b] |= kPlacedTouch;
+      dense_.flags[a] |= kPlacedTouch;
+      dense_.flags[b] |= kPlacedTouch;
     }
     if (w && c.separation > -kWarmStartDepth) {
       batch.impulse[0][lane] = w->normal;

@@ -70,33 +70,34 @@ Quat integrate(Quat q, Vec3 w, float h) {
 
 // The masses the solver sees this step: none for the world, kinematic and sleeping bodies.
 void BallBackend::prepareBodies() {
-  const std::size_t n = keyOf_.size();
+  const std::size_t n = dense_.size();
   motion_.resize(n);
-  inverseInertia_.resize(n);
+  dense_.inverseInertia.resize(n);
   pull_.resize(n);
   turned_.resize(n);
   awake_.clear();
   moving_.clear();
   for (std::uint32_t d = 1; d < n; ++d) {
-    moved_[d] = {};
+    dense_.moved[d] = {};
     turned_[d] = {};
-    if (flags_[d] & kPushing) moving_.push_back(d);
+    if (dense_.flags[d] & kPushing) moving_.push_back(d);
     if (!awakeDynamic(d)) {
-      motion_[d] = {.velocity = velocity_[d], .angular = angular_[d]};
-      inverseInertia_[d] = {};
+      motion_[d] = {.velocity = dense_.velocity[d], .angular = dense_.angular[d]};
+      dense_.inverseInertia[d] = {};
       continue;
     }
     awake_.push_back(d);
     moving_.push_back(d);
-    pull_[d] = freeMotion(gravity_ + force_[d] / mass_[d], locks_[d]);
-    const float im = 1 / mass_[d];
-    const Vec3 ii = facts_[d].inverseInertia;
-    const Mat3 world = (ii.x == ii.y && ii.y == ii.z) ? diagonal(ii) : rotated(ii, rotation_[d]);
-    inverseInertia_[d] = withoutAxes(world, locks_[d]);
-    motion_[d] = {.velocity = freeMotion(velocity_[d], locks_[d]),
-                  .spin = inverseInertia_[d].row[0].x,
-                  .angular = freeTurn(angular_[d], locks_[d]),
-                  .inverseMass = freeMotion({im, im, im}, locks_[d])};
+    pull_[d] = freeMotion(gravity_ + dense_.force[d] / dense_.mass[d], dense_.locks[d]);
+    const float im = 1 / dense_.mass[d];
+    const Vec3 ii = dense_.facts[d].inverseInertia;
+    const Mat3 world =
+        (ii.x == ii.y && ii.y == ii.z) ? diagonal(ii) : rotated(ii, dense_.rotation[d]);
+    dense_.inverseInertia[d] = withoutAxes(world, dense_.locks[d]);
+    motion_[d] = {.velocity = freeMotion(dense_.velocity[d], dense_.locks[d]),
+                  .spin = dense_.inverseInertia[d].row[0].x,
+                  .angular = freeTurn(dense_.angular[d], dense_.locks[d]),
+                  .inverseMass = freeMotion({im, im, im}, dense_.locks[d])};
   }
   motion_[kWorld] = {};
 }
@@ -111,8 +112,8 @@ void BallBackend::prepareContacts() {
       const Vec3 d = c.dir[r];
       c.armA[r] = cross(ra, d);
       c.armB[r] = cross(rb, d);
-      c.turnA[r] = inverseInertia_[c.a] * c.armA[r];
-      c.turnB[r] = inverseInertia_[c.b] * c.armB[r];
+      c.turnA[r] = dense_.inverseInertia[c.a] * c.armA[r];
+      c.turnB[r] = dense_.inverseInertia[c.b] * c.armB[r];
       const float k = dot(d, scaled(ima, d)) + dot(d, scaled(imb, d)) + dot(c.armA[r], c.turnA[r]) +
                       dot(c.armB[r], c.turnB[r]);
       c.mass[r] = k > 0 ? 1 / k : 0;
@@ -128,11 +129,11 @@ void BallBackend::prepareContacts() {
 // The awake bodies that touch, directly or through others, share a root: the lowest of them.
 void BallBackend::groupTouching() {
   for (std::uint32_t d : awake_)
-    group_[d] = d;
+    dense_.group[d] = d;
   auto join = [this](std::uint32_t a, std::uint32_t b) {
     if (!awakeDynamic(a) || !awakeDynamic(b)) return;
     const std::uint32_t ga = findRoot(a), gb = findRoot(b);
-    if (ga != gb) group_[std::max(ga, gb)] = std::min(ga, gb);
+    if (ga != gb) dense_.group[std::max(ga, gb)] = std::min(ga, gb);
   };
   for (const BallContact& c : ballContacts_)
     join(c.a, c.b);
@@ -141,9 +142,9 @@ void BallBackend::groupTouching() {
 }
 
 std::uint32_t BallBackend::findRoot(std::uint32_t d) {
-  while (group_[d] != d) {
-    group_[d] = group_[group_[d]];
-    d = group_[d];
+  while (dense_.group[d] != d) {
+    dense_.group[d] = dense_.group[dense_.group[d]];
+    d = dense_.group[d];
   }
   return d;
 }
@@ -249,7 +250,7 @@ void BallBackend::integratePositions(float h) {
   for (std::uint32_t d : moving_) {
     Motion& m = motion_[d];
     const Vec3 step = m.velocity * h;
-    position_[d] += step;
+    dense_.position[d] += step;
     m.moved += step;
     turned_[d] += m.angular * h;
   }
@@ -259,9 +260,9 @@ void BallBackend::integratePositions(float h) {
 void BallBackend::takeMotion() {
   for (std::uint32_t d : moving_) {
     const Motion& m = motion_[d];
-    velocity_[d] = m.velocity;
-    angular_[d] = m.angular;
-    moved_[d] = m.moved;
+    dense_.velocity[d] = m.velocity;
+    dense_.angular[d] = m.angular;
+    dense_.moved[d] = m.moved;
   }
 }
 
@@ -269,22 +270,22 @@ void BallBackend::takeMotion() {
 // Sleeping bodies are left alone: nothing of theirs is read.
 void BallBackend::finishBodies(float dt) {
   for (std::uint32_t d : kinematic_) {
-    Body& b = bodies_[keyOf_[d]];
+    Body& b = bodies_[dense_.key[d]];
     if (b.hasTarget) {
-      position_[d] = b.target.position;
-      rotation_[d] = b.target.rotation;
+      dense_.position[d] = b.target.position;
+      dense_.rotation[d] = b.target.rotation;
       b.hasTarget = false;
     }
   }
   for (std::uint32_t d : awake_) {
-    const BodyFacts& b = facts_[d];
-    const AxisLock locks = locks_[d];
-    force_[d] = {};
-    if (!(turned_[d] == Vec3{})) rotation_[d] = integrate(rotation_[d], turned_[d], 1);
-    if (b.drag > 0) velocity_[d] = velocity_[d] / (1 + b.drag * dt);
-    if (b.angularDrag > 0) angular_[d] = angular_[d] / (1 + b.angularDrag * dt);
+    const BodyFacts& b = dense_.facts[d];
+    const AxisLock locks = dense_.locks[d];
+    dense_.force[d] = {};
+    if (!(turned_[d] == Vec3{})) dense_.rotation[d] = integrate(dense_.rotation[d], turned_[d], 1);
+    if (b.drag > 0) dense_.velocity[d] = dense_.velocity[d] / (1 + b.drag * dt);
+    if (b.angularDrag > 0) dense_.angular[d] = dense_.angular[d] / (1 + b.angularDrag * dt);
     if ((locks & AxisLock::Position) != AxisLock::None) {
-      Vec3& p = position_[d];
+      Vec3& p = dense_.position[d];
       if (holds(locks, AxisLock::PositionX)) p.x = b.lockedAt.x;
       if (holds(locks, AxisLock::PositionY)) p.y = b.lockedAt.y;
       if (holds(locks, AxisLock::PositionZ)) p.z = b.lockedAt.z;
@@ -315,18 +316,18 @@ void BallBackend::keepImpulses() {
 // one moves, all of it stays awake.
 // A body still being pushed out of an overlap moves, though its velocity is spent.
 void BallBackend::sleepIdleGroups(float dt) {
-  const std::size_t n = keyOf_.size();
+  const std::size_t n = dense_.size();
   const float travelSq = kSleepLinearSpeedSq * dt * dt;
   for (std::uint32_t d : awake_) {
-    const bool idle = dot(velocity_[d], velocity_[d]) < kSleepLinearSpeedSq &&
-                      dot(moved_[d], moved_[d]) < travelSq &&
-                      dot(angular_[d], angular_[d]) < kSleepAngularSpeedSq;
-    idle_[d] = idle ? static_cast<std::uint16_t>(std::min(idle_[d] + 1, 60000)) : 0;
+    const bool idle = dot(dense_.velocity[d], dense_.velocity[d]) < kSleepLinearSpeedSq &&
+                      dot(dense_.moved[d], dense_.moved[d]) < travelSq &&
+                      dot(dense_.angular[d], dense_.angular[d]) < kSleepAngularSpeedSq;
+    dense_.idle[d] = idle ? static_cast<std::uint16_t>(std::min(dense_.idle[d] + 1, 60000)) : 0;
   }
   // Only a body idle long enough itself can sleep: in most steps of a moving scene none is, and
   // the groups need not be found.
   if (std::none_of(awake_.begin(), awake_.end(),
-                   [this](std::uint32_t d) { return idle_[d] >= kSleepIdleSteps; })) {
+                   [this](std::uint32_t d) { return dense_.idle[d] >= kSleepIdleSteps; })) {
     return;
   }
   groupTouching();
@@ -334,13 +335,13 @@ void BallBackend::sleepIdleGroups(float dt) {
   groupIdle_.assign(n, 60000);
   for (std::uint32_t d : awake_) {
     const std::uint32_t root = findRoot(d);
-    groupIdle_[root] = std::min(groupIdle_[root], idle_[d]);
+    groupIdle_[root] = std::min(groupIdle_[root], dense_.idle[d]);
   }
   for (std::uint32_t d : awake_) {
     if (groupIdle_[findRoot(d)] >= kSleepIdleSteps) {
-      flags_[d] |= kSleeping;
-      velocity_[d] = {};
-      angular_[d] = {};
+      dense_.flags[d] |= kSleeping;
+      dense_.velocity[d] = {};
+      dense_.angular[d] = {};
     }
   }
 }
@@ -348,21 +349,21 @@ void BallBackend::sleepIdleGroups(float dt) {
 // The bodies that took part in the step, and the shapes that move with them.
 void BallBackend::report(StepReport& out) {
   for (std::uint32_t d : kinematic_) {
-    if (moved_[d] == Vec3{} && !(flags_[d] & kPushing)) continue;
-    for (ShapeKey s = bodies_[keyOf_[d]].firstShape; s != kNoKey; s = shapes_[s].nextOnBody)
+    if (dense_.moved[d] == Vec3{} && !(dense_.flags[d] & kPushing)) continue;
+    for (ShapeKey s = bodies_[dense_.key[d]].firstShape; s != kNoKey; s = shapes_[s].nextOnBody)
       worldPose(shapes_[s], d);
   }
   for (std::uint32_t d : awake_) {
     // A ball's one shape, its sphere, stands where the body is: the packed record holds that.
-    const BodyFacts& facts = facts_[d];
+    const BodyFacts& facts = dense_.facts[d];
     if (facts.soleBall != kNoRecord) {
-      records_[facts.soleBall].centre = position_[d];
+      records_[facts.soleBall].centre = dense_.position[d];
     } else {
       for (ShapeKey s = facts.firstShape; s != kNoKey; s = shapes_[s].nextOnBody)
         worldPose(shapes_[s], d);
     }
     ++out.awakeBodies;
-    out.moved.push_back({keyOf_[d], {position_[d], rotation_[d]}});
+    out.moved.push_back({dense_.key[d], {dense_.position[d], dense_.rotation[d]}});
   }
 }
 

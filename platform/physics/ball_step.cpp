@@ -53,48 +53,48 @@ void BallBackend::step(float dt, StepReport& out) {
 void BallBackend::endPlacedOverlaps() {
   if (!anyLetGo_) return;
   anyLetGo_ = false;
-  for (std::uint32_t d = 1; d < keyOf_.size(); ++d) {
-    if (!(flags_[d] & kLetGo)) continue;
-    if (flags_[d] & kPlacedTouch) {
+  for (std::uint32_t d = 1; d < dense_.size(); ++d) {
+    if (!(dense_.flags[d] & kLetGo)) continue;
+    if (dense_.flags[d] & kPlacedTouch) {
       anyLetGo_ = true;
-      flags_[d] &= static_cast<std::uint8_t>(~kPlacedTouch);
+      dense_.flags[d] &= static_cast<std::uint8_t>(~kPlacedTouch);
     } else {
-      flags_[d] &= static_cast<std::uint8_t>(~kLetGo);
+      dense_.flags[d] &= static_cast<std::uint8_t>(~kLetGo);
     }
   }
-  flags_[kWorld] &= static_cast<std::uint8_t>(~kPlacedTouch);
+  dense_.flags[kWorld] &= static_cast<std::uint8_t>(~kPlacedTouch);
 }
 
 // Kinematic bodies get the velocity that reaches their target in this step.
 void BallBackend::startKinematics(float dt) {
   kinematic_.clear();
-  for (std::uint32_t d = 1; d < keyOf_.size(); ++d) {
-    if (!(flags_[d] & kKinematic)) continue;
+  for (std::uint32_t d = 1; d < dense_.size(); ++d) {
+    if (!(dense_.flags[d] & kKinematic)) continue;
     kinematic_.push_back(d);
-    Body& b = bodies_[keyOf_[d]];
-    flags_[d] &= static_cast<std::uint8_t>(~kPushing);
-    velocity_[d] = {};
-    angular_[d] = {};
+    Body& b = bodies_[dense_.key[d]];
+    dense_.flags[d] &= static_cast<std::uint8_t>(~kPushing);
+    dense_.velocity[d] = {};
+    dense_.angular[d] = {};
     if (!b.hasTarget) continue;
-    const Vec3 travel = b.target.position - position_[d];
+    const Vec3 travel = b.target.position - dense_.position[d];
     if (dot(travel, travel) > kJumpSpeed * kJumpSpeed * dt * dt) {
       // Game code put it somewhere else (a reset), rather than moving it along.
-      position_[d] = b.target.position;
-      rotation_[d] = b.target.rotation;
+      dense_.position[d] = b.target.position;
+      dense_.rotation[d] = b.target.rotation;
       b.hasTarget = false;
       for (ShapeKey s = b.firstShape; s != kNoKey; s = shapes_[s].nextOnBody)
         worldPose(shapes_[s], d);
       continue;
     }
-    velocity_[d] = travel / dt;
-    Quat turn = b.target.rotation * rotation_[d].inverse();
+    dense_.velocity[d] = travel / dt;
+    Quat turn = b.target.rotation * dense_.rotation[d].inverse();
     if (turn.w < 0) turn = {-turn.x, -turn.y, -turn.z, -turn.w};
     const float s = std::sqrt(turn.x * turn.x + turn.y * turn.y + turn.z * turn.z);
     if (s > 1e-9f) {
       const float rate = 2 * std::atan2(s, turn.w) / (s * dt);
-      angular_[d] = Vec3{turn.x, turn.y, turn.z} * rate;
+      dense_.angular[d] = Vec3{turn.x, turn.y, turn.z} * rate;
     }
-    flags_[d] |= kPushing;
+    dense_.flags[d] |= kPushing;
   }
 }
 
@@ -110,8 +110,9 @@ void BallBackend::worldPose(Shape& s, std::uint32_t d) {
     centre = s.local.position;
     s.rotation = s.local.rotation;
   } else {
-    const Quat q = rotation_[d];
-    centre = s.local.position == Vec3{} ? position_[d] : position_[d] + q * s.local.position;
+    const Quat q = dense_.rotation[d];
+    centre =
+        s.local.position == Vec3{} ? dense_.position[d] : dense_.position[d] + q * s.local.position;
     if (!sphere) s.rotation = q * s.local.rotation;
   }
   if (!sphere) s.bounds = shapes::boxBounds(boxOf(s));
@@ -150,9 +151,9 @@ void BallBackend::placeShapes() {
   maxBallRadius_ = 0;
   for (const ShapeRecord& r : records_) {
     const std::uint32_t d = r.body;
-    if (r.sphere && !(flags_[d] & kKinematic)) {
+    if (r.sphere && !(dense_.flags[d] & kKinematic)) {
       balls_.push_back(r.key);
-      const AxisLock locks = locks_[d];
+      const AxisLock locks = dense_.locks[d];
       const bool plain = r.round && (locks & AxisLock::Rotation) == AxisLock::None;
       ballItems_.push_back({r.centre, r.radius, d, r.key, r.layer, !r.trigger, plain,
                             holds(locks, AxisLock::PositionZ)});
@@ -217,7 +218,7 @@ void BallBackend::touchBalls(const BallItem& a, const BallItem& b) {
     return;
   }
   const std::uint32_t da = a.dense, db = b.dense;
-  const bool awakeA = !(flags_[da] & kSleeping), awakeB = !(flags_[db] & kSleeping);
+  const bool awakeA = !(dense_.flags[da] & kSleeping), awakeB = !(dense_.flags[db] & kSleeping);
   if (!awakeA && !awakeB) return;
   if ((collides_[a.layer] & layerBit(b.layer)) == 0) return;
   // A sleeper that an awake ball touches wakes, with everything asleep that touches it in
@@ -244,7 +245,7 @@ void BallBackend::touchBalls(const BallItem& a, const BallItem& b) {
 // The other shape comes first, as touch(other, ball) has it. Shapes of dynamic bodies take the
 // general way.
 void BallBackend::touchShape(const OtherItem& other, const BallItem& ball) {
-  if (other.body != kWorld && !(flags_[other.body] & kKinematic)) {
+  if (other.body != kWorld && !(dense_.flags[other.body] & kKinematic)) {
     touch(other.key, ball.key);
     return;
   }
@@ -264,8 +265,8 @@ void BallBackend::touchShape(const OtherItem& other, const BallItem& ball) {
   }
   // Nothing fixed or kinematic is awake: only the ball, a pushing kinematic body or a moved
   // static can start anything.
-  const bool awake = !(flags_[ball.dense] & kSleeping);
-  const bool stirs = (flags_[other.body] & kPushing) || a.moved;
+  const bool awake = !(dense_.flags[ball.dense] & kSleeping);
+  const bool stirs = (dense_.flags[other.body] & kPushing) || a.moved;
   if (!awake && !stirs) return;
   ContactPoint p;
   const bool near =
@@ -281,7 +282,7 @@ void BallBackend::touchShape(const OtherItem& other, const BallItem& ball) {
     addContact(other.key, ball.key, p);
     return;
   }
-  addShortContact({kWorld, other.key, {}}, {ball.dense, ball.key, position_[ball.dense]}, p);
+  addShortContact({kWorld, other.key, {}}, {ball.dense, ball.key, dense_.position[ball.dense]}, p);
 }
 
 // Balls held in their z planes can only part within them: they touch as the circles where
@@ -321,8 +322,8 @@ void BallBackend::touch(ShapeKey ka, ShapeKey kb) {
   if (!dynA && !dynB) return;
   const bool awakeA = awakeDynamic(da), awakeB = awakeDynamic(db);
   // What may wake the other side: an awake body, a pushing kinematic body, a moved static.
-  const bool stirsA = awakeA || (flags_[da] & kPushing) || a.moved;
-  const bool stirsB = awakeB || (flags_[db] & kPushing) || b.moved;
+  const bool stirsA = awakeA || (dense_.flags[da] & kPushing) || a.moved;
+  const bool stirsB = awakeB || (dense_.flags[db] & kPushing) || b.moved;
   if (!awakeA && !awakeB && !stirsA && !stirsB) return;
   ContactPoint points[shapes::kMaxBoxPoints];
   const int n = contactPoints(a, b, points);
@@ -378,7 +379,7 @@ void BallBackend::addContact(ShapeKey ka, ShapeKey kb, const ContactPoint& p,
   if ((first.body == kNoKey || isPlainBall(first)) &&
       (second.body == kNoKey || isPlainBall(second))) {
     const std::uint32_t da = denseOf(first), db = denseOf(second);
-    addShortContact({da, ka, position_[da]}, {db, kb, position_[db]}, p);
+    addShortContact({da, ka, dense_.position[da]}, {db, kb, dense_.position[db]}, p);
     return;
   }
   SolverContact c;
@@ -397,8 +398,8 @@ void BallBackend::addContact(ShapeKey ka, ShapeKey kb, const ContactPoint& p,
   c.key = key;
   c.dir[0] = normal;
   tangents(normal, c.dir[1], c.dir[2]);
-  c.armA[0] = p.point - position_[c.a];  // arms for now; crossed in prepareContacts
-  c.armB[0] = p.point - position_[c.b];
+  c.armA[0] = p.point - dense_.position[c.a];  // arms for now; crossed in prepareContacts
+  c.armB[0] = p.point - dense_.position[c.b];
   c.separation = p.separation + kLinearSlop;
   contacts_.push_back(c);
 }
@@ -434,8 +435,8 @@ void BallBackend::addContact(ShapeKey ka, ShapeKey kb, const ContactPoint& p,
 // A ball the short contact serves: a sphere round its dynamic body's centre, free to turn.
 bool BallBackend::isPlainBall(const Shape& s) const {
   const ShapeRecord& r = records_[s.dense];
-  return r.round && !(flags_[r.body] & kKinematic) &&
-         (locks_[r.body] & AxisLock::Rotation) == AxisLock::None;
+  return r.round && !(dense_.flags[r.body] & kKinematic) &&
+         (dense_.locks[r.body] & AxisLock::Rotation) == AxisLock::None;
 }
 
 // Balls and bodies that a wake box reaches take part in this step.
@@ -460,14 +461,14 @@ void BallBackend::runWakeBoxes() {
 void BallBackend::joinWoken() {
   for (std::size_t i = 0; i < woken_.size(); ++i) {
     const std::uint32_t d = woken_[i];
-    flags_[d] = static_cast<std::uint8_t>((flags_[d] & ~kSleeping) | kJoined);
-    for (ShapeKey s = bodies_[keyOf_[d]].firstShape; s != kNoKey; s = shapes_[s].nextOnBody) {
+    dense_.flags[d] = static_cast<std::uint8_t>((dense_.flags[d] & ~kSleeping) | kJoined);
+    for (ShapeKey s = bodies_[dense_.key[d]].firstShape; s != kNoKey; s = shapes_[s].nextOnBody) {
       if (!shapes_[s].trigger) touchNear(s);
     }
   }
   for (std::uint32_t d : woken_) {
-    flags_[d] &= static_cast<std::uint8_t>(~(kWoken | kJoined));
-    idle_[d] = 0;
+    dense_.flags[d] &= static_cast<std::uint8_t>(~(kWoken | kJoined));
+    dense_.idle[d] = 0;
   }
   woken_.clear();
 }
@@ -481,7 +482,7 @@ void BallBackend::touchNear(ShapeKey key) {
     const Shape& o = shapes_[other];
     if (o.trigger || o.body == s.body) return;
     if (isDynamic(o)) {
-      const std::uint8_t f = flags_[denseOf(o)];
+      const std::uint8_t f = dense_.flags[denseOf(o)];
       const bool wasAwake = !(f & kSleeping) && !(f & kWoken);
       if (wasAwake || (f & kJoined)) return;
     }

@@ -2,6 +2,33 @@
 // The ball solver's state, shared by its source files: ball_backend.cpp (the interface: bodies,
 // shapes, queries), ball_step.cpp (one step up to its contacts) and ball_contacts.cpp (the
 // contacts solved, and what follows). Nothing outside the ball solver includes it.
+//
+// The solver's own words:
+// - dense body: a body's index in the packed arrays the step runs over (slot 0 is the world);
+//   the key the game holds finds it through Body::dense.
+// - sub-step: one of kSubsteps passes of a step; each moves the bodies by a share of the step
+//   and solves the contacts twice: the push-out pass (soft springs that undo overlap) and the
+//   relax pass (no push, which takes back the velocity the push-out gave).
+// - pull: a body's acceleration this step, by gravity and the forces on it.
+// - moved: how far a body has travelled in this step's sub-steps so far; a contact's separation
+//   follows from it without finding the contact again.
+// - turned: a body's rotation vector summed over the sub-steps, applied once at the end.
+// - reach: from a ball's centre to the contact point, along the normal.
+// - spin: the inverse inertia of a ball that turns alike every way.
+// - plain ball: a sphere round its dynamic body's centre, free to turn. Its contacts with other
+//   plain balls and with static shapes are ball contacts, the short kind, solved four at a time
+//   in batches whose lanes move no body twice; every other contact is the general kind.
+// - warm start: a contact starts from the impulses it ended the last step with, found by its key.
+// - let go: a kinematic body made dynamic where it stands (the launch cup's set). The overlaps it
+//   then starts in are placed, not struck: they are pushed apart gently, and start cold.
+// - slop: the overlap left at rest, so that resting contacts stay made from step to step.
+// - idle: slow enough to sleep; a group (the bodies that touch, through one another) sleeps
+//   when all of it has been idle long enough.
+// - sleeper, woken, joined: a sleeping body; one that something awake touched in this step;
+//   one woken whose contacts are made, so that it takes part in this very step.
+// - pushing: a kinematic body moved towards a target in this step; it, an awake body or a
+//   static shape the game moved is what stirs (wakes) a sleeper.
+// - wake box: bounds where a shape left or changed; whatever rests there wakes at the next step.
 
 #include <cstdint>
 #include <vector>
@@ -302,10 +329,10 @@ class BallBackend final : public PhysicsBackend {
     return s.body == kNoKey ? kWorld : bodies_[s.body].dense;
   }
   bool isDynamic(const Shape& s) const {
-    return s.body != kNoKey && !(flags_[bodies_[s.body].dense] & kKinematic);
+    return s.body != kNoKey && !(dense_.flags[bodies_[s.body].dense] & kKinematic);
   }
   bool awakeDynamic(std::uint32_t d) const {
-    return d != kWorld && !(flags_[d] & (kKinematic | kSleeping));
+    return d != kWorld && !(dense_.flags[d] & (kKinematic | kSleeping));
   }
   /// Velocities the solver found for a body; the world, kinematic and sleeping bodies keep
   /// theirs, and writing them would chain every contact with them into one long wait.
@@ -318,7 +345,8 @@ class BallBackend final : public PhysicsBackend {
   void wakeSoon(std::uint32_t d);
   /// An awake dynamic body moving fast enough to wake a sleeping ball it meets.
   bool moving(std::uint32_t d) const {
-    return awakeDynamic(d) && dot(velocity_[d], velocity_[d]) > ball_tuning::kWakeSpeedSq;
+    return awakeDynamic(d) &&
+           dot(dense_.velocity[d], dense_.velocity[d]) > ball_tuning::kWakeSpeedSq;
   }
   void wakeAround(const Shape& s);
   void wakeAll();
@@ -350,18 +378,38 @@ class BallBackend final : public PhysicsBackend {
   std::vector<ShapeKey> liveShapes_;
   std::vector<ShapeRecord> records_;  // by index in liveShapes_
 
-  // Dense body arrays; slot 0 is the world (no mass, never moves).
-  std::vector<BodyKey> keyOf_;
-  std::vector<Vec3> position_, velocity_, angular_, force_, moved_;
-  std::vector<Quat> rotation_;
-  std::vector<Motion> motion_;        // this step
-  std::vector<Mat3> inverseInertia_;  // this step, world axes
-  std::vector<float> mass_;
-  std::vector<BodyFacts> facts_;
-  std::vector<AxisLock> locks_;
-  std::vector<std::uint8_t> flags_;
-  std::vector<std::uint16_t> idle_;
-  std::vector<std::uint32_t> group_;      // union-find of touching awake bodies, when one may sleep
+  /// The bodies in the simulation by dense index, one array per fact so that each pass of the
+  /// step reads only what it needs; slot 0 is the world (no mass, never moves). A body is added
+  /// at the end and removed by moving the last one into its place.
+  struct DenseBodies {
+    std::vector<BodyKey> key;
+    std::vector<Vec3> position, velocity, angular, force;
+    std::vector<Vec3> moved;  // m, travelled in the last step
+    std::vector<Quat> rotation;
+    std::vector<Mat3> inverseInertia;  // this step, world axes
+    std::vector<float> mass;
+    std::vector<BodyFacts> facts;
+    std::vector<AxisLock> locks;
+    std::vector<std::uint8_t> flags;
+    std::vector<std::uint16_t> idle;   // steps in a row it has been idle
+    std::vector<std::uint32_t> group;  // union-find of touching awake bodies, when one may sleep
+
+    std::uint32_t size() const { return static_cast<std::uint32_t>(key.size()); }
+    /// Appends a body with every fact at its default; returns its dense index.
+    std::uint32_t add(BodyKey body);
+    /// Moves the last body into `d`'s place; returns the key of the body now at `d`, or kNoKey
+    /// when `d` was the last.
+    BodyKey remove(std::uint32_t d);
+
+   private:
+    template <class F>
+    void forEachArray(F&& f) {
+      f(key), f(position), f(velocity), f(angular), f(force), f(moved), f(rotation);
+      f(inverseInertia), f(mass), f(facts), f(locks), f(flags), f(idle), f(group);
+    }
+  };
+  DenseBodies dense_;
+  std::vector<Motion> motion_;            // this step, by dense body
   std::vector<Vec3> pull_;                // this step: acceleration by gravity and forces
   std::vector<Vec3> turned_;              // this step: rotation vector summed over the sub-steps
   std::vector<std::uint32_t> awake_;      // this step: awake dynamic bodies
