@@ -4,10 +4,10 @@
 namespace cf::ball_tuning {
 
 /// Solver passes per step: each moves the bodies a fraction of the step and solves the
-/// contacts once, which holds deep piles far better than many passes over one long move.
-/// Three are about 11% cheaper than four; the 4000-ball cup then rests 4.4 mm deep on
-/// average (four: 1.9, the general solver 7.6), and the bot's seeds 1 to 8 clear as many
-/// stages with as many balls in the goal.
+/// contacts once, which holds deep piles far better than many passes over one long move: the
+/// weight of a pile travels down one layer of contacts per pass, and a shorter move lets each
+/// ball sink less before its contact pushes back. Three are about 11% cheaper than four; the
+/// 4000-ball cup then rests 4.4 mm deep on average (four: 1.9, the general solver 7.6).
 inline constexpr int kSubsteps = 3;
 /// Contacts act as stiff damped springs of this frequency (Hz) while bodies overlap, and never
 /// push overlapping bodies apart faster than kMaxPushOut (m/s).
@@ -16,19 +16,20 @@ inline constexpr float kContactDampingRatio = 5;
 /// The contact frequency stays below this share of the sub-step rate, where springs stay stable.
 inline constexpr float kMaxHertzPerSubstepRate = 0.5f;
 /// At 10 m/s a burst of balls landing from 30 m on the ones below it threw one over a wall
-/// 20 m higher (the relay pour benchmark); at 5 none leaves, and the bot's seeds 1 to 8 clear
-/// 45 of 48 stage ends (at 10: 38, at 3: 35).
+/// 20 m higher (the relay pour benchmark): a deep overlap pushed out at that speed gives a ball
+/// the energy of a 5 m fall. At 5 none leaves; much below that a stream landing on a pile sinks
+/// into it before it is pushed out, and a pile under a pour rests deeper.
 inline constexpr float kMaxPushOut = 5;
 /// m: contacts are made this far before the surfaces meet. None: as with the general solver,
-/// a fast ball sinks into what it hits and is pushed back out, and the game's courses are
-/// tuned to the way balls then spread. Made 1 cm early, they flow on as a tighter stream, and
-/// the headless runs of seeds 1 to 8 (six stages each) cleared 35 stages instead of 45.
+/// a fast ball sinks into what it hits and is pushed back out, which spreads a stream as it
+/// lands. Made 1 cm early, a ball stops at the surface instead, without the rebound of the
+/// push-out, and a stream flows on over the pile as a tighter column than the general solver's.
 inline constexpr float kSpeculativeDistance = 0;
 /// m: a ball contact that starts a step deeper than this starts from nothing instead of the
-/// last step's impulse, which mostly pushed the overlap apart and would push again. The launch
-/// cup's set (placed overlapping) otherwise threw balls out at up to 35 m/s when let go, in 13
-/// of the 48 tips of seeds 1 to 8 (ODE: 2, at most 15 m/s); they reached the first brick row
-/// before the bot's colour tap. At 5 cm none is thrown; a settled pile keeps its warm start.
+/// last step's impulse, which mostly pushed the overlap apart and would push again: the two
+/// pushes add up, and a set of balls placed overlapping (the launch cup's) threw balls out at
+/// up to 35 m/s when let go (the general solver: at most 15). At 5 cm none is thrown; a settled
+/// pile, whose overlaps are the slop, keeps its warm start.
 inline constexpr float kWarmStartDepth = 0.05f;
 /// The damping ratio of a contact deeper than kWarmStartDepth that a body let go (kinematic until
 /// then) starts the step in: an overlap it was placed in, not one it struck. At 20 such an overlap
@@ -39,11 +40,11 @@ inline constexpr float kWarmStartDepth = 0.05f;
 inline constexpr float kPlacedDampingRatio = 20;
 /// m: overlap allowed at rest, so that resting contacts stay made from step to step.
 inline constexpr float kLinearSlop = 0.0005f;
-/// Coulomb friction of every contact, the general solver's. With 0.3 balls reached the first
-/// brick row up to half a second sooner than there, too soon for the bot's colour taps, and
-/// seeds 1 to 8 (six stage ends each) cleared 33 stages instead of 40 (ODE: 42). A share of
-/// the speed given back on impact, as the general solver's push-out gives, made it worse
-/// (0.1: 37, 0.2: 29).
+/// Coulomb friction of every contact, the general solver's. With 0.3 balls rolled and slid
+/// down the course's slopes faster and reached the first brick row up to half a second sooner
+/// than on the general solver; a pile's slope is steeper the higher it is. No restitution: a
+/// share of the speed given back on impact made streams scatter further than the general
+/// solver's push-out does.
 inline constexpr float kFriction = 0.5f;
 /// Sleep: squared speeds (m²/s², rad²/s²) below which a body counts as idle, and the idle steps
 /// after which a group of touching bodies sleeps together.
