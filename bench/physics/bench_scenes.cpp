@@ -96,6 +96,26 @@ SceneLayout relayScene(int balls) {
   return s;
 }
 
+SceneLayout pileScene(int balls) {
+  SceneLayout s;
+  s.lockZ = true;
+  s.poured = true;
+  const float height = 100, wall = kPileHalfWidth + 0.5f;
+  s.solids.push_back({{0, -0.5f, 0}, {2 * wall + 1, 1, 2}, {}});
+  s.solids.push_back({{-wall, height / 2, 0}, {1, height, 2}, {}});
+  s.solids.push_back({{wall, height / 2, 0}, {1, height, 2}, {}});
+  // Rows of kPileRow, 1.1 m apart, every other one shifted by half that, let go 10 m above
+  // where the pile will end (about 80 balls a metre of height).
+  const float drop = static_cast<float>(balls) / 80 + 10;
+  for (int i = 0; i < balls; ++i) {
+    const int row = i / kPileRow, inRow = i % kPileRow;
+    const auto u = static_cast<std::uint32_t>(i);
+    const float shift = row % 2 ? 0.55f : 0;
+    s.balls.push_back({-38.2f + shift + 1.1f * static_cast<float>(inRow) + jitter(u), drop, 0});
+  }
+  return s;
+}
+
 Vec3 respawnPoint(std::uint32_t count, float z) {
   return {-9 + static_cast<float>((count * 7u) % 19u), 45 + 1.2f * static_cast<float>(count % 5u),
           z};

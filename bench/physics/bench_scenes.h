@@ -13,6 +13,9 @@
 // (c) relay pour: N balls locked in one z plane poured in bursts of kBurst into a cup 24 wide,
 //           as a relay cup pours up to 500 at once: each burst lands on the pile of the ones
 //           before it.
+// (d) planar pile: N balls locked in one z plane poured a row of kPileRow at a time, every
+//           kPileRowSteps steps, into a cup 80 wide, as the game's cups fill, until they lie in
+//           a pile (4000: about 50 rows deep).
 
 #include <cstdint>
 #include <vector>
@@ -41,6 +44,11 @@ struct SceneLayout {
 SceneLayout cupScene(int balls);
 SceneLayout pegScene(int balls);
 SceneLayout relayScene(int balls);
+SceneLayout pileScene(int balls);
+/// The inside of the planar pile's cup: its floor is at y = 0, its walls at ±kPileHalfWidth.
+inline constexpr float kPileHalfWidth = 40;
+inline constexpr int kPileRow = 70;
+inline constexpr int kPileRowSteps = 5;
 /// Balls a relay pour lets go at once, and the steps between two bursts.
 inline constexpr int kBurst = 50;
 inline constexpr int kBurstSteps = 10;

@@ -82,6 +82,14 @@ void LayerScene::build(const SceneLayout& layout, int pooled) {
   physics_.overlapSphere({0, 1e6f, 0}, 1, 0, none);
 }
 
+Vec3 LayerScene::ballVelocity(std::size_t i) const {
+  return balls_[i]->getComponent<RigidBody>()->velocity();
+}
+
+bool LayerScene::ballSleeping(std::size_t i) const {
+  return balls_[i]->getComponent<RigidBody>()->isSleeping();
+}
+
 void LayerScene::pour(std::size_t count) {
   for (; count > 0 && poured_ < balls_.size(); --count)
     balls_[poured_++]->setActive(true);

@@ -23,6 +23,8 @@ class LayerScene {
   std::int64_t entries() const { return entries_; }
   const PhysicsWorld::Stats& stats() const { return physics_.lastStep(); }
   Vec3 ballPosition(std::size_t i) const { return balls_[i]->position(); }
+  Vec3 ballVelocity(std::size_t i) const;
+  bool ballSleeping(std::size_t i) const;
   std::size_t ballCount() const { return balls_.size(); }
   /// Poured scenes: lets the next `count` balls in; they enter at the next step.
   void pour(std::size_t count);

@@ -26,10 +26,12 @@ namespace cf::bench {
 namespace {
 
 constexpr float kStep = kStepSeconds;
+constexpr int kStepsPerSecond = static_cast<int>(1 / kStepSeconds + 0.5f);
 
 struct Samples {
   std::vector<double> ms;
   double quantile(double q) const {
+    if (ms.empty()) return -1;
     std::vector<double> v = ms;
     std::sort(v.begin(), v.end());
     const auto rank = static_cast<std::size_t>(std::ceil(q * static_cast<double>(v.size())));
@@ -37,6 +39,31 @@ struct Samples {
   }
   double median() const { return quantile(0.5); }
   double p95() const { return quantile(0.95); }
+};
+
+/// The rest check of one scene on one solver: how still its balls are, and where.
+struct Rest {
+  double rms = -1;     // m/s: rms speed of the balls over the steps of the last second
+  double asleep = -1;  // share of the balls asleep at the end
+  double meanOverlap = 0, worstOverlap = 0;  // mm, over the ball pairs that overlap
+  int out = -1;                              // balls outside where the scene keeps them
+};
+
+/// Sums the balls' squared speeds over some steps.
+class Stillness {
+ public:
+  void sample(const LayerScene& s) {
+    for (std::size_t i = 0; i < s.ballCount(); ++i) {
+      const Vec3 v = s.ballVelocity(i);
+      sum_ += dot(v, v);
+    }
+    samples_ += s.ballCount();
+  }
+  double rms() const { return samples_ ? std::sqrt(sum_ / static_cast<double>(samples_)) : -1; }
+
+ private:
+  double sum_ = 0;
+  std::size_t samples_ = 0;
 };
 
 struct Result {
@@ -50,6 +77,7 @@ struct Result {
   int secondEscaped = -1;
   double overlap = 0, secondOverlap = 0;              // cup: mean depth of touching ball pairs, mm
   double laterOverlap = -1, secondLaterOverlap = -1;  // relay: the same, kSettleSteps later
+  Rest rest, secondRest;                              // solver scenes: the rest check
 };
 std::map<std::string, Result>& results() {
   static std::map<std::string, Result> r;
@@ -74,9 +102,14 @@ void warmUp(A& a, B& b, int steps) {
 
 // Steps two scenes in turn, timing each step, the order swapped every step; `first` is the
 // one reported as the benchmark's own time.
-template <class A, class B>
-void interleave(benchmark::State& state, A& a, B& b, Result& out) {
+struct NoHook {
+  void operator()(std::int64_t /*step*/, std::int64_t /*steps*/) const {}
+};
+
+template <class A, class B, class Hook = NoHook>
+void interleave(benchmark::State& state, A& a, B& b, Result& out, Hook after = {}) {
   bool aFirst = true;
+  std::int64_t step = 0;
   for (auto _ : state) {
     double ta, tb;
     if (aFirst) {
@@ -91,6 +124,7 @@ void interleave(benchmark::State& state, A& a, B& b, Result& out) {
     out.second.ms.push_back(tb);
     out.ratio.ms.push_back(ta / tb);
     state.SetIterationTime(ta / 1000);
+    after(step++, state.max_iterations);
   }
   state.counters["first_median_ms"] = out.first.median();
   state.counters["first_p95_ms"] = out.first.p95();
@@ -196,13 +230,17 @@ int outsideRelayCup(const LayerScene& s) {
   return n;
 }
 
-// Mean overlap of the ball pairs that overlap, in mm.
-double meanOverlapMm(const LayerScene& s, float radius) {
+struct Overlap {
+  double mean = 0, worst = 0;  // mm
+};
+
+// The overlap of the ball pairs that overlap, in mm.
+Overlap ballOverlap(const LayerScene& s, float radius) {
   // Each place is read once: a ball's world position is worked out from its scene object.
   std::vector<Vec3> places(s.ballCount());
   for (std::size_t i = 0; i < places.size(); ++i)
     places[i] = s.ballPosition(i);
-  double sum = 0;
+  double sum = 0, worst = 0;
   int pairs = 0;
   for (std::size_t i = 0; i < places.size(); ++i) {
     const Vec3 a = places[i];
@@ -210,12 +248,61 @@ double meanOverlapMm(const LayerScene& s, float radius) {
       const float d = (places[j] - a).length();
       if (d < 2 * radius) {
         sum += 2 * radius - d;
+        worst = std::max(worst, static_cast<double>(2 * radius - d));
         ++pairs;
       }
     }
   }
-  return pairs ? 1000 * sum / pairs : 0;
+  return {pairs ? 1000 * sum / pairs : 0, 1000 * worst};
 }
+
+double meanOverlapMm(const LayerScene& s, float radius) {
+  return ballOverlap(s, radius).mean;
+}
+
+double asleepShare(const LayerScene& s) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < s.ballCount(); ++i)
+    n += s.ballSleeping(i);
+  return s.ballCount() ? static_cast<double>(n) / static_cast<double>(s.ballCount()) : 0;
+}
+
+Rest restOf(const LayerScene& s, const Stillness& still, float radius, int out) {
+  const Overlap o = ballOverlap(s, radius);
+  return {still.rms(), asleepShare(s), o.mean, o.worst, out};
+}
+
+// Balls of the peg rain outside its walls or below its catcher.
+int outsidePegs(const LayerScene& s) {
+  int n = 0;
+  for (std::size_t i = 0; i < s.ballCount(); ++i) {
+    const Vec3 p = s.ballPosition(i);
+    n += std::fabs(p.x) > 10 || p.y < -5;
+  }
+  return n;
+}
+
+int outsidePile(const LayerScene& s) {
+  int n = 0;
+  for (std::size_t i = 0; i < s.ballCount(); ++i) {
+    const Vec3 p = s.ballPosition(i);
+    n += std::fabs(p.x) > kPileHalfWidth || p.y < 0;
+  }
+  return n;
+}
+
+/// Samples both scenes over the last second of the timed steps.
+struct LastSecond {
+  const LayerScene& a;
+  const LayerScene& b;
+  Stillness& stillA;
+  Stillness& stillB;
+  void operator()(std::int64_t step, std::int64_t steps) const {
+    if (step < steps - kStepsPerSecond) return;
+    stillA.sample(a);
+    stillB.sample(b);
+  }
+};
 
 std::string solverKey(const char* scene, int n) {
   return std::string("solvers/") + scene + "/" + std::to_string(n);
@@ -230,7 +317,10 @@ void CupSolvers(benchmark::State& state) {
   LayerScene ode(layout, makeOdeBackend());
   Result& r = results()[solverKey("cup", n)];
   warmUp(ball, ode, 50);
-  interleave(state, ball, ode, r);
+  Stillness stillBall, stillOde;
+  interleave(state, ball, ode, r, LastSecond{ball, ode, stillBall, stillOde});
+  r.rest = restOf(ball, stillBall, layout.ballRadius, outsideCup(ball));
+  r.secondRest = restOf(ode, stillOde, layout.ballRadius, outsideCup(ode));
   r.escaped = outsideCup(ball);
   r.secondEscaped = outsideCup(ode);
   r.overlap = meanOverlapMm(ball, layout.ballRadius);
@@ -246,7 +336,10 @@ void PegSolvers(benchmark::State& state) {
   LayerScene ode(layout, makeOdeBackend());
   Result& r = results()[solverKey("pegs", n)];
   warmUp(ball, ode, 250);
-  interleave(state, ball, ode, r);
+  Stillness stillBall, stillOde;
+  interleave(state, ball, ode, r, LastSecond{ball, ode, stillBall, stillOde});
+  r.rest = restOf(ball, stillBall, layout.ballRadius, outsidePegs(ball));
+  r.secondRest = restOf(ode, stillOde, layout.ballRadius, outsidePegs(ode));
   r.firstEntries = ball.entries();
   r.secondEntries = ode.entries();
   r.awake = ball.stats().awakeBodies;
@@ -291,11 +384,136 @@ void RelaySolvers(benchmark::State& state) {
   r.overlap = meanOverlapMm(ball, layout.ballRadius);
   r.secondOverlap = meanOverlapMm(ode, layout.ballRadius);
   r.awake = ball.stats().awakeBodies;
-  warmUp(ball, ode, kSettleSteps);
+  Stillness stillBall, stillOde;
+  for (int i = 0; i < kSettleSteps; ++i) {
+    ball.step(kStep);
+    ode.step(kStep);
+    if (i < kSettleSteps - kStepsPerSecond) continue;
+    stillBall.sample(ball);
+    stillOde.sample(ode);
+  }
+  r.rest = restOf(ball, stillBall, layout.ballRadius, outsideRelayCup(ball));
+  r.secondRest = restOf(ode, stillOde, layout.ballRadius, outsideRelayCup(ode));
   r.laterOverlap = meanOverlapMm(ball, layout.ballRadius);
   r.secondLaterOverlap = meanOverlapMm(ode, layout.ballRadius);
   state.counters["first_median_ms"] = r.first.median();
   state.counters["second_median_ms"] = r.second.median();
+}
+
+// The planar pile on one solver, watched from the drop: the step its last ball landed, and the
+// rest check at set times after that.
+class PileWatch {
+ public:
+  PileWatch(const SceneLayout& layout, std::unique_ptr<PhysicsBackend> solver)
+      : scene_(layout, std::move(solver)),
+        landed_(layout.balls.size()),
+        radius_(layout.ballRadius) {}
+  LayerScene& scene() { return scene_; }
+  bool done() const { return done_; }
+
+  /// After step `step` (counted from the drop), which took `ms`.
+  void after(int step, double ms) {
+    if (landedStep_ < 0) {
+      watchLandings(step);
+      return;
+    }
+    const int since = step - landedStep_;
+    if (since >= 2 * kStepsPerSecond && since < 3 * kStepsPerSecond) atThree_.sample(scene_);
+    if (since >= 4 * kStepsPerSecond && since < 5 * kStepsPerSecond) {
+      atFive_.sample(scene_);
+      settled_.ms.push_back(ms);
+    }
+    if (since == 3 * kStepsPerSecond - 1) asleepAtThree_ = asleepShare(scene_);
+    if (since == 5 * kStepsPerSecond - 1) {
+      rest_ = restOf(scene_, atFive_, radius_, outsidePile(scene_));
+      done_ = true;
+    }
+  }
+  /// Seconds from the drop until the last ball landed.
+  double landedAfter() const { return landedStep_ < 0 ? -1 : (landedStep_ + 1) * kStep; }
+  double rmsAtThree() const { return atThree_.rms(); }
+  double asleepAtThree() const { return asleepAtThree_; }
+  /// The rest check 5 s after the last ball landed, over the second before it.
+  const Rest& rest() const { return rest_; }
+  /// The step in that second, ms.
+  const Samples& settled() const { return settled_; }
+
+ private:
+  // A ball has landed once it falls at least 1 m/s slower than it would in free fall since it
+  // was let in.
+  void watchLandings(int step) {
+    while (enteredAt_.size() < scene_.poured())
+      enteredAt_.push_back(step);
+    for (std::size_t i = 0; i < enteredAt_.size(); ++i) {
+      const float freeFall = -9.81f * static_cast<float>(step - enteredAt_[i] + 1) * kStep;
+      if (landed_[i] || scene_.ballVelocity(i).y < freeFall + 1) continue;
+      landed_[i] = true;
+      ++landedCount_;
+    }
+    if (landedCount_ == landed_.size() || step + 1 == kMostLandingSteps) landedStep_ = step;
+  }
+  static constexpr int kMostLandingSteps = 30 * kStepsPerSecond;
+
+  LayerScene scene_;
+  std::vector<bool> landed_;
+  std::vector<int> enteredAt_;  // by ball: the step it entered
+  std::size_t landedCount_ = 0;
+  int landedStep_ = -1;
+  float radius_;
+  Stillness atThree_, atFive_;
+  double asleepAtThree_ = -1;
+  Samples settled_;
+  Rest rest_;
+  bool done_ = false;
+};
+
+struct PileResult {
+  double landed[2] = {}, rmsAtThree[2] = {}, asleepAtThree[2] = {};
+  Rest rest[2];
+  Samples settled[2];
+};
+std::map<int, PileResult>& pileResults() {
+  static std::map<int, PileResult> r;
+  return r;
+}
+
+// The planar pile on both solvers, their steps interleaved, from the drop until 5 s after the
+// last ball of each landed. One iteration is the whole run.
+void PileSolvers(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const SceneLayout layout = pileScene(n);
+  PileResult& r = pileResults()[n];
+  for (auto _ : state) {
+    PileWatch ball(layout, makeBallBackend());
+    PileWatch ode(layout, makeOdeBackend());
+    PileWatch* both[2] = {&ball, &ode};
+    double total = 0;
+    for (int step = 0; !ball.done() || !ode.done(); ++step) {
+      if (step % kPileRowSteps == 0) {
+        ball.scene().pour(kPileRow);
+        ode.scene().pour(kPileRow);
+      }
+      for (int k = 0; k < 2; ++k) {
+        PileWatch& w = *both[(k + step) % 2];
+        if (w.done()) continue;
+        const double ms = timeMs([&] { w.scene().step(kStep); });
+        if (&w == &ball) total += ms;
+        w.after(step, ms);
+      }
+    }
+    state.SetIterationTime(total / 1000);
+    for (int k = 0; k < 2; ++k) {
+      r.landed[k] = both[k]->landedAfter();
+      r.rmsAtThree[k] = both[k]->rmsAtThree();
+      r.asleepAtThree[k] = both[k]->asleepAtThree();
+      r.rest[k] = both[k]->rest();
+      r.settled[k] = both[k]->settled();
+    }
+  }
+  state.counters["rms_3s"] = r.rmsAtThree[0];
+  state.counters["asleep_5s"] = r.rest[0].asleep;
+  state.counters["settled_median_ms"] = r.settled[0].median();
+  state.counters["ode_rms_3s"] = r.rmsAtThree[1];
 }
 
 // A fingerprint of where every ball ended: two runs that moved the balls alike, bit for bit,
@@ -381,6 +599,14 @@ BENCHMARK(RelaySolvers)
     ->Iterations(2 * 500 / kBurst * kBurstSteps)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(PileSolvers)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->ArgName("N")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BallAlone)
     ->ArgsProduct({{1000, 2000, 4000}, {0, 1}})
     ->ArgNames({"N", "pegs"})
@@ -439,8 +665,53 @@ void printSolverTable() {
   }
 }
 
+void printRestTable() {
+  auto& all = results();
+  bool header = false;
+  for (const char* scene : {"cup", "pegs", "relay"}) {
+    for (int n : {500, 1000, 2000, 4000}) {
+      auto it = all.find(solverKey(scene, n));
+      if (it == all.end() || it->second.rest.rms < 0) continue;
+      if (!header) {
+        std::printf(
+            "\nRest check, ball / ODE: rms speed of the balls over the last second (m/s), share "
+            "asleep at the end, overlap of touching ball pairs at the end (mm), balls out.\n\n"
+            "| scene | N | rms speed | asleep | mean overlap | worst overlap | out |\n"
+            "|---|---|---|---|---|---|---|\n");
+        header = true;
+      }
+      const Rest& a = it->second.rest;
+      const Rest& b = it->second.secondRest;
+      std::printf(
+          "| %s | %d | %.4f / %.4f | %.0f%% / %.0f%% | %.1f / %.1f | %.0f / %.0f | %d / %d |\n",
+          scene, n, a.rms, b.rms, 100 * a.asleep, 100 * b.asleep, a.meanOverlap, b.meanOverlap,
+          a.worstOverlap, b.worstOverlap, a.out, b.out);
+    }
+  }
+  if (pileResults().empty()) return;
+  std::printf(
+      "\nPlanar pile poured into a cup 80 wide, ball / ODE, timed from the landing of the last "
+      "ball: rms "
+      "speed over the third second after it and over the fifth (m/s), share asleep 3 s and 5 s "
+      "after it, overlap at 5 s (mm), balls out, and the step in the fifth second (ms).\n\n"
+      "| N | landed after s | rms at 3 s | rms at 5 s | asleep at 3 s | asleep at 5 s | mean "
+      "overlap | worst overlap | out | settled step median |\n"
+      "|---|---|---|---|---|---|---|---|---|---|\n");
+  for (const auto& [n, r] : pileResults()) {
+    std::printf(
+        "| %d | %.2f / %.2f | %.4f / %.4f | %.4f / %.4f | %.0f%% / %.0f%% | %.0f%% / %.0f%% | "
+        "%.1f / %.1f | %.0f / %.0f | %d / %d | %.3f / %.3f |\n",
+        n, r.landed[0], r.landed[1], r.rmsAtThree[0], r.rmsAtThree[1], r.rest[0].rms, r.rest[1].rms,
+        100 * r.asleepAtThree[0], 100 * r.asleepAtThree[1], 100 * r.rest[0].asleep,
+        100 * r.rest[1].asleep, r.rest[0].meanOverlap, r.rest[1].meanOverlap,
+        r.rest[0].worstOverlap, r.rest[1].worstOverlap, r.rest[0].out, r.rest[1].out,
+        r.settled[0].median(), r.settled[1].median());
+  }
+}
+
 void printSummary() {
   printSolverTable();
+  printRestTable();
   auto& all = results();
   std::printf(
       "\nPhysics step in ms, median / 95th percentile, 0.02 s steps. Overhead: the median of\n"
