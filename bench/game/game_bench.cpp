@@ -16,6 +16,9 @@
 //
 // BM_RelayPour: the real course's relay cup catching 500 balls and pouring them, on each
 // solver side by side (RelayPour below); one iteration is the whole pour.
+//
+// BM_GoalCupRest: the real goal cup filled with 500 balls, on both solvers interleaved, and how
+// still the pile is 5 s later (GoalPour below).
 
 #include <benchmark/benchmark.h>
 
@@ -511,6 +514,138 @@ BENCHMARK(BM_RelayPour)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// BM_GoalCupRest: the real goal cup filled with 500 balls poured from the last chute's exit, as
+// the game's course ends pour, on both solvers side by side, their frames interleaved. A
+// kinematic ball held in the cup's check volume keeps the stage from clearing, so that the pile
+// stays; 5 s after the last ball is let go the rest check is taken over the last second: the
+// rms speed of the balls in the cup, the share asleep, the balls that did not arrive, and the
+// frame's time.
+constexpr int kGoalBalls = 500;
+
+struct GoalRest {
+  double rms = 0, asleep = 0, frameMedian = 0;
+  int arrived = 0, inCup = 0;
+};
+std::map<int, GoalRest>& goalResults() {
+  static std::map<int, GoalRest> r;
+  return r;
+}
+
+class GoalPour {
+ public:
+  explicit GoalPour(cf::SolverKind solver) : session_(sessionAtStage(solver, 1)) {
+    GameParts& p = parts(*session_);
+    pourIntoPlay(*session_, 2 * kGoalBalls);  // more than arrive: only the check could clear
+    BallState* holder = p.pool->takeBall();
+    holder->object().setPosition(p.goal->object().position() +
+                                 cf::Vec3{0, GoalCup::kCheckHeight + 10, 0});
+    holder->object().setActive(true);
+    holder->body->setKinematic(true);
+    holder_ = holder;
+  }
+  /// One frame: every fourth, five balls from the chute's exit until all are poured.
+  void frame(int f) {
+    GameParts& p = parts(*session_);
+    if (f % 4 == 0 && poured_ < kGoalBalls) {
+      const cf::Vec3 exit = p.goal->object().position() + cf::Vec3{0, 7.3f, 0};
+      for (float x : {-1.6f, -0.8f, 0.0f, 0.8f, 1.6f}) {
+        BallState* b = p.pool->takeBall();
+        if (!b) break;
+        b->object().setPosition(exit + cf::Vec3{x + 0.1f * static_cast<float>(f % 3), 0, 0});
+        b->object().setActive(true);
+        b->body->setVelocity({0, -8, 0});
+        ++poured_;
+      }
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    session_->step(kFrame);
+    lastMs_ =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  }
+  bool poured() const { return poured_ >= kGoalBalls; }
+  double lastMs() const { return lastMs_; }
+  /// Sums the squared speeds of the balls in the cup.
+  void sample() {
+    forCupBalls([&](BallState& b) {
+      const cf::Vec3 v = b.body->velocity();
+      sum_ += dot(v, v);
+      ++samples_;
+    });
+  }
+  GoalRest rest(const std::vector<double>& ms) {
+    GoalRest r;
+    r.rms = samples_ ? std::sqrt(sum_ / static_cast<double>(samples_)) : -1;
+    int asleep = 0;
+    forCupBalls([&](BallState& b) {
+      ++r.inCup;
+      asleep += b.body->isSleeping();
+    });
+    r.asleep = r.inCup ? static_cast<double>(asleep) / r.inCup : 0;
+    r.arrived = session_->stage().arrivals();
+    r.frameMedian = median(ms);
+    return r;
+  }
+
+ private:
+  template <class F>
+  void forCupBalls(F&& f) {
+    for (cf::SceneObject* o : parts(*session_).pool->ballParent->children()) {
+      BallState* b = o->activeSelf() ? o->getComponent<BallState>() : nullptr;
+      if (b && b != holder_ && b->inGoal()) f(*b);
+    }
+  }
+  std::unique_ptr<GameSession> session_;
+  BallState* holder_ = nullptr;
+  int poured_ = 0;
+  double lastMs_ = 0;
+  double sum_ = 0;
+  long long samples_ = 0;
+};
+
+void BM_GoalCupRest(benchmark::State& state) {
+  for (auto _ : state) {
+    GoalPour ball(cf::SolverKind::Ball), ode(cf::SolverKind::Ode);
+    GoalPour* both[2] = {&ball, &ode};
+    std::vector<double> ms[2];
+    int f = 0;
+    for (; !ball.poured() || !ode.poured(); ++f) {
+      for (int k = 0; k < 2; ++k)
+        both[(k + f) % 2]->frame(f);
+    }
+    constexpr int kAfter = 5 * 60;
+    for (int i = 0; i < kAfter; ++i, ++f) {
+      for (int k = 0; k < 2; ++k) {
+        GoalPour& g = *both[(k + f) % 2];
+        g.frame(f);
+        if (i < kAfter - 60) continue;
+        g.sample();
+        ms[&g == &ball ? 0 : 1].push_back(g.lastMs());
+      }
+    }
+    state.SetIterationTime(0.001);
+    for (int k = 0; k < 2; ++k)
+      goalResults()[k] = both[k]->rest(ms[k]);
+  }
+  state.counters["rms"] = goalResults()[0].rms;
+  state.counters["ode_rms"] = goalResults()[1].rms;
+}
+// One whole pour and rest per iteration.
+BENCHMARK(BM_GoalCupRest)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void printGoalTable() {
+  if (goalResults().size() < 2) return;
+  const GoalRest& x = goalResults()[0];
+  const GoalRest& y = goalResults()[1];
+  std::printf(
+      "\nThe real goal cup after 500 balls poured from the last chute, 5 s after the last: rms "
+      "speed of the balls in the cup over the last second (m/s), share asleep, balls arrived / in "
+      "the cup, and the frame in that second (ms)\n\n"
+      "| solver | rms speed | asleep | arrived / in cup | frame median |\n|---|---|---|---|---|\n"
+      "| ball | %.4f | %.0f%% | %d / %d | %.2f |\n| ODE | %.4f | %.0f%% | %d / %d | %.2f |\n",
+      x.rms, 100 * x.asleep, x.arrived, x.inCup, x.frameMedian, y.rms, 100 * y.asleep, y.arrived,
+      y.inCup, y.frameMedian);
+}
+
 void printRelayTable() {
   auto b = relayResults().find(0);
   auto o = relayResults().find(1);
@@ -563,5 +698,6 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   cupfall::printHeldTable();
   cupfall::printRelayTable();
+  cupfall::printGoalTable();
   return 0;
 }
