@@ -6,15 +6,27 @@ namespace cf::ball_tuning {
 /// Solver passes per step: each moves the bodies a fraction of the step and solves the
 /// contacts once, which holds deep piles far better than many passes over one long move: the
 /// weight of a pile travels down one layer of contacts per pass, and a shorter move lets each
-/// ball sink less before its contact pushes back. Three are about 11% cheaper than four; the
-/// 4000-ball cup then rests 4.4 mm deep on average (four: 1.9, the general solver 7.6).
-inline constexpr int kSubsteps = 3;
+/// ball sink less before its contact pushes back. Four cost about 11% more than three; why four:
+/// see kContactHertz.
+inline constexpr int kSubsteps = 4;
 /// Contacts act as stiff damped springs of this frequency (Hz) while bodies overlap, and never
 /// push overlapping bodies apart faster than kMaxPushOut (m/s).
-inline constexpr float kContactHertz = 100;
+///
+/// What matters to a pile at rest is the spring's turn per sub-step, 2π · hertz / sub-step rate:
+/// the push-out pass moves overlapping balls apart at the spring's speed, and the one relax pass
+/// after it cannot take all of that speed back through a pile many contacts deep, so some of it
+/// stays in the balls every sub-step. At half a turn (three sub-steps at 75 Hz, or four at
+/// 100 Hz) a planar pile of 4000 balls never comes to rest: 1 m/s rms 5 s after its last ball
+/// landed, its bottom row as fast as its top. Four sub-steps at 75 Hz (three eighths of a turn)
+/// keep the spring as stiff, so a pile rests as shallow, and leave 0.07 m/s; a softer spring at
+/// three sub-steps (60 Hz) leaves 0.37 and rests deeper.
+inline constexpr float kContactHertz = 75;
 inline constexpr float kContactDampingRatio = 5;
-/// The contact frequency stays below this share of the sub-step rate, where springs stay stable.
-inline constexpr float kMaxHertzPerSubstepRate = 0.5f;
+/// The contact frequency stays below this share of the sub-step rate, three eighths of a turn
+/// per sub-step (see kContactHertz): a longer step softens the springs rather than let its piles
+/// gain energy. At half a turn, 500 balls resting in a cup 22 wide stepped at 0.03 s trembled at
+/// 1.6 m/s rms (the general solver: 0.16; at three eighths: 0.04).
+inline constexpr float kMaxHertzPerSubstepRate = 0.375f;
 /// At 10 m/s a burst of balls landing from 30 m on the ones below it threw one over a wall
 /// 20 m higher (the relay pour benchmark): a deep overlap pushed out at that speed gives a ball
 /// the energy of a 5 m fall. At 5 none leaves; much below that a stream landing on a pile sinks
@@ -27,8 +39,8 @@ inline constexpr float kMaxPushOut = 5;
 inline constexpr float kSpeculativeDistance = 0;
 /// m: a ball contact that starts a step deeper than this starts from nothing instead of the
 /// last step's impulse, which mostly pushed the overlap apart and would push again: the two
-/// pushes add up, and a set of balls placed overlapping (the launch cup's) threw balls out at
-/// up to 35 m/s when let go (the general solver: at most 15). At 5 cm none is thrown; a settled
+/// pushes add up, and a set of balls placed overlapping threw balls out at up to 35 m/s when let
+/// go (the general solver: at most 15). At 5 cm none is thrown; a settled
 /// pile, whose overlaps are the slop, keeps its warm start.
 inline constexpr float kWarmStartDepth = 0.05f;
 /// The damping ratio of a contact deeper than kWarmStartDepth that a body let go (kinematic until

@@ -19,7 +19,7 @@
 //   plain balls and with static shapes are ball contacts, the short kind, solved four at a time
 //   in batches whose lanes move no body twice; every other contact is the general kind.
 // - warm start: a contact starts from the impulses it ended the last step with, found by its key.
-// - let go: a kinematic body made dynamic where it stands (the launch cup's set). The overlaps it
+// - let go: a kinematic body made dynamic where it stands. The overlaps it
 //   then starts in are placed, not struck: they are pushed apart gently, and start cold.
 // - slop: the overlap left at rest, so that resting contacts stay made from step to step.
 // - idle: slow enough to sleep; a group (the bodies that touch, through one another) sleeps

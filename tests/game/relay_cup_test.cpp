@@ -200,6 +200,9 @@ TEST_F(RelayCupTest, CatchesEveryBallInPlayThenSpraysThemInBurstsAfterTheTip) {
     EXPECT_FALSE(cup().isRoutineRunning("fullDelay"));
     EXPECT_LE(cup().heldBalls.size(), 80u);
     ASSERT_TRUE(fill(c.balls));
+    // A dropped ball that bounced off the heap and fell past the cup is one of the fill's, not
+    // of the spray (on the ball solver one of 650 can).
+    takeBackMisses();
     EXPECT_EQ(cup().heldBalls.size(), static_cast<std::size_t>(std::min(c.balls, 80)));
     EXPECT_FLOAT_EQ(gravity().y, tuningGravity()) << "restored as the cup is full";
     EXPECT_FALSE(cup().isFull);
