@@ -100,13 +100,14 @@ SceneLayout pileScene(int balls) {
   SceneLayout s;
   s.lockZ = true;
   s.poured = true;
+  s.pourVelocity = {0, -8, 0};
   const float height = 100, wall = kPileHalfWidth + 0.5f;
   s.solids.push_back({{0, -0.5f, 0}, {2 * wall + 1, 1, 2}, {}});
   s.solids.push_back({{-wall, height / 2, 0}, {1, height, 2}, {}});
   s.solids.push_back({{wall, height / 2, 0}, {1, height, 2}, {}});
-  // Rows of kPileRow, 1.1 m apart, every other one shifted by half that, let go 10 m above
+  // Rows of kPileRow, 1.1 m apart, every other one shifted by half that, let go 5 m above
   // where the pile will end (about 80 balls a metre of height).
-  const float drop = static_cast<float>(balls) / 80 + 10;
+  const float drop = static_cast<float>(balls) / 80 + 5;
   for (int i = 0; i < balls; ++i) {
     const int row = i / kPileRow, inRow = i % kPileRow;
     const auto u = static_cast<std::uint32_t>(i);

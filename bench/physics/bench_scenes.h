@@ -14,8 +14,8 @@
 //           as a relay cup pours up to 500 at once: each burst lands on the pile of the ones
 //           before it.
 // (d) planar pile: N balls locked in one z plane poured a row of kPileRow at a time, every
-//           kPileRowSteps steps, into a cup 80 wide, as the game's cups fill, until they lie in
-//           a pile (4000: about 50 rows deep).
+//           kPileRowSteps steps at 8 m/s down (clear of the row before), into a cup 80 wide,
+//           as the game's cups fill, until they lie in a pile (4000: about 50 rows deep).
 
 #include <cstdint>
 #include <vector>
@@ -39,6 +39,7 @@ struct SceneLayout {
   float ballRadius = 0.5f;
   bool lockZ = false;
   bool poured = false;  // balls start in the pool and enter when the scene pours them
+  Vec3 pourVelocity;    // m/s, what a poured ball enters with
 };
 
 SceneLayout cupScene(int balls);
@@ -48,7 +49,7 @@ SceneLayout pileScene(int balls);
 /// The inside of the planar pile's cup: its floor is at y = 0, its walls at ±kPileHalfWidth.
 inline constexpr float kPileHalfWidth = 40;
 inline constexpr int kPileRow = 70;
-inline constexpr int kPileRowSteps = 5;
+inline constexpr int kPileRowSteps = 7;
 /// Balls a relay pour lets go at once, and the steps between two bursts.
 inline constexpr int kBurst = 50;
 inline constexpr int kBurstSteps = 10;

@@ -77,6 +77,7 @@ void LayerScene::build(const SceneLayout& layout, int pooled) {
     balls_.back()->setActive(!layout.poured);
   }
   poured_ = layout.poured ? 0 : balls_.size();
+  pourVelocity_ = layout.pourVelocity;
   // Enter the simulation now, outside the timed steps.
   std::vector<Collider*> none;
   physics_.overlapSphere({0, 1e6f, 0}, 1, 0, none);
@@ -91,8 +92,11 @@ bool LayerScene::ballSleeping(std::size_t i) const {
 }
 
 void LayerScene::pour(std::size_t count) {
-  for (; count > 0 && poured_ < balls_.size(); --count)
-    balls_[poured_++]->setActive(true);
+  for (; count > 0 && poured_ < balls_.size(); --count) {
+    SceneObject& ball = *balls_[poured_++];
+    ball.setActive(true);
+    if (!(pourVelocity_ == Vec3{})) ball.getComponent<RigidBody>()->setVelocity(pourVelocity_);
+  }
 }
 
 }  // namespace cf::bench

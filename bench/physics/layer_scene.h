@@ -40,6 +40,7 @@ class LayerScene {
   std::int64_t entries_ = 0;
   std::uint32_t respawns_ = 0;
   std::size_t poured_ = 0;
+  Vec3 pourVelocity_;
 };
 
 }  // namespace cf::bench

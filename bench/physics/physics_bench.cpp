@@ -407,7 +407,8 @@ class PileWatch {
   PileWatch(const SceneLayout& layout, std::unique_ptr<PhysicsBackend> solver)
       : scene_(layout, std::move(solver)),
         landed_(layout.balls.size()),
-        radius_(layout.ballRadius) {}
+        radius_(layout.ballRadius),
+        pourSpeed_(layout.pourVelocity.y) {}
   LayerScene& scene() { return scene_; }
   bool done() const { return done_; }
 
@@ -440,12 +441,13 @@ class PileWatch {
 
  private:
   // A ball has landed once it falls at least 1 m/s slower than it would in free fall since it
-  // was let in.
+  // was let in at the pour's speed.
   void watchLandings(int step) {
     while (enteredAt_.size() < scene_.poured())
       enteredAt_.push_back(step);
     for (std::size_t i = 0; i < enteredAt_.size(); ++i) {
-      const float freeFall = -9.81f * static_cast<float>(step - enteredAt_[i] + 1) * kStep;
+      const float freeFall =
+          pourSpeed_ - 9.81f * static_cast<float>(step - enteredAt_[i] + 1) * kStep;
       if (landed_[i] || scene_.ballVelocity(i).y < freeFall + 1) continue;
       landed_[i] = true;
       ++landedCount_;
@@ -460,6 +462,7 @@ class PileWatch {
   std::size_t landedCount_ = 0;
   int landedStep_ = -1;
   float radius_;
+  float pourSpeed_;  // m/s, up
   Stillness atThree_, atFive_;
   double asleepAtThree_ = -1;
   Samples settled_;
