@@ -144,12 +144,15 @@ TEST_F(Analytics, TheLogHoldsOneReadableJsonObjectPerLine) {
 // The check answers after the wrapper has gone (a scene reload during start-up): the answer
 // reaches nobody and nothing is sent.
 TEST_F(Analytics, AnAnswerAfterTheWrapperHasGoneReachesNobody) {
-  start([](Vantora::PublisherRuntimeOptions& o) { o.analyticsCheckSeconds = 0.05; });
+  // The check answers half a second after the start, long enough for the wrapper to be gone
+  // first even on a busy machine; an answer that came before the frame below would be run by it.
+  start([](Vantora::PublisherRuntimeOptions& o) { o.analyticsCheckSeconds = 0.5; });
   world->destroy(*world->find("Services"));
   world->step(0.05f);
   ASSERT_EQ(world->service<Vantora::EventsManager>(), nullptr);
   // The answer arrives from the SDK's thread; wait for it without running the frame.
-  for (int i = 0; i < 1000 && world->mainThread().pending() == 0; ++i)
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (world->mainThread().pending() == 0 && std::chrono::steady_clock::now() < giveUp)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   ASSERT_EQ(world->mainThread().pending(), 1u) << "the answer is on its way";
   steps(1);
