@@ -678,8 +678,8 @@ TEST_F(StoreTest, SaveKilledAtAnyMomentLeavesOneWholeContent) {
       3 * longestSave, std::chrono::milliseconds(20), std::chrono::milliseconds(150));
   constexpr int kRounds = 30;
   int seenInitial = 0, seenA = 0, seenB = 0;
-  for (int round = 0; round < kRounds; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
+  // One round: a child saves the two contents in turn until it is killed after `delay`.
+  auto killDuringSaves = [&](std::chrono::steady_clock::duration delay) {
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     pid_t child = ::fork();
@@ -700,7 +700,7 @@ TEST_F(StoreTest, SaveKilledAtAnyMomentLeavesOneWholeContent) {
     pollfd waitReady{ready[0], POLLIN, 0};
     ::poll(&waitReady, 1, 10000);
     ::close(ready[0]);
-    std::this_thread::sleep_for(kLongestDelay * round / (kRounds - 1));
+    std::this_thread::sleep_for(delay);
     ::kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -720,6 +720,19 @@ TEST_F(StoreTest, SaveKilledAtAnyMomentLeavesOneWholeContent) {
     } else {
       FAIL() << "the file holds a mix: " << found.size() << " keys";
     }
+  };
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    killDuringSaves(kLongestDelay * round / (kRounds - 1));
+    if (HasFatalFailure()) return;
+  }
+  // A machine busy with other work may be slower than the probe saves said: wait longer until
+  // a save has finished, so that the rounds above are known to have reached past one.
+  for (auto delay = 2 * kLongestDelay; seenA + seenB == 0 && delay < std::chrono::seconds(10);
+       delay *= 2) {
+    SCOPED_TRACE("a longer round");
+    killDuringSaves(delay);
+    if (HasFatalFailure()) return;
   }
   RecordProperty("initial", seenInitial);
   RecordProperty("a", seenA);
