@@ -143,7 +143,12 @@ bool RelayCup::restsOnCup(const BallState& ball) const {
   return std::fabs(at.x - centre.x) <= halfWidth && at.y >= floor;
 }
 
+// A cup is full once per attempt: a ball still arriving after the merge check declared it full
+// makes the count too, and must neither sink the cup again nor give a tipped cup back to the
+// player.
 void RelayCup::becomeFull() {
+  if (hasFilled) return;
+  hasFilled = true;
   if (colours) colours->disableTaps();
   startRoutine(fullDelay(), "fullDelay");
 }
@@ -283,6 +288,7 @@ void RelayCup::resetCup() {
   show(pourLook, false);
   isFirst = true;
   isFull = false;
+  hasFilled = false;
   isMove = false;
   isPoured = false;
   isUp = false;

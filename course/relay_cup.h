@@ -52,13 +52,14 @@ class RelayCup : public cf::ComponentOf<RelayCup> {
   cf::SidewaysDrag* lean = nullptr;       ///< found when created; on only while the player holds it
   cf::FingerGesture* multiSet = nullptr;  ///< found when created; its finger gates the grab
   bool isFull = false;                    ///< full and waiting for the player to take hold of it
-  bool isMove = false;                    ///< the player holds the cup
-  bool isFirst = true;                    ///< no ball caught yet in this attempt
-  bool isPoured = false;  ///< the cup has tipped; it catches nothing more until the reset
-  int currentCnt = 0;     ///< balls caught this attempt, those recycled at the cap included
-  int lastLevel = 0;      ///< level of the sprayed balls: the last ball taken out's
-  float rotDir = 0;       ///< the tip angle in degrees, +180 or -180
-  bool isUp = false;      ///< the next catch bobs the cup up
+  bool hasFilled = false;  ///< the cup was declared full; it stays so until the reset
+  bool isMove = false;     ///< the player holds the cup
+  bool isFirst = true;     ///< no ball caught yet in this attempt
+  bool isPoured = false;   ///< the cup has tipped; it catches nothing more until the reset
+  int currentCnt = 0;      ///< balls caught this attempt, those recycled at the cap included
+  int lastLevel = 0;       ///< level of the sprayed balls: the last ball taken out's
+  float rotDir = 0;        ///< the tip angle in degrees, +180 or -180
+  bool isUp = false;       ///< the next catch bobs the cup up
 
   static constexpr float kGravityScale = 1.5f;
   static constexpr float kBob = 0.1f;

@@ -4,6 +4,7 @@
 // trigger, and the cup is taken hold of, dragged and tipped through the pointer. The view, the
 // sound and the drag hint over the cup are the scene's own camera rig, sound and tutorial.
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <set>
@@ -348,6 +349,62 @@ TEST_F(RelayCupTest, WithBallsMissingTheCupIsFullByTheMergeCheckFrom4sAfterItsFi
   EXPECT_TRUE(cup().mergeLook->activeSelf());
   EXPECT_TRUE(cup().isFull);
   EXPECT_FLOAT_EQ(gravity().y, tuningGravity());
+}
+
+// A ball that still arrives after the merge check declared the cup full makes the count of
+// balls in play: the cup is full once, whether it sinks unheld or is already in the player's
+// hand. It sinks and calls once, and once tipped it is neither taken again nor sprayed again.
+TEST_F(RelayCupTest, ABallArrivingAfterTheMergeCheckFilledTheCupFillsItNoMore) {
+  GameSound* sound = nullptr;
+  for (bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held when the ball arrives" : "unheld when the ball arrives");
+    startRelay();
+    sound = parts().hud->sound;
+    setBallsInPlay(cup().currentCnt + 5);
+    for (int f = 0; f < 6 * 60 && !cup().isFull; ++f)
+      frames(1);
+    ASSERT_TRUE(cup().isFull) << "full by the merge check, balls short";
+    // One ball still on its way makes the count as it lands.
+    const int balls = cup().currentCnt + 1;
+    setBallsInPlay(balls);
+    const float sunk = cup().object().localPosition().y;
+    EXPECT_NEAR(sunk, -RelayCup::kSink, 0.15f);
+    const int calls = sound->nextCupSound->playCount();
+    if (held) {
+      press();
+      frames(2);
+      ASSERT_TRUE(cup().isMove);
+    }
+    dropOne(2);
+    frames(3);
+    ASSERT_EQ(cup().currentCnt, balls) << "the late ball makes the count";
+    if (!held) {
+      seconds(1.5);
+      EXPECT_NEAR(cup().object().localPosition().y, sunk, 0.15f) << "sunk once";
+      EXPECT_EQ(sound->nextCupSound->playCount(), calls) << "called once";
+      continue;
+    }
+    release();
+    frames(1);
+    ASSERT_TRUE(cup().isPoured);
+    seconds(1.5);
+    EXPECT_FALSE(cup().isFull) << "a tipped cup stays tipped";
+    // A tap on the tipped cup takes nothing and pours nothing more.
+    int mostActive = 0;
+    press();
+    frames(2);
+    EXPECT_FALSE(cup().isMove);
+    release();
+    for (int f = 0; f < 90; ++f) {
+      frames(1);
+      mostActive = std::max(mostActive, activeBalls());
+    }
+    EXPECT_EQ(count("relay_spray"), 1);
+    EXPECT_EQ(count("relay_full"), 1);
+    EXPECT_EQ(run().ballsInPlay(), balls);
+    EXPECT_LE(mostActive, balls) << "no ball in play but the one spray's";
+    EXPECT_EQ(sound->nextCupSound->playCount(), calls);
+  }
 }
 
 // A stage never ends while the player still has a move: a full cup waits as long as it takes.
