@@ -151,11 +151,19 @@ cf::Routine RankingBoard::rankUp() {
     steps = std::min(gain_, kMostSteps);
   }
   co_await cf::Wait{0.4f};
-  // About one second of scrolling whatever the gain.
-  float step = steps > 0 ? 1.0f / static_cast<float>(steps) : 0;
-  for (int k = 0; k < steps; ++k) {
-    scrollStep(step);
-    co_await cf::Wait{step};
+  // The scroll lasts one second whatever the gain. A step may be shorter than a frame: each
+  // frame takes the steps that have come due, so no step lasts a frame longer than its share.
+  if (steps > 0) {
+    const float step = kScrollSeconds / static_cast<float>(steps);
+    const double began = world().time().time;
+    for (int taken = 0; taken < steps;) {
+      const double elapsed = world().time().time - began;
+      for (; taken < steps && taken * static_cast<double>(step) <= elapsed + 1e-6; ++taken)
+        scrollStep(step);
+      if (taken < steps) co_await cf::nextFrame;
+    }
+    const double left = began + kScrollSeconds - world().time().time;
+    if (left > 0) co_await cf::Wait{static_cast<float>(left)};
   }
   finishStepTweens();
   co_await cf::Wait{0.1f};

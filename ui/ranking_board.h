@@ -4,7 +4,7 @@
 // state and invents the neighbouring rows (rank, flag, nickname) as they scroll into view; a
 // table of divisors turns a stage's score into a rank gain, fast far down the board and slow
 // near the top. Ten rows are recycled for any gain and the scroll never runs more than 50
-// steps. The player starts at rank 16433.
+// steps, all within one second. The player starts at rank 16433.
 
 #include <array>
 #include <string>
@@ -52,6 +52,8 @@ class RankingBoard : public cf::ComponentOf<RankingBoard> {
   static constexpr int kStartRank = 16433;
   /// The most scroll steps of one rank-up.
   static constexpr int kMostSteps = 50;
+  /// The scroll of a rank-up lasts this long, in seconds, whatever the gain.
+  static constexpr float kScrollSeconds = 1;
   /// Rows are this far apart, in canvas units.
   static constexpr float kRowSpacing = 90;
 

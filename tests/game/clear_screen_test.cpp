@@ -116,6 +116,32 @@ TEST_F(ClearScreen, OnePayoutAndOneAdvancePerStageWhateverIsPressedWhen) {
   }
 }
 
+// The rank-up scrolls for one second whatever the gain, so the reward choice opens 2 s after
+// the score: 0.5 s to the pop, 0.4 s before the scroll, the scroll, 0.1 s to the announcement.
+// A gain of 50 or more scrolls 50 steps, each shorter than two frames.
+TEST_F(ClearScreen, TheRewardChoiceOpensTwoSecondsAfterTheScoreWhateverTheGain) {
+  struct Case {
+    int balls;  // the score
+    int gain;   // from rank 16433: 3 and a third of the score
+  };
+  const Case cases[] = {{50, 19}, {120, 43}, {141, 50}, {150, 53}, {160, 56}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.balls);
+    begin(1, 0, 1, 0.5);
+    setBallsInPlay(run().arrivals() + c.balls);
+    for (int i = 0; i < c.balls; ++i)
+      arrive();
+    for (int i = 0; i < 10 * 60 && run().phase() != StagePhase::Cleared; ++i)
+      frames(1);
+    ASSERT_EQ(run().phase(), StagePhase::Cleared);
+    const double scoredAt = world().time().time;
+    clearToRewardChoice(0);
+    EXPECT_NEAR(choiceOpenedAt - scoredAt, 2.0, 1.5 / 60);
+    EXPECT_EQ(ui->endingSet->findPath("Ranking Board/Gain")->getComponent<cf::UiText>()->text,
+              "+" + std::to_string(c.gain));
+  }
+}
+
 // From the third stage on next asks for an interstitial; pressed again during the rewarded
 // payout it asks for none, and the interstitial pacing is left as it was.
 TEST_F(ClearScreen, NextDuringTheRewardedPayoutAsksForNoInterstitial) {

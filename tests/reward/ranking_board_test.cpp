@@ -120,7 +120,7 @@ TEST_F(Ranking, TheGainFollowsTheDivisorOfTheRank) {
   }
 }
 
-// A gain above 50 scrolls 50 steps of 0.02 s, yet ends with the same neighbours.
+// A gain above 50 scrolls 50 steps in its second, yet ends with the same neighbours.
 TEST_F(Ranking, ALargeGainScrollsFiftyStepsToTheSameNeighbourhood) {
   begin(16433);
   board->score(501);
