@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 #include <set>
+#include <sstream>
 
 #include "course/moving_obstacle.h"
 
@@ -308,6 +309,31 @@ std::vector<int> wholeList(const DataValue& v, const Where& w) {
   return out;
 }
 
+// The stage table's numbers, each within its range: a section pitch below a section's height
+// stacks the sections into each other (at 0 the balls never leave the first one), a brick row
+// outside its section stands in the next, a goal above the last section's bottom or more than
+// a pitch below it is out of the course.
+constexpr float kLeastPitch = 2 * kSectionHalfHeight;
+constexpr float kMostPitch = 3 * kLeastPitch;
+
+std::string shown(double v) {
+  std::ostringstream out;
+  out << v;
+  return out.str();
+}
+
+void within(double v, double low, double high, const Where& w, const std::string& why = "") {
+  if (v >= low && v <= high) return;
+  w.fail(shown(v) + " is outside " + shown(low) + " to " + shown(high) + why);
+}
+
+// Every section count the stages ask for needs a section and a goal height.
+void checkSectionCount(int n, const StageTable& t, int sections, const Where& w) {
+  within(n, 1, sections, w, ": the course has " + std::to_string(sections) + " sections");
+  int goalMost = t.goalFewest + static_cast<int>(t.goalHeights.size()) - 1;
+  within(n, t.goalFewest, goalMost, w, ": the goal heights are for that many sections");
+}
+
 StageTable readStageTable(const DataValue& doc, std::vector<std::string>& folders, const Where& w) {
   onlyKeys(doc,
            {"sections", "sectionCounts", "drawnSectionCounts", "drawLeavesOut", "goalHeights",
@@ -321,6 +347,7 @@ StageTable readStageTable(const DataValue& doc, std::vector<std::string>& folder
     folders.push_back(f.asText());
   }
   if (folders.empty()) w.at("sections").fail("a course needs at least one section");
+  const int sections = static_cast<int>(folders.size());
   t.sectionCounts = wholeList(member(doc, "sectionCounts", w), w.at("sectionCounts"));
   std::vector<int> drawn =
       wholeList(member(doc, "drawnSectionCounts", w), w.at("drawnSectionCounts"));
@@ -329,35 +356,40 @@ StageTable readStageTable(const DataValue& doc, std::vector<std::string>& folder
   }
   t.drawnFewest = drawn[0];
   t.drawnMost = drawn[1];
+  // Its upper end depends on the patterns; it is checked once they are read.
   t.drawLeavesOut = whole(member(doc, "drawLeavesOut", w), w.at("drawLeavesOut"));
-  if (t.drawLeavesOut < 0) w.at("drawLeavesOut").fail("expected 0 or more");
+  within(t.drawLeavesOut, 0, 1e6, w.at("drawLeavesOut"));
+  t.sectionPitch = number(member(doc, "sectionPitch", w), w.at("sectionPitch"));
+  within(t.sectionPitch, kLeastPitch, kMostPitch, w.at("sectionPitch"));
+  t.brickRowY = number(member(doc, "brickRowY", w), w.at("brickRowY"));
+  within(t.brickRowY, -kSectionHalfHeight, kSectionHalfHeight, w.at("brickRowY"));
   const DataValue& goals = member(doc, "goalHeights", w);
   onlyKeys(goals, {"fewestSections", "heights"}, w.at("goalHeights"));
   t.goalFewest = whole(member(goals, "fewestSections", w), w.at("goalHeights.fewestSections"));
-  for (const DataValue& h : list(member(goals, "heights", w), w.at("goalHeights.heights")))
-    t.goalHeights.push_back(number(h, w.at("goalHeights.heights")));
-  t.sectionPitch = number(member(doc, "sectionPitch", w), w.at("sectionPitch"));
-  t.brickRowY = number(member(doc, "brickRowY", w), w.at("brickRowY"));
-  for (const DataValue& f : list(member(doc, "fixedParts", w), w.at("fixedParts"))) {
-    if (!f.isText()) w.at("fixedParts").fail("expected template names");
-    t.fixedParts.push_back(f.asText());
+  within(t.goalFewest, 1, sections, w.at("goalHeights.fewestSections"));
+  const auto& heights = list(member(goals, "heights", w), w.at("goalHeights.heights"));
+  for (std::size_t i = 0; i < heights.size(); ++i) {
+    Where at = w.at("goalHeights.heights[" + std::to_string(i) + "]");
+    float h = number(heights[i], at);
+    // The goal for n sections sits below the bottom of the n-th, within one pitch.
+    float n = static_cast<float>(t.goalFewest + static_cast<int>(i));
+    float bottom = -t.sectionPitch * (n - 1) - kSectionHalfHeight;
+    within(h, bottom - t.sectionPitch, bottom, at,
+           ": the goal of " + shown(n) + (n == 1 ? " section" : " sections") +
+               " sits within a pitch below its bottom");
+    t.goalHeights.push_back(h);
   }
-  // Every section count the stages ask for needs a section and a goal height.
-  int sections = static_cast<int>(folders.size());
-  int goalMost = t.goalFewest + static_cast<int>(t.goalHeights.size()) - 1;
-  auto check = [&](int n, const std::string& f) {
-    if (n < 1 || n > sections) {
-      w.at(f).fail("asks for " + std::to_string(n) + " sections; the course has " +
-                   std::to_string(sections));
-    }
-    if (n < t.goalFewest || n > goalMost) {
-      w.at(f).fail("no goal height for " + std::to_string(n) + " sections");
-    }
-  };
+  const auto& parts = list(member(doc, "fixedParts", w), w.at("fixedParts"));
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (!parts[i].isText() || parts[i].asText().empty())
+      w.at("fixedParts[" + std::to_string(i) + "]").fail("expected a template name");
+    t.fixedParts.push_back(parts[i].asText());
+  }
   for (std::size_t i = 0; i < t.sectionCounts.size(); ++i)
-    check(t.sectionCounts[i], "sectionCounts[" + std::to_string(i) + "]");
-  check(t.drawnFewest, "drawnSectionCounts");
-  check(t.drawnMost, "drawnSectionCounts");
+    checkSectionCount(t.sectionCounts[i], t, sections,
+                      w.at("sectionCounts[" + std::to_string(i) + "]"));
+  checkSectionCount(t.drawnFewest, t, sections, w.at("drawnSectionCounts[0]"));
+  checkSectionCount(t.drawnMost, t, sections, w.at("drawnSectionCounts[1]"));
   return t;
 }
 
@@ -404,6 +436,9 @@ CourseData loadCourse(const std::filesystem::path& stagesFile) {
       section.patterns.push_back(readPattern(f, f.string()));
     course.sections.push_back(std::move(section));
   }
+  // A section draws among all but its last drawLeavesOut patterns: at least one must be left.
+  within(course.stages.drawLeavesOut, 0, course.fewestPatterns() - 1, w.at("drawLeavesOut"),
+         ": a section of the course has " + std::to_string(course.fewestPatterns()) + " patterns");
   return course;
 }
 
@@ -443,6 +478,10 @@ class Templates {
     if (const DataValue* t = scene.find("templates"); t && t->isObject()) templates_ = t;
   }
 
+  bool has(const std::string& name) const {
+    const DataValue* t = templates_ ? templates_->find(name) : nullptr;
+    return t && t->isObject();
+  }
   /// Fails the load unless the scene has template `name`.
   const DataValue& need(const std::string& name) const {
     const DataValue* t = templates_ ? templates_->find(name) : nullptr;
@@ -815,6 +854,14 @@ void addCourseToScene(DataValue& scene, const CourseData& course, const std::str
   std::string coursePath = into->asText();
 
   Templates templates(scene, sceneFile);
+  // The stage table names the parts every section keeps: a wrong name is the table's fault.
+  const std::vector<std::string>& parts = course.stages.fixedParts;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (!templates.has(parts[i])) {
+      throw DataError(course.file + ": field 'fixedParts[" + std::to_string(i) + "]': \"" +
+                      parts[i] + "\" is not a template of " + sceneFile);
+    }
+  }
   CourseBuilder builder(course, templates, coursePath);
   DataValue::Array sections;
   DataValue::Array sectionPaths;

@@ -271,6 +271,89 @@ TEST(CourseData, AFolderNamedLikeAPatternIsNoPattern) {
   EXPECT_EQ(data.sections.at(0).patterns.size(), 2u);
 }
 
+
+// Every number of the stage table has its range; one outside it fails the load with the file,
+// the field, the value and the range. A pitch of 0 or 1 stacked the sections into each other
+// and the first stage never ended.
+TEST(CourseData, AStageTableNumberOutsideItsRangeIsRefusedWithValueAndRange) {
+  const std::string table = R"({"sections": ["upper", "lower"], "sectionCounts": [2, 1],
+      "drawnSectionCounts": [1, 2], "drawLeavesOut": 1,
+      "goalHeights": {"fewestSections": 1, "heights": [-25, -65]},
+      "sectionPitch": 40, "brickRowY": -4, "fixedParts": ["Left Rail", "Right Rail"]})";
+  struct Case {
+    const char* was;
+    const char* becomes;
+    const char* message;  // after "stages.json: field '"
+  };
+  const Case cases[] = {
+      {R"("sectionPitch": 40)", R"("sectionPitch": 0)", "sectionPitch': 0 is outside 40 to 120"},
+      {R"("sectionPitch": 40)", R"("sectionPitch": 1)", "sectionPitch': 1 is outside 40 to 120"},
+      {R"("sectionPitch": 40)", R"("sectionPitch": 120.5)",
+       "sectionPitch': 120.5 is outside 40 to 120"},
+      {R"("brickRowY": -4)", R"("brickRowY": 20.5)", "brickRowY': 20.5 is outside -20 to 20"},
+      {R"("drawLeavesOut": 1)", R"("drawLeavesOut": -1)", "drawLeavesOut': -1 is outside 0 to"},
+      {R"("drawLeavesOut": 1)", R"("drawLeavesOut": 2)",
+       "drawLeavesOut': 2 is outside 0 to 1: a section of the course has 2 patterns"},
+      {R"("fewestSections": 1)", R"("fewestSections": 0)",
+       "goalHeights.fewestSections': 0 is outside 1 to 2"},
+      {R"("fewestSections": 1)", R"("fewestSections": 3)",
+       "goalHeights.fewestSections': 3 is outside 1 to 2"},
+      {"[-25, -65]", "[-15, -65]",
+       "goalHeights.heights[0]': -15 is outside -60 to -20: the goal of 1 section"},
+      {"[-25, -65]", "[-25, -101]",
+       "goalHeights.heights[1]': -101 is outside -100 to -60: the goal of 2 sections"},
+      {R"("sectionCounts": [2, 1])", R"("sectionCounts": [2, 3])",
+       "sectionCounts[1]': 3 is outside 1 to 2: the course has 2 sections"},
+      {R"("sectionCounts": [2, 1])", R"("sectionCounts": [0, 1])",
+       "sectionCounts[0]': 0 is outside 1 to 2"},
+      {R"("drawnSectionCounts": [1, 2])", R"("drawnSectionCounts": [1, 3])",
+       "drawnSectionCounts[1]': 3 is outside 1 to 2"},
+      {R"("heights": [-25, -65])", R"("heights": [-25])",
+       "sectionCounts[0]': 2 is outside 1 to 1: the goal heights are for that many sections"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.becomes);
+    std::string bad = table;
+    std::size_t at = bad.find(c.was);
+    ASSERT_NE(at, std::string::npos);
+    bad.replace(at, std::string(c.was).size(), c.becomes);
+    CourseCopy course("range");
+    course.write("stages.json", bad);
+    try {
+      loadCourse(course.stages());
+      ADD_FAILURE() << "loaded";
+    } catch (const cf::DataError& e) {
+      std::string message = e.what();
+      EXPECT_NE(message.find(course.stages().string() + ": field '" + c.message), std::string::npos)
+          << message;
+    }
+  }
+  CourseCopy course("range");
+  course.write("stages.json", table);
+  EXPECT_NO_THROW(loadCourse(course.stages())) << "the table itself is sound";
+}
+
+// A part name in the stage table that the scene has no template for is the table's fault.
+TEST(CourseData, AnUnknownFixedPartIsBlamedOnTheStageTable) {
+  CourseCopy course("fixed-part");
+  std::ifstream in(course.stages());
+  std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::size_t at = table.find("\"Right Rail\"");
+  ASSERT_NE(at, std::string::npos);
+  table.replace(at, 12, "\"Right Rial\"");
+  course.write("stages.json", table);
+  cf::DataValue scene = cf::loadDataFile(kScene);
+  CourseData data = loadCourse(course.stages());
+  try {
+    addCourseToScene(scene, data, "game.json");
+    ADD_FAILURE() << "a part with no template was added";
+  } catch (const cf::DataError& e) {
+    EXPECT_EQ(std::string(e.what()), course.stages().string() +
+                                         ": field 'fixedParts[1]': \"Right Rial\" is not a "
+                                         "template of game.json");
+  }
+}
+
 TEST(CourseData, TheSceneMustHoldTheTemplatesTheCourseUses) {
   cf::DataValue scene = cf::loadDataFile(kScene);
   for (auto& [key, value] : scene.asObject()) {
@@ -281,7 +364,8 @@ TEST(CourseData, TheSceneMustHoldTheTemplatesTheCourseUses) {
     addCourseToScene(scene, course, "game.json");
     ADD_FAILURE() << "the course was added without its templates";
   } catch (const cf::DataError& e) {
-    EXPECT_NE(std::string(e.what()).find("needs the template"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("is not a template of game.json"), std::string::npos)
+        << e.what();
   }
 }
 
