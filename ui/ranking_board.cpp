@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
@@ -62,11 +61,13 @@ void RankBurst::OnDisable() {
 // ---------------------------------------------------------------- board
 
 void RankingBoard::OnCreate() {
+  // The saved state was checked at load; a store given without that check still cannot put
+  // the board outside its ranks.
   if (const cf::KeyValueStore* store = world().service<cf::KeyValueStore>()) {
-    bestScore_ = store->getInt(keys::kBestScore, 0);
-    totalScore_ = store->getInt(keys::kTotalScore, 0);
+    bestScore_ = std::clamp(store->getInt(keys::kBestScore, 0), 0, kMaxScore);
+    totalScore_ = std::clamp(store->getInt(keys::kTotalScore, 0), 0, kMaxScore);
     int saved = store->getInt(keys::kPlayerRank, 0);
-    rank_ = saved >= 1 ? saved : kStartRank;
+    rank_ = saved >= 1 && saved <= kStartRank ? saved : kStartRank;
   }
   setText(bestScoreText, std::to_string(bestScore_));
   setText(playerRankText, rankLabel(rank_));
@@ -86,7 +87,7 @@ void RankingBoard::OnUpdate() {
 
 void RankingBoard::score(int score) {
   atTop_ = rank_ == 1;
-  saveScores(score);
+  addScore(score);
   // At first place there is nowhere to climb: the board shows first place without a scroll.
   fillAround(rank_);
   if (!atTop_) {
@@ -94,25 +95,29 @@ void RankingBoard::score(int score) {
     setText(playerRankText, rankLabel(rank_));  // the old rank until the announcement
     gain_ = std::min(gain_, rank_ - 1);
     rank_ -= gain_;
-    if (auto* store = world().service<cf::KeyValueStore>()) store->setInt(keys::kPlayerRank, rank_);
   }
   setText(playerTotalText, std::to_string(totalScore_));
   stopRoutine("rankUp");
   startRoutine(rankUp(), "rankUp");
 }
 
-void RankingBoard::saveScores(int score) {
+void RankingBoard::addScore(int score) {
   score = std::max(score, 0);
-  cf::KeyValueStore* store = world().service<cf::KeyValueStore>();
   setText(currentScoreText, std::to_string(score));
   if (bestScore_ < score) {
     bestScore_ = score;
-    if (store) store->setInt(keys::kBestScore, bestScore_);
     setText(bestScoreText, std::to_string(bestScore_));
   }
-  constexpr int kMostTotal = std::numeric_limits<int>::max();
-  totalScore_ = score > kMostTotal - totalScore_ ? kMostTotal : totalScore_ + score;
-  if (store) store->setInt(keys::kTotalScore, totalScore_);
+  totalScore_ =
+      static_cast<int>(std::min<long long>(static_cast<long long>(totalScore_) + score, kMaxScore));
+}
+
+void RankingBoard::keepScores() {
+  cf::KeyValueStore* store = world().service<cf::KeyValueStore>();
+  if (!store) return;
+  store->setInt(keys::kBestScore, bestScore_);
+  store->setInt(keys::kTotalScore, totalScore_);
+  store->setInt(keys::kPlayerRank, rank_);
 }
 
 // Row 0 carries rank + 3 and row 9 rank - 6; row 3, under the player's row, is hidden.

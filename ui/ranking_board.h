@@ -1,7 +1,8 @@
 #pragma once
 // The ranking board of the clear screen: the player climbs past simulated players after every
 // cleared stage. The board keeps the player's rank, best score and total score in the saved
-// state and invents the neighbouring rows (rank, flag, nickname) as they scroll into view; a
+// state, written with the stage's payout so that a clear is kept whole or not at all, and
+// invents the neighbouring rows (rank, flag, nickname) as they scroll into view; a
 // table of divisors turns a stage's score into a rank gain, fast far down the board and slow
 // near the top. Ten rows are recycled for any gain and the scroll never runs more than 50
 // steps, all within one second. The player starts at rank 16433.
@@ -16,6 +17,7 @@
 #include "platform/core/routine.h"
 #include "platform/core/signal.h"
 #include "platform/core/tween.h"
+#include "stage/saved_state.h"
 
 namespace cf {
 class UiRect;
@@ -48,8 +50,8 @@ class RankBurst : public cf::ComponentOf<RankBurst> {
 
 class RankingBoard : public cf::ComponentOf<RankingBoard> {
  public:
-  /// A rank read from the saved state below 1 (or missing) is this.
-  static constexpr int kStartRank = 16433;
+  /// A rank read from the saved state outside 1..16433 (or missing) is this.
+  static constexpr int kStartRank = cupfall::kStartRank;
   /// The most scroll steps of one rank-up.
   static constexpr int kMostSteps = 50;
   /// The scroll of a rank-up lasts this long, in seconds, whatever the gain.
@@ -88,9 +90,12 @@ class RankingBoard : public cf::ComponentOf<RankingBoard> {
   /// Fades the rows at the window's edges.
   void OnUpdate() override;
 
-  /// Takes a clear's score: saves the new scores and rank, then animates the rank-up. At first
+  /// Takes a clear's score: shows the new scores and rank, then animates the rank-up. At first
   /// place the scores still count, but the board stands still and announces no gain.
   void score(int score);
+  /// Writes the best score, total score and rank to the saved state; the stage's payout
+  /// calls it, so a run stopped before the payout keeps none of the clear.
+  void keepScores();
   /// Rows back to rest, bursts hidden (a new stage).
   void reset();
 
@@ -104,7 +109,7 @@ class RankingBoard : public cf::ComponentOf<RankingBoard> {
   void fillRow(int index, bool scrolling);
   void scrollStep(float seconds);
   void announce();
-  void saveScores(int score);
+  void addScore(int score);
   void finishStepTweens();
 
   int bestScore_ = 0;

@@ -36,7 +36,7 @@ void RewardScreens::observe(StageRun& run) {
     rewarded_ = gauge->rewarded.subscribe([this](int multiplier) { flow->Rewarded(multiplier); });
   if (payout) {
     paymentStarted_ = payout->started.subscribe([this](int coins) { showEarned(coins); });
-    if (flow) paidOut_ = payout->finished.subscribe([this](int total) { flow->paidOut(total); });
+    paidOut_ = payout->finished.subscribe([this](int total) { onPaidOut(total); });
   }
 }
 
@@ -74,6 +74,13 @@ void RewardScreens::onAnnounced() {
 void RewardScreens::onPayingOut() {
   if (gauge) gauge->reset();
   if (payout) payout->pay(run_->payout());
+}
+
+// The clear's scores and rank go to the saved state with its coins and the next stage number,
+// in the flow's one save: a run stopped during the payout keeps none of them.
+void RewardScreens::onPaidOut(int total) {
+  if (board) board->keepScores();
+  if (flow) flow->paidOut(total);
 }
 
 void RewardScreens::showEarned(int coins) {

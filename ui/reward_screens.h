@@ -2,9 +2,9 @@
 // The reward screens of the clear screen, wired to the stage: a clear's score goes to the
 // ranking board; when the board announces the rank-up the ranking sound plays and the reward
 // choice opens (the gauge swings, the next button follows); the payout the stage flow starts,
-// after next or after the rewarded video, goes to the coin payout, whose end moves the flow
-// to the next stage. Every new attempt puts the board, gauge and payout back at rest and lets
-// the theme picker draw for the stage number.
+// after next or after the rewarded video, goes to the coin payout, whose end keeps the board's
+// scores and moves the flow to the next stage. Every new attempt puts the board, gauge and
+// payout back at rest and lets the theme picker draw for the stage number.
 
 #include "model/stage_run.h"
 #include "platform/core/component.h"
@@ -47,6 +47,7 @@ class RewardScreens : public cf::ComponentOf<RewardScreens> {
   void onScored(int score);
   void onAnnounced();
   void onPayingOut();
+  void onPaidOut(int total);
   void showEarned(int coins);
 
   StageRun* run_ = nullptr;

@@ -332,7 +332,10 @@ int runHeadless(Options& o) {
   int cleared = 0;
   for (const auto& e : session.stageEnds())
     cleared += e.cleared ? 1 : 0;
-  bool timedOut = static_cast<int>(session.stageEnds().size()) < stages && !reached();
+  // Stopped with stages still to play, or inside a clear's payout: the stage the payout
+  // belonged to is kept whole or not at all, so its result is lost with the stop.
+  bool timedOut = playing();
+  bool cutPayout = session.payoutPending();
   session.shutdown();
   // A stage number that never reached the disk is no saved stage number.
   int failedSaves = session.store().failedSaves();
@@ -343,7 +346,9 @@ int runHeadless(Options& o) {
                 (failedSaves == 1 ? " save" : " saves") + "), the progress of this run is not kept";
   std::printf("summary: %zu stage ends, %d cleared, %zu failed; %s%s\n", session.stageEnds().size(),
               cleared, session.stageEnds().size() - cleared, saved.c_str(),
-              timedOut ? "; stopped by --max-seconds" : "");
+              !timedOut   ? ""
+              : cutPayout ? "; stopped by --max-seconds during a payout, that clear is not kept"
+                          : "; stopped by --max-seconds");
   std::fflush(stdout);
   if (!traceWritten(session, o)) return 1;
   if (failedSaves > 0) return 4;

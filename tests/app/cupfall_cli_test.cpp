@@ -215,22 +215,82 @@ TEST_F(CupfallCli, SavedValuesOutOfRangeFallBackAndTheStagePlays) {
   write(dir_ / "data" / "prefs.json",
         R"({"format": "cupfall-store", "version": 1, "values": {
             "BallStageLevel": {"int": -2147483648}, "ClearZero": {"int": 111},
-            "CoinCount": {"int": 2147483647}}})");
+            "CoinCount": {"int": 2147483647}, "BallTotalScore": {"int": -1},
+            "BallBestScore": {"int": -2147483648}, "BallPlayerRank": {"int": 2147483647},
+            "IsOnAudio": {"int": -3}, "IsOnHaptic": {"int": 2}}})");
   GameRun run = runGame(withData({"--stages", "1", "--seed", "1"}));
   EXPECT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_NE(run.output.find("saved state: BallStageLevel -2147483648 is outside 0..999999; "
-                            "using 0"),
-            std::string::npos)
-      << run.output;
-  EXPECT_NE(run.output.find("saved state: CoinCount 2147483647 is outside 0..1000000000; "
-                            "using 1000000000"),
-            std::string::npos)
-      << run.output;
+  for (const char* warned : {
+           "BallStageLevel -2147483648 is outside 0..999999; using 0",
+           "CoinCount 2147483647 is outside 0..1000000000; using 1000000000",
+           "BallTotalScore -1 is outside 0..2147483647; using 0",
+           "BallBestScore -2147483648 is outside 0..2147483647; using 0",
+           "BallPlayerRank 2147483647 is outside 1..16433; using 16433",
+           "IsOnAudio -3 is outside 0..1; using 1",
+           "IsOnHaptic 2 is outside 0..1; using 1",
+       }) {
+    EXPECT_NE(run.output.find(std::string("saved state: ") + warned), std::string::npos)
+        << warned << "\n"
+        << run.output;
+  }
   EXPECT_NE(run.output.find("stage 1: clear"), std::string::npos) << run.output;
   cf::KeyValueStore saved(dir_ / "data" / "prefs.json");
   EXPECT_EQ(saved.getInt("BallStageLevel"), 1);
   EXPECT_EQ(saved.getInt("CoinCount"), 1000000000)
       << "a payout past the largest total is not added";
+  // The clear's score is the total: nothing of the saved -1 is carried over.
+  EXPECT_EQ(saved.getInt("BallTotalScore"), saved.getInt("BallBestScore"));
+  EXPECT_GT(saved.getInt("BallTotalScore"), 0);
+  EXPECT_LT(saved.getInt("BallPlayerRank"), 16433);
+  EXPECT_EQ(saved.getInt("IsOnAudio"), 1) << "sound stays off";
+}
+
+// Seed 3 clears stage 14 at 17.9 s of play; its reward choice is open from about 20 s and its
+// coins fly from 21.9 s to 24.4 s. A stop in there keeps nothing of the clear (its scores and
+// rank are saved with its coins and the next stage number, or not at all), says so, and exits
+// 3 as every stop by --max-seconds does: the run did not do what it was asked.
+TEST_F(CupfallCli, AStopDuringAPayoutKeepsNothingOfThatClearAndSaysSo) {
+  struct Case {
+    const char* maxSeconds;
+    bool stopped;
+  };
+  const Case cases[] = {{"20.5", true}, {"23", true}, {"40", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.maxSeconds);
+    fs::remove_all(dir_ / "data");
+    fs::create_directories(dir_ / "data");
+    write(dir_ / "data" / "prefs.json",
+          R"({"format": "cupfall-store", "version": 1, "values": {
+              "BallStageLevel": {"int": 13}, "ClearZero": {"int": 111}, "CoinCount": {"int": 50},
+              "BallTotalScore": {"int": 1000}, "BallBestScore": {"int": 90},
+              "BallPlayerRank": {"int": 9000}}})");
+    for (int round = 0; round < (c.stopped ? 2 : 1); ++round) {
+      GameRun run =
+          runGame(withData({"--stages", "1", "--seed", "3", "--max-seconds", c.maxSeconds}));
+      ASSERT_NE(run.output.find("stage 14: clear, 110 balls"), std::string::npos) << run.output;
+      cf::KeyValueStore saved(dir_ / "data" / "prefs.json");
+      if (!c.stopped) {
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.output.find("stopped"), std::string::npos) << run.output;
+        EXPECT_EQ(saved.getInt("BallStageLevel"), 14);
+        EXPECT_EQ(saved.getInt("CoinCount"), 51);
+        EXPECT_EQ(saved.getInt("BallTotalScore"), 1110);
+        EXPECT_EQ(saved.getInt("BallBestScore"), 110);
+        EXPECT_LT(saved.getInt("BallPlayerRank"), 9000);
+        continue;
+      }
+      EXPECT_EQ(run.exitCode, 3) << run.output;
+      EXPECT_NE(run.output.find("; stopped by --max-seconds during a payout, that clear is not "
+                                "kept"),
+                std::string::npos)
+          << run.output;
+      EXPECT_EQ(saved.getInt("BallStageLevel"), 13) << "round " << round;
+      EXPECT_EQ(saved.getInt("CoinCount"), 50);
+      EXPECT_EQ(saved.getInt("BallTotalScore"), 1000);
+      EXPECT_EQ(saved.getInt("BallBestScore"), 90);
+      EXPECT_EQ(saved.getInt("BallPlayerRank"), 9000);
+    }
+  }
 }
 
 TEST_F(CupfallCli, BadSceneIsALoadErrorNamingObjectAndField) {

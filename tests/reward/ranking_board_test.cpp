@@ -46,10 +46,12 @@ class Ranking : public RewardFixture {
     }
     return out;
   }
-  /// Scores a clear and lets the animation run to its end.
+  /// Scores a clear, lets the animation run to its end and keeps the scores, as the payout
+  /// does.
   void score(int s) {
     board->score(s);
     seconds(3.5);
+    board->keepScores();
   }
 
   RankingBoard* board = nullptr;
@@ -82,6 +84,9 @@ TEST_F(Ranking, AFirstClearFrom16433ClimbsFortyThreeRanks) {
   EXPECT_EQ(playerRankAtAnnouncement, "#16390");
   EXPECT_TRUE(gainShown);
   EXPECT_EQ(gainLabel, "+43");
+  EXPECT_FALSE(store().hasKey("BallPlayerRank")) << "kept with the payout, not before";
+  EXPECT_EQ(store().getInt("BallTotalScore"), 0);
+  board->keepScores();
   EXPECT_EQ(store().getInt("BallPlayerRank"), 16390);
   EXPECT_EQ(store().getInt("BallBestScore"), 120);
   EXPECT_EQ(store().getInt("BallTotalScore"), 120);
@@ -135,6 +140,7 @@ TEST_F(Ranking, ALargeGainScrollsFiftyStepsToTheSameNeighbourhood) {
   }
   EXPECT_EQ(wraps, 5) << "50 places down is five turns of the ten rows";
   EXPECT_EQ(announced, std::vector<int>{170});
+  board->keepScores();
   EXPECT_EQ(store().getInt("BallPlayerRank"), 16263);
   auto rows = visibleRows();
   EXPECT_EQ(rows[0], "#16263");
@@ -161,6 +167,7 @@ TEST_F(Ranking, AtFirstPlaceTheBoardStandsStill) {
   }
   EXPECT_EQ(announced, std::vector<int>{0});
   EXPECT_FALSE(gainShown) << "no gain announced";
+  board->keepScores();
   EXPECT_EQ(playerRankAtAnnouncement, "#1");
   auto rows = visibleRows();
   for (auto& [y, rank] : rows)
@@ -169,6 +176,42 @@ TEST_F(Ranking, AtFirstPlaceTheBoardStandsStill) {
   EXPECT_EQ(store().getInt("BallPlayerRank"), 1);
   EXPECT_EQ(store().getInt("BallBestScore"), 300) << "a lower score keeps the best";
   EXPECT_EQ(store().getInt("BallTotalScore"), 5120);
+}
+
+// Saved numbers past what the board can reach are put back at load, and a clear adds to them
+// without overflowing: a total of -1 once took the total to the 32-bit limit in one clear, and
+// a rank near it overflowed as the rows were numbered.
+TEST_F(Ranking, SavedScoresAndRanksOutsideTheBoardAreClampedAndAClearAddsSafely) {
+  constexpr int kMost = 2147483647;
+  struct Case {
+    int rank, best, total;                 // saved
+    int rankAfter, bestAfter, totalAfter;  // after a clear of 120
+  };
+  const Case cases[] = {
+      {16433, 0, -1, 16390, 120, 120},
+      {16433, -5, kMost, 16390, 120, kMost},
+      {16433, 500, kMost - 100, 16390, 500, kMost},
+      {kMost, 0, 0, 16390, 120, 120},
+      {kMost - 2, 0, 0, 16390, 120, 120},
+      {16434, 0, 0, 16390, 120, 120},
+      {-2147483647 - 1, 0, 0, 16390, 120, 120},
+      {2, kMost, 0, 1, kMost, 120},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rank) + ", " + std::to_string(c.best) + ", " +
+                 std::to_string(c.total));
+    begin(c.rank, c.best, c.total);
+    EXPECT_GE(board->rank(), 1);
+    EXPECT_LE(board->rank(), 16433);
+    EXPECT_GE(board->totalScore(), 0);
+    score(120);
+    EXPECT_EQ(store().getInt("BallPlayerRank"), c.rankAfter);
+    EXPECT_EQ(store().getInt("BallBestScore"), c.bestAfter);
+    EXPECT_EQ(store().getInt("BallTotalScore"), c.totalAfter);
+    EXPECT_EQ(text("Ending Set/Ranking Board/Player Row/Total"), std::to_string(c.totalAfter));
+    auto rows = visibleRows();
+    EXPECT_EQ(rows[0], "#" + std::to_string(c.rankAfter));
+  }
 }
 
 TEST_F(Ranking, AMissingOrNonPositiveSavedRankReadsAs16433) {
