@@ -77,6 +77,7 @@ void registerCoins(cf::ComponentRegistry& r) {
       .field("coins", &CoinPayout::coins)
       .field("counterIcon", &CoinPayout::counterIcon)
       .field("counterText", &CoinPayout::counterText)
+      .field("keepClear", &CoinPayout::keepClear)
       .field("flash", &CoinPayout::flash)
       .validate([](CoinPayout& p, LoadContext& ctx) {
         ctx.field = "coins";
@@ -117,6 +118,7 @@ void registerRanking(cf::ComponentRegistry& r) {
       .field("currentScoreText", &RankingBoard::currentScoreText)
       .field("bestScoreText", &RankingBoard::bestScoreText)
       .field("gainText", &RankingBoard::gainText)
+      .field("gainRise", &RankingBoard::gainRise)
       .field("bursts", &RankingBoard::bursts)
       .field("visibleHalfHeight", &RankingBoard::visibleHalfHeight)
       .custom("flags", [](RankingBoard& b, const DataValue& v,

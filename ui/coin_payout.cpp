@@ -1,6 +1,8 @@
 #include "ui/coin_payout.h"
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 #include <string>
 
 #include "platform/core/scene_object.h"
@@ -21,6 +23,36 @@ constexpr cf::Color kFlashOff = cf::Color::rgba8(255, 255, 255, 0);
 constexpr float kFirstFlash = 0.4f, kSecondFlash = 0.3f, kLastFlash = 0.2f, kSaveAfter = 1.6f;
 // Every coin has landed by then: three hops, then the flight to the counter.
 constexpr float kFlightStart = 1.5f;
+
+/// A rectangle in a coin's anchored units, grown by half the coin: the coin's centre stays
+/// outside it.
+struct Box {
+  cf::Vec2 min, max;
+  bool holds(cf::Vec2 p) const { return p.x > min.x && p.x < max.x && p.y > min.y && p.y < max.y; }
+};
+
+/// From screen pixels to the anchored units of `coin`, through where the coin stands now.
+cf::Vec2 anchoredAt(const cf::UiRect& coin, cf::Vec2 pixels) {
+  cf::Rect at = coin.screenRect();
+  float perUnit = coin.size().x > 0 ? at.size.x / coin.size().x : 0;
+  if (perUnit <= 0) return coin.anchoredPosition();
+  return coin.anchoredPosition() + (pixels - at.center()) * (1 / perUnit);
+}
+
+std::optional<Box> boxOf(const cf::UiRect& coin, const cf::UiRect* keep) {
+  if (!keep || !keep->object().activeInHierarchy()) return std::nullopt;
+  cf::Rect r = keep->screenRect();
+  cf::Vec2 half = coin.size() * 0.5f;
+  return Box{anchoredAt(coin, r.min) - half, anchoredAt(coin, r.max()) + half};
+}
+
+bool crosses(const Box& box, cf::Vec2 from, cf::Vec2 to) {
+  constexpr int kSamples = 200;
+  for (int i = 0; i <= kSamples; ++i) {
+    if (box.holds(from + (to - from) * (static_cast<float>(i) / kSamples))) return true;
+  }
+  return false;
+}
 }  // namespace
 
 void CoinPayout::OnCreate() {
@@ -57,7 +89,8 @@ cf::Routine CoinPayout::coinFlight(cf::UiRect* coin) {
   constexpr Hop hops[] = {{1.0f, 180, 330, 0.4f}, {1.5f, 60, 100, 0.3f}, {1.25f, 20, 40, 0.2f}};
   for (const Hop& hop : hops) {
     x *= hop.spread;
-    float height = static_cast<float>(random.range(hop.lowest, hop.highest));
+    float height =
+        std::min(static_cast<float>(random.range(hop.lowest, hop.highest)), hopRoom(*coin, x));
     cf::Tween t =
         cf::hopAnchoredTo(*coin, {x, y}, height, 1, hop.seconds).setEase(cf::Ease::Linear);
     co_await cf::Wait{hop.seconds};
@@ -65,12 +98,49 @@ cf::Routine CoinPayout::coinFlight(cf::UiRect* coin) {
   }
   co_await cf::Wait{kFlightStart - static_cast<float>(world().time().time - began)};
   float seconds = random.range(0.3f, 0.49f);
+  // Each leg of a way round takes its share; the coin lands when a straight flight would.
+  std::vector<cf::Vec2> way = wayRound(*coin);
+  const float leg = seconds / static_cast<float>(way.size() + 1);
+  const double flightBegan = world().time().time;
+  auto untilLegEnds = [&](std::size_t legs) {
+    return cf::Wait{leg * static_cast<float>(legs) -
+                    static_cast<float>(world().time().time - flightBegan)};
+  };
+  for (std::size_t i = 0; i < way.size(); ++i) {
+    cf::Tween move = cf::moveAnchoredTo(*coin, way[i], leg).setEase(cf::Ease::Linear);
+    co_await untilLegEnds(i + 1);
+    move.kill(true);
+  }
+  float last = seconds - static_cast<float>(world().time().time - flightBegan);
   cf::Tween flight = counterIcon
-                         ? cf::moveTo(coin->object(), counterIcon->object().position(), seconds)
+                         ? cf::moveTo(coin->object(), counterIcon->object().position(), last)
                          : cf::Tween{};
-  co_await cf::Wait{seconds};
+  co_await untilLegEnds(way.size() + 1);
   flight.kill(true);
   arrive(*coin);
+}
+
+// A hop from where the coin stands to `toX` that passes under the rectangle kept clear stays
+// below it.
+float CoinPayout::hopRoom(const cf::UiRect& coin, float toX) const {
+  std::optional<Box> box = boxOf(coin, keepClear);
+  cf::Vec2 at = coin.anchoredPosition();
+  if (!box || std::max(at.x, toX) <= box->min.x || std::min(at.x, toX) >= box->max.x)
+    return std::numeric_limits<float>::max();
+  return std::max(box->min.y - at.y, 0.0f);
+}
+
+// The counter stands above the rectangle kept clear: a coin whose straight way there crosses
+// it goes along under it to beyond its right side, up past its top, then to the counter.
+std::vector<cf::Vec2> CoinPayout::wayRound(const cf::UiRect& coin) const {
+  std::optional<Box> box = boxOf(coin, keepClear);
+  if (!box || !counterIcon) return {};
+  cf::Vec2 from = coin.anchoredPosition();
+  cf::Vec2 to = anchoredAt(coin, counterIcon->screenRect().center());
+  if (!crosses(*box, from, to)) return {};
+  constexpr float kMargin = 1;
+  float beside = box->max.x + kMargin;
+  return {{beside, std::min(from.y, box->min.y - kMargin)}, {beside, box->max.y + kMargin}};
 }
 
 void CoinPayout::arrive(cf::UiRect& coin) {

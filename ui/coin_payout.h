@@ -1,6 +1,7 @@
 #pragma once
 // The payout of a stage's coins into the saved coin total: up to 30 coins hop out three times
-// and fly to the coin counter, each adding one to the total as it lands (the counter's icon
+// and fly to the coin counter (round the rectangle kept clear), each adding one to the total
+// as it lands (the counter's icon
 // pulses at every arrival); a payout of more than 30 adds the rest at once. Meanwhile a line
 // flashes over the counter, and 2.5 s after the start the total is saved. One payout per
 // stage: a second one before the stage's reset is refused, so a press of next during a
@@ -10,6 +11,7 @@
 
 #include "platform/core/component.h"
 #include "platform/core/fresh_on_copy.h"
+#include "platform/core/math.h"
 #include "platform/core/routine.h"
 #include "platform/core/signal.h"
 #include "platform/core/tween.h"
@@ -35,6 +37,9 @@ class CoinPayout : public cf::ComponentOf<CoinPayout> {
   cf::UiText* counterText = nullptr;
   /// The line flashed over the counter; white with alpha 0 at rest.
   cf::UiImage* flash = nullptr;
+  /// A rectangle the coins never cover while it is shown (the clear screen's best score,
+  /// under the counter): their hops stay below it and their flight goes round its right side.
+  cf::UiRect* keepClear = nullptr;
 
   /// A payout began, with its amount.
   cf::FreshOnCopy<cf::Signal<int>> started;
@@ -57,6 +62,8 @@ class CoinPayout : public cf::ComponentOf<CoinPayout> {
 
  private:
   cf::Routine coinFlight(cf::UiRect* coin);
+  float hopRoom(const cf::UiRect& coin, float toX) const;
+  std::vector<cf::Vec2> wayRound(const cf::UiRect& coin) const;
   cf::Routine flashAndSave();
   void arrive(cf::UiRect& coin);
   void pulseCounter();

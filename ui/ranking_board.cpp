@@ -212,7 +212,7 @@ void RankingBoard::announce() {
     if (rect) {
       cf::Vec2 rest = rect->anchoredPosition();
       cf::colorTo(*label, cf::Color::rgba8(255, 255, 255, 0), 1.6f).setEase(cf::Ease::Linear);
-      cf::moveAnchoredYTo(*rect, rest.y + 120, 2.0f)
+      cf::moveAnchoredYTo(*rect, rest.y + gainRise, 2.0f)
           .setEase(cf::Ease::Linear)
           .onComplete([label, rect, rest] {
             label->color = cf::Color::white();

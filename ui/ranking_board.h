@@ -68,8 +68,11 @@ class RankingBoard : public cf::ComponentOf<RankingBoard> {
   /// This clear's score.
   cf::UiText* currentScoreText = nullptr;
   cf::UiText* bestScoreText = nullptr;
-  /// The rank gain label, hidden at rest.
+  /// The rank gain label, hidden at rest: it stands above and beside the player's row (which
+  /// pops larger as the gain shows), clear of the rows.
   cf::UiText* gainText = nullptr;
+  /// How far the gain label rises as it fades, in canvas units: short of the scores above.
+  float gainRise = 45;
   /// The two bursts shown at the rank-up.
   std::array<cf::SceneObject*, 2> bursts{};
   /// Flag pictures of the simulated players.

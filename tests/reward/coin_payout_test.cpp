@@ -38,6 +38,27 @@ class Payout : public RewardFixture {
   cf::Subscription starts, ends;
 };
 
+// The counter stands above the clear screen's best score: the coins hop below it and fly round
+// it, so that no coin covers it at any moment of a full payout; they all still reach the counter.
+TEST_F(Payout, NoFlyingCoinCoversTheBestScore) {
+  const cf::UiRect& best = *at("Ending Set/Best").getComponent<cf::UiRect>();
+  ASSERT_TRUE(best.object().activeInHierarchy());
+  ASSERT_TRUE(payout->pay(CoinPayout::kMostFlying));
+  int seen = 0;
+  for (int f = 0; f < 3 * 60; ++f) {
+    frames(1);
+    for (std::size_t i = 0; i < coins.size(); ++i) {
+      if (!coins[i]->activeSelf()) continue;
+      ++seen;
+      ASSERT_FALSE(overlap(coins[i]->getComponent<cf::UiRect>()->screenRect(), best.screenRect()))
+          << "coin " << i + 1 << " at frame " << f;
+    }
+  }
+  EXPECT_GT(seen, 0);
+  EXPECT_EQ(flying(), 0);
+  EXPECT_EQ(payout->total(), 7 + CoinPayout::kMostFlying);
+}
+
 // The coin thresholds as the real scene tunes them.
 TEST_F(Payout, OneCoinAt50150300AndEveryHundredAbove) {
   const Tuning& tuning = Tuning::of(world());

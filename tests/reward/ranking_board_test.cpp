@@ -214,6 +214,34 @@ TEST_F(Ranking, SavedScoresAndRanksOutsideTheBoardAreClampedAndAClearAddsSafely)
   }
 }
 
+// The rank gain stands beside the player's row and rises short of the scores above the board:
+// at no moment of its rise does it cover a row that shows, the player's row or a score.
+TEST_F(Ranking, TheRankGainCoversNoRowAndNoScoreAsItRises) {
+  begin(std::nullopt);
+  board->score(120);
+  auto rectOf = [&](const std::string& path) {
+    return at(path).getComponent<cf::UiRect>()->screenRect();
+  };
+  int shown = 0;
+  for (int f = 0; f < 6 * 60; ++f) {
+    frames(1);
+    cf::SceneObject& gain = at("Ending Set/Ranking Board/Gain");
+    if (!gain.activeInHierarchy()) continue;
+    ++shown;
+    cf::Rect label = gain.getComponent<cf::UiRect>()->screenRect();
+    std::vector<std::string> covered = {"Ending Set/Ranking Board/Player Row", "Ending Set/Score",
+                                        "Ending Set/Coins", "Ending Set/Best"};
+    for (int k = 1; k <= 10; ++k) {
+      std::string row = "Ending Set/Ranking Board/Row " + std::to_string(k);
+      if (at(row).activeSelf() && at(row).getComponent<cf::UiAlphaGroup>()->alpha() > 0)
+        covered.push_back(row);
+    }
+    for (const std::string& path : covered)
+      ASSERT_FALSE(overlap(label, rectOf(path))) << path << " at frame " << f;
+  }
+  EXPECT_GT(shown, 60) << "the gain showed while it rose";
+}
+
 TEST_F(Ranking, AMissingOrNonPositiveSavedRankReadsAs16433) {
   for (std::optional<int> saved :
        {std::optional<int>{}, std::optional<int>{0}, std::optional<int>{-7}}) {

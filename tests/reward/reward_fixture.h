@@ -95,6 +95,12 @@ class RewardFixture : public ::testing::Test {
     release(p);
     frames(2);
   }
+  /// Two screen rectangles share more than a sliver of area (half a pixel each way).
+  static bool overlap(const cf::Rect& a, const cf::Rect& b) {
+    constexpr float kSliver = 0.5f;
+    return a.min.x < b.max().x - kSliver && b.min.x < a.max().x - kSliver &&
+           a.min.y < b.max().y - kSliver && b.min.y < a.max().y - kSliver;
+  }
   /// Trace lines of one kind.
   int count(const std::string& kind) {
     int n = 0;
