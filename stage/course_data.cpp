@@ -356,9 +356,8 @@ StageTable readStageTable(const DataValue& doc, std::vector<std::string>& folder
   }
   t.drawnFewest = drawn[0];
   t.drawnMost = drawn[1];
-  // Its upper end depends on the patterns; it is checked once they are read.
+  // Its range depends on the patterns; it is checked once they are read.
   t.drawLeavesOut = whole(member(doc, "drawLeavesOut", w), w.at("drawLeavesOut"));
-  within(t.drawLeavesOut, 0, 1e6, w.at("drawLeavesOut"));
   t.sectionPitch = number(member(doc, "sectionPitch", w), w.at("sectionPitch"));
   within(t.sectionPitch, kLeastPitch, kMostPitch, w.at("sectionPitch"));
   t.brickRowY = number(member(doc, "brickRowY", w), w.at("brickRowY"));

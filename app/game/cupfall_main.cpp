@@ -344,11 +344,13 @@ int runHeadless(Options& o) {
           ? "saved stage number " + std::to_string(session.store().getInt("BallStageLevel", 0))
           : "saving failed (" + std::to_string(failedSaves) +
                 (failedSaves == 1 ? " save" : " saves") + "), the progress of this run is not kept";
-  std::printf("summary: %zu stage ends, %d cleared, %zu failed; %s%s\n", session.stageEnds().size(),
-              cleared, session.stageEnds().size() - cleared, saved.c_str(),
-              !timedOut   ? ""
-              : cutPayout ? "; stopped by --max-seconds during a payout, that clear is not kept"
-                          : "; stopped by --max-seconds");
+  std::printf(
+      "summary: %zu stage ends, %d cleared, %zu failed; %s%s\n", session.stageEnds().size(),
+      cleared, session.stageEnds().size() - cleared, saved.c_str(),
+      !timedOut ? ""
+      : cutPayout
+          ? "; stopped by --max-seconds before the last clear was paid out, so it is not kept"
+          : "; stopped by --max-seconds");
   std::fflush(stdout);
   if (!traceWritten(session, o)) return 1;
   if (failedSaves > 0) return 4;

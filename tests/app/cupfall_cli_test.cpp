@@ -280,8 +280,8 @@ TEST_F(CupfallCli, AStopDuringAPayoutKeepsNothingOfThatClearAndSaysSo) {
         continue;
       }
       EXPECT_EQ(run.exitCode, 3) << run.output;
-      EXPECT_NE(run.output.find("; stopped by --max-seconds during a payout, that clear is not "
-                                "kept"),
+      EXPECT_NE(run.output.find("; stopped by --max-seconds before the last clear was paid out, "
+                                "so it is not kept"),
                 std::string::npos)
           << run.output;
       EXPECT_EQ(saved.getInt("BallStageLevel"), 13) << "round " << round;
