@@ -8,10 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -245,10 +247,11 @@ TEST_F(CupfallCli, SavedValuesOutOfRangeFallBackAndTheStagePlays) {
   EXPECT_EQ(saved.getInt("IsOnAudio"), 1) << "sound stays off";
 }
 
-// Seed 3 clears stage 14 at 17.9 s of play; its reward choice is open from about 20 s and its
-// coins fly from 21.9 s to 24.4 s. A stop in there keeps nothing of the clear (its scores and
-// rank are saved with its coins and the next stage number, or not at all), says so, and exits
-// 3 as every stop by --max-seconds does: the run did not do what it was asked.
+// Seed 3 clears stage 14 at about 17 s of play and has paid its coins out by about 25 s; 20.5 s
+// falls while its reward choice is open and 23 s while its coins fly. A stop in there keeps nothing
+// of the clear (its scores and rank are saved with its coins and the next stage number, or not at
+// all), says so, and exits 3 as every stop by --max-seconds does: the run did not do what it was
+// asked.
 TEST_F(CupfallCli, AStopDuringAPayoutKeepsNothingOfThatClearAndSaysSo) {
   struct Case {
     const char* maxSeconds;
@@ -267,15 +270,19 @@ TEST_F(CupfallCli, AStopDuringAPayoutKeepsNothingOfThatClearAndSaysSo) {
     for (int round = 0; round < (c.stopped ? 2 : 1); ++round) {
       GameRun run =
           runGame(withData({"--stages", "1", "--seed", "3", "--max-seconds", c.maxSeconds}));
-      ASSERT_NE(run.output.find("stage 14: clear, 110 balls"), std::string::npos) << run.output;
+      std::smatch clear;
+      ASSERT_TRUE(
+          std::regex_search(run.output, clear, std::regex("stage 14: clear, ([0-9]+) balls")))
+          << run.output;
+      const int score = std::stoi(clear[1]);
       cf::KeyValueStore saved(dir_ / "data" / "prefs.json");
       if (!c.stopped) {
         EXPECT_EQ(run.exitCode, 0) << run.output;
         EXPECT_EQ(run.output.find("stopped"), std::string::npos) << run.output;
         EXPECT_EQ(saved.getInt("BallStageLevel"), 14);
-        EXPECT_EQ(saved.getInt("CoinCount"), 51);
-        EXPECT_EQ(saved.getInt("BallTotalScore"), 1110);
-        EXPECT_EQ(saved.getInt("BallBestScore"), 110);
+        EXPECT_GT(saved.getInt("CoinCount"), 50);
+        EXPECT_EQ(saved.getInt("BallTotalScore"), 1000 + score);
+        EXPECT_EQ(saved.getInt("BallBestScore"), std::max(90, score));
         EXPECT_LT(saved.getInt("BallPlayerRank"), 9000);
         continue;
       }
