@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
+#include <set>
 
 #include "platform/scene/data_value.h"
 
@@ -29,6 +33,10 @@ struct Field {
   const char* name;
   Kind kind;
   std::function<void*(PublisherSettings&)> at;
+  // Numbers only: the range a value must lie in, both ends included, and its unit.
+  double lowest = 0;
+  double highest = 0;
+  const char* unit = "";
 };
 
 template <class T>
@@ -52,14 +60,20 @@ const std::vector<Field>& fields() {
       {"packageId", Kind::Text, member(&PublisherSettings::packageId)},
       {"accessReportUrl", Kind::Text, member(&PublisherSettings::accessReportUrl)},
       {"developmentReportUrl", Kind::Text, member(&PublisherSettings::developmentReportUrl)},
-      {"reportTimeoutSeconds", Kind::Number, member(&PublisherSettings::reportTimeoutSeconds)},
-      {"reportRetrySeconds", Kind::Number, member(&PublisherSettings::reportRetrySeconds)},
+      {"reportTimeoutSeconds", Kind::Number, member(&PublisherSettings::reportTimeoutSeconds), 0.1,
+       600, " seconds"},
+      {"reportRetrySeconds", Kind::Number, member(&PublisherSettings::reportRetrySeconds), 0, 3600,
+       " seconds"},
       {"adPlatform", Kind::Text, member(&PublisherSettings::adPlatform)},
-      {"adStartSeconds", Kind::Number, member(&PublisherSettings::adStartSeconds)},
-      {"adLoadSeconds", Kind::Number, member(&PublisherSettings::adLoadSeconds)},
-      {"adLoadFailureRate", Kind::Number, member(&PublisherSettings::adLoadFailureRate)},
-      {"headlessAdCloseSeconds", Kind::Number, member(&PublisherSettings::headlessAdCloseSeconds)},
-      {"rewardedSeconds", Kind::Number, member(&PublisherSettings::rewardedSeconds)},
+      {"adStartSeconds", Kind::Number, member(&PublisherSettings::adStartSeconds), 0, 600,
+       " seconds"},
+      {"adLoadSeconds", Kind::Number, member(&PublisherSettings::adLoadSeconds), 0, 600,
+       " seconds"},
+      {"adLoadFailureRate", Kind::Number, member(&PublisherSettings::adLoadFailureRate), 0, 1, ""},
+      {"headlessAdCloseSeconds", Kind::Number, member(&PublisherSettings::headlessAdCloseSeconds),
+       0, 3600, " seconds"},
+      {"rewardedSeconds", Kind::Number, member(&PublisherSettings::rewardedSeconds), 0, 3600,
+       " seconds"},
       {"advertisingId", Kind::Text, member(&PublisherSettings::advertisingId)},
       {"trackingAllowed", Kind::Flag, member(&PublisherSettings::trackingAllowed)},
       {"deviceId", Kind::Text, member(&PublisherSettings::deviceId)},
@@ -80,6 +94,60 @@ bool isSdkKeyCharacter(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
 }
 
+bool isHostCharacter(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.';
+}
+bool isIpv6Character(char c) {
+  return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.';
+}
+bool isPort(const std::string& port) {
+  if (port.empty() || port.size() > 5) return false;
+  if (!std::all_of(port.begin(), port.end(),
+                   [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+    return false;
+  int n = std::stoi(port);
+  return n >= 1 && n <= 65535;
+}
+
+// What is wrong with the shape of a report address after its scheme, or empty: a host of
+// letters, digits, '-' and '.' (or a bracketed IPv6 address), an optional port, then a path of
+// printable ASCII. A space, CR or LF would end up in the request line, where every report
+// would fail.
+std::string urlShapeProblem(const std::string& url, std::size_t schemeLength) {
+  for (char c : url) {
+    if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7F)
+      return "it holds a space, a control character or a non-ASCII byte";
+  }
+  std::size_t pathAt = url.find_first_of("/?#", schemeLength);
+  std::string authority = url.substr(schemeLength, pathAt - schemeLength);
+  std::string host = authority;
+  std::string port;
+  bool hasPort = false;
+  if (authority.starts_with('[')) {
+    std::size_t close = authority.find(']');
+    if (close == std::string::npos) return "its IPv6 host has no closing ']'";
+    host = authority.substr(1, close - 1);
+    std::string after = authority.substr(close + 1);
+    if (!after.empty() && after[0] != ':') return "it has text after its IPv6 host";
+    hasPort = !after.empty();
+    if (hasPort) port = after.substr(1);
+    if (host.empty() || !std::all_of(host.begin(), host.end(), isIpv6Character))
+      return "its IPv6 host is not an address";
+  } else {
+    std::size_t colon = authority.find(':');
+    hasPort = colon != std::string::npos;
+    if (hasPort) {
+      port = authority.substr(colon + 1);
+      host = authority.substr(0, colon);
+    }
+    if (host.empty()) return "it names no host";
+    if (!std::all_of(host.begin(), host.end(), isHostCharacter))
+      return "its host is not a name or an address (letters, digits, '-' and '.')";
+  }
+  if (hasPort && !isPort(port)) return "its port is not a number from 1 to 65535";
+  return {};
+}
+
 // What is wrong with the value just set, or empty.
 std::string checkValue(const PublisherSettings& s, const std::string& name) {
   if (name == "adSdkKey" &&
@@ -91,26 +159,35 @@ std::string checkValue(const PublisherSettings& s, const std::string& name) {
   if (name == "platform" && !cf::parsePlatformKind(s.platform, kind)) {
     return "must be desktop, android or ios";
   }
-  if (name == "accessReportUrl" && s.accessReportUrl.rfind("https://", 0) != 0) {
-    return "must be an https:// address";
+  if (name == "accessReportUrl") {
+    if (s.accessReportUrl.rfind("https://", 0) != 0) return "must be an https:// address";
+    if (std::string problem = urlShapeProblem(s.accessReportUrl, 8); !problem.empty())
+      return "must be an https:// address, but " + problem;
   }
-  if (name == "developmentReportUrl" && !s.developmentReportUrl.empty() &&
-      s.developmentReportUrl.rfind("http://", 0) != 0 &&
-      s.developmentReportUrl.rfind("https://", 0) != 0) {
-    return "must be an http:// or https:// address, or empty for no report";
-  }
-  if (name == "adLoadFailureRate" && (s.adLoadFailureRate < 0 || s.adLoadFailureRate > 1)) {
-    return "must be between 0 and 1";
-  }
-  if ((name == "reportTimeoutSeconds" && s.reportTimeoutSeconds <= 0) ||
-      (name == "reportRetrySeconds" && s.reportRetrySeconds < 0) ||
-      (name == "adStartSeconds" && s.adStartSeconds < 0) ||
-      (name == "adLoadSeconds" && s.adLoadSeconds < 0) ||
-      (name == "headlessAdCloseSeconds" && s.headlessAdCloseSeconds < 0) ||
-      (name == "rewardedSeconds" && s.rewardedSeconds < 0)) {
-    return "must not be negative (a timeout must be above 0)";
+  if (name == "developmentReportUrl" && !s.developmentReportUrl.empty()) {
+    const std::string& url = s.developmentReportUrl;
+    std::size_t scheme = url.rfind("http://", 0) == 0 ? 7 : url.rfind("https://", 0) == 0 ? 8 : 0;
+    std::string problem = scheme == 0 ? "" : urlShapeProblem(url, scheme);
+    if (scheme == 0 || !problem.empty()) {
+      return "must be an http:// or https:// address, or empty for no report" +
+             (problem.empty() ? "" : ", but " + problem);
+    }
   }
   return {};
+}
+
+// A number as short as reads back the same ("0.0004", not "0.00040000000000000002").
+std::string numberText(double d) {
+  char text[64];
+  auto [end, ec] = std::to_chars(text, text + sizeof text, d, std::chars_format::general);
+  return ec == std::errc() ? std::string(text, end) : std::string("?");
+}
+
+// What is wrong with a number for field `f`, or empty: every number is finite and in its range.
+std::string rangeProblem(const Field& f, double d, const std::string& text) {
+  if (std::isfinite(d) && d >= f.lowest && d <= f.highest) return {};
+  return "must be between " + numberText(f.lowest) + " and " + numberText(f.highest) + f.unit +
+         ", got " + text;
 }
 
 std::string envName(const std::string& field) {
@@ -127,12 +204,6 @@ std::string envName(const std::string& field) {
     out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   }
   return out;
-}
-
-std::string numberText(double d) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.17g", d);
-  return text;
 }
 
 }  // namespace
@@ -160,9 +231,16 @@ std::string PublisherSettings::set(const std::string& name, const std::string& v
       *static_cast<std::string*>(target) = value;
       break;
     case Kind::Number: {
-      char* end = nullptr;
-      double d = std::strtod(value.c_str(), &end);
-      if (value.empty() || *end != '\0') return name + ": '" + value + "' is not a number";
+      double d = 0;
+      const char* last = value.data() + value.size();
+      auto [end, ec] = std::from_chars(value.data(), last, d);
+      if (value.empty() || end != last ||
+          (ec != std::errc() && ec != std::errc::result_out_of_range))
+        return name + ": '" + value + "' is not a number";
+      // A number too large for a double is out of range whatever it is.
+      if (ec == std::errc::result_out_of_range) d = std::numeric_limits<double>::infinity();
+      if (std::string problem = rangeProblem(*f, d, value); !problem.empty())
+        return name + ": " + problem;
       *static_cast<double*>(target) = d;
       break;
     }
@@ -183,13 +261,16 @@ std::string PublisherSettings::set(const std::string& name, const std::string& v
 }
 
 PublisherSettings loadPublisherSettings(const std::string& path) {
-  cf::DataValue doc = cf::loadDataFile(path);
-  if (!doc.isObject()) throw cf::DataError(path + ": the settings must be an object");
+  cf::DataValue doc = cf::loadDataFile(path, cf::kMaxDataFileBytes, {.keepRepeatedKeys = true});
+  if (!doc.isObject()) throw SettingError(path + ": the settings must be an object");
   PublisherSettings settings;
+  std::set<std::string> seen;
   for (const auto& [name, value] : doc.asObject()) {
     if (name.rfind("//", 0) == 0) continue;  // a comment field
     const Field* f = findField(name);
-    if (!f) throw cf::DataError(path + ": field '" + name + "': unknown setting");
+    if (!f) throw SettingError(path + ": field '" + name + "': unknown setting");
+    // A second value would silently win over the first, which the reader may be looking at.
+    if (!seen.insert(name).second) throw SettingError(path + ": field '" + name + "': given twice");
     std::string text;
     if (f->kind == Kind::Text && value.isText()) {
       text = value.asText();
@@ -198,14 +279,14 @@ PublisherSettings loadPublisherSettings(const std::string& path) {
     } else if (f->kind == Kind::Flag && value.isBool()) {
       text = value.asBool() ? "true" : "false";
     } else {
-      const char* want = f->kind == Kind::Text     ? "text"
-                         : f->kind == Kind::Number ? "number"
-                                                   : "bool";
-      throw cf::DataError(path + ": field '" + name + "': expected a " + want + ", found a " +
-                          value.kindName());
+      const char* want = f->kind == Kind::Text     ? "a text"
+                         : f->kind == Kind::Number ? "a number"
+                                                   : "true or false";
+      throw SettingError(path + ": field '" + name + "': expected " + want + ", found " +
+                         value.kindName());
     }
     if (std::string problem = settings.set(name, text); !problem.empty()) {
-      throw cf::DataError(path + ": field '" + name + "': " + problem.substr(name.size() + 2));
+      throw SettingError(path + ": field '" + name + "': " + problem.substr(name.size() + 2));
     }
   }
   return settings;
@@ -216,7 +297,7 @@ void applyEnvironment(PublisherSettings& settings) {
     std::string var = envName(f.name);
     if (const char* value = std::getenv(var.c_str())) {
       if (std::string problem = settings.set(f.name, value); !problem.empty()) {
-        throw cf::DataError("environment " + var + ": " + problem);
+        throw SettingError("environment " + var + ": " + problem);
       }
     }
   }

@@ -76,12 +76,16 @@ Problem readCount(const std::string& text, int lowest, int highest, int& out) {
   return {};
 }
 
+// At most about four months: more than any soak needs, and far from any overflow.
+constexpr double kMostSeconds = 10'000'000;
+
 Problem readSeconds(const std::string& text, double& out) {
   const char* end = text.data() + text.size();
   double d = 0;
   auto [stop, ec] = std::from_chars(text.data(), end, d);
-  if (text.empty() || ec != std::errc() || stop != end || !std::isfinite(d) || d <= 0)
-    return "not a number of seconds above 0";
+  if (text.empty() || ec != std::errc() || stop != end || !std::isfinite(d) || d <= 0 ||
+      d > kMostSeconds)
+    return "not a number of seconds above 0 and at most 10000000";
   out = d;
   return {};
 }
@@ -143,7 +147,7 @@ std::vector<ValueOption> valueOptions() {
        [](Options& o, const std::string& v) { return readPath(v, o.script); }},
       {"--trace FILE", "one JSON object per line for each event of the run",
        [](Options& o, const std::string& v) { return readPath(v, o.session.tracePath); }},
-      {"--max-seconds S", "stop after S seconds of real time (a safety stop)",
+      {"--max-seconds S", "stop after S seconds of real time (a safety stop), at most 10000000",
        [](Options& o, const std::string& v) { return readSeconds(v, o.maxSeconds); }},
       {"--physics NAME", "the physics solver: ball (default) or ode; else $CUPFALL_PHYSICS",
        [](Options& o, const std::string& v) -> Problem {
@@ -187,8 +191,8 @@ void printHelp() {
   std::printf(
       "  --help              this text\n\n"
       "exit status: 0 done; 1 the scene, a script or the saved state could not be used, or\n"
-      "the trace could not be written; 2 a bad option; 3 stopped by --max-seconds; 4 saving\n"
-      "failed, so the progress of the run was not kept\n");
+      "the trace could not be written; 2 a bad option or setting; 3 stopped by --max-seconds;\n"
+      "4 saving failed, so the progress of the run was not kept\n");
 #ifdef CUPFALL_HAS_WINDOW
   std::printf("\nwindow options:\n%s", cf::appOptionsHelp().c_str());
 #endif
@@ -282,7 +286,8 @@ void printEnd(const cupfall::StageEnd& e) {
   std::fflush(stdout);
 }
 
-// The publisher's settings: the file, then the environment, then --setting. Throws DataError.
+// The publisher's settings: the file, then the environment, then --setting. Throws
+// Vantora::SettingError for a bad value, cf::DataError for a file that cannot be used.
 void loadSettings(Options& o) {
   std::string file =
       o.settingsFile.empty()
@@ -302,7 +307,7 @@ void loadSettings(Options& o) {
     auto eq = s.find('=');
     std::string problem = eq == std::string::npos ? "expected NAME=VALUE, got " + s
                                                   : settings.set(s.substr(0, eq), s.substr(eq + 1));
-    if (!problem.empty()) throw cf::DataError("--setting: " + problem);
+    if (!problem.empty()) throw Vantora::SettingError("--setting: " + problem);
   }
 }
 
@@ -455,6 +460,9 @@ int main(int argc, char** argv) {
       return 2;
     }
     return runHeadless(o);
+  } catch (const Vantora::SettingError& e) {
+    std::fprintf(stderr, "cupfall: %s\n", e.what());
+    return 2;  // a bad setting is a bad option, wherever it was given
   } catch (const cf::DataError& e) {
     std::fprintf(stderr, "cupfall: %s\n", e.what());
     return 1;

@@ -58,10 +58,12 @@ namespace {
 // exhaust the stack here or in the recursive readers that walk the result.
 class JsonReader {
  public:
-  JsonReader(const std::string& text, const std::string& sourceName)
-      : text_(text), source_(sourceName) {}
+  JsonReader(const std::string& text, const std::string& sourceName, const ParseOptions& options)
+      : text_(text), source_(sourceName), options_(options) {}
 
   DataValue document() {
+    // Some editors start a UTF-8 file with a byte order mark; it is no part of the document.
+    if (text_.compare(0, 3, "\xEF\xBB\xBF") == 0) pos_ = 3;
     skipSpace();
     DataValue v = value(0);
     skipSpace();
@@ -139,9 +141,12 @@ class JsonReader {
       expect(':');
       skipSpace();
       DataValue v = value(depth);
-      // A repeated key keeps its first place and takes the last value.
-      auto same = std::find_if(members.begin(), members.end(),
-                               [&](const auto& member) { return member.first == key; });
+      // A repeated key keeps its first place and takes the last value, unless the reader
+      // wants to see every one.
+      auto same = options_.keepRepeatedKeys
+                      ? members.end()
+                      : std::find_if(members.begin(), members.end(),
+                                     [&](const auto& member) { return member.first == key; });
       if (same != members.end()) {
         same->second = std::move(v);
       } else {
@@ -340,13 +345,15 @@ class JsonReader {
 
   const std::string& text_;
   const std::string& source_;
+  const ParseOptions& options_;
   std::size_t pos_ = 0;
 };
 
 }  // namespace
 
-DataValue parseData(const std::string& text, const std::string& sourceName) {
-  return JsonReader(text, sourceName).document();
+DataValue parseData(const std::string& text, const std::string& sourceName,
+                    const ParseOptions& options) {
+  return JsonReader(text, sourceName, options).document();
 }
 
 std::string readTextFile(const std::string& path, std::size_t maxBytes) {
@@ -355,8 +362,8 @@ std::string readTextFile(const std::string& path, std::size_t maxBytes) {
   return std::move(read.bytes);
 }
 
-DataValue loadDataFile(const std::string& path, std::size_t maxBytes) {
-  return parseData(readTextFile(path, maxBytes), path);
+DataValue loadDataFile(const std::string& path, std::size_t maxBytes, const ParseOptions& options) {
+  return parseData(readTextFile(path, maxBytes), path, options);
 }
 
 }  // namespace cf

@@ -59,14 +59,23 @@ inline constexpr int kMaxDataDepth = 128;
 /// A data file may be this large, in bytes, unless its reader states a cap of its own.
 inline constexpr std::size_t kMaxDataFileBytes = 64u << 20;
 
+struct ParseOptions {
+  /// Every member of an object is kept, a repeated key too, in order; by default a repeated key
+  /// keeps its first place and takes the last value.
+  bool keepRepeatedKeys = false;
+};
+
 /// Parses JSON text; throws DataError naming `sourceName` and the line where parsing failed.
 /// A number too large for a double reads as infinite, for the field's reader to refuse.
-DataValue parseData(const std::string& text, const std::string& sourceName);
+/// A leading UTF-8 byte order mark is skipped.
+DataValue parseData(const std::string& text, const std::string& sourceName,
+                    const ParseOptions& options = {});
 /// The bytes of a regular file of at most `maxBytes`; throws DataError naming the path when it
 /// is missing, not a regular file (a directory, a pipe), too large or unreadable.
 std::string readTextFile(const std::string& path, std::size_t maxBytes);
 /// Reads and parses a file of at most `maxBytes`; throws DataError naming the file when it
 /// cannot be read or parsed.
-DataValue loadDataFile(const std::string& path, std::size_t maxBytes = kMaxDataFileBytes);
+DataValue loadDataFile(const std::string& path, std::size_t maxBytes = kMaxDataFileBytes,
+                       const ParseOptions& options = {});
 
 }  // namespace cf

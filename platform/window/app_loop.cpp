@@ -3,8 +3,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/core/log.h"
 
@@ -14,16 +16,38 @@ namespace {
 // With --draw-near-screenshots, frames this many seconds before a screenshot are drawn too,
 // so that the renderer's buffers are warm.
 constexpr double kDrawAhead = 0.1;
+// The longest time an option may name: about four months.
+constexpr double kMostSeconds = 10'000'000;
+constexpr int kMostPixels = 16384;
+
+std::string secondsText(double s) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", s);
+  return text;
+}
+
+// "WIDTHxHEIGHT", each a whole number from 1 to kMostPixels, nothing around them.
+bool readSize(const std::string& text, int& width, int& height) {
+  std::size_t x = text.find('x');
+  if (x == std::string::npos) return false;
+  auto whole = [](const char* first, const char* last, int& out) {
+    auto [stop, ec] = std::from_chars(first, last, out);
+    return first != last && stop == last && ec == std::errc() && out >= 1 && out <= kMostPixels;
+  };
+  const char* begin = text.data();
+  return whole(begin, begin + x, width) && whole(begin + x + 1, begin + text.size(), height);
+}
 
 }  // namespace
 
 std::string appOptionsHelp() {
   return "  --screenshot FILE   write a PNG of the window (repeatable); quit after the last\n"
          "  --at SECONDS        when to take the screenshot named before it (seconds since\n"
-         "                      start, default 1)\n"
+         "                      start, 0 to 10000000, default 1)\n"
          "  --draw-near-screenshots  draw only the frames just before each screenshot\n"
-         "  --quit-after S      quit after S seconds\n"
-         "  --fixed-step S      advance each frame by S seconds instead of the real clock\n"
+         "  --quit-after S      quit after S seconds (0 to 10000000; 0: when the window closes)\n"
+         "  --fixed-step S      advance each frame by S seconds (0 to 1) instead of the real\n"
+         "                      clock; 0: the real clock\n"
          "  --size WxH          window size in points (default 540x960)\n"
          "  --no-vsync          do not wait for the display between frames\n"
          "  --dev-panel         start with the developer panel shown (F1 or ` toggles it)\n"
@@ -44,13 +68,18 @@ bool parseAppOptions(int argc, char** argv, AppOptions& out, std::vector<std::st
       (void)name;
       return argv[++i];
     };
-    auto number = [&](const char* name, double& to) {
+    // A number of seconds from `lowest` to `highest`; NaN, infinities and trailing text fail.
+    auto number = [&](const char* name, double lowest, double highest, double& to) {
       const char* v = value(name);
-      char* end = nullptr;
       if (!v) return fail(std::string(name) + " needs a value");
-      to = std::strtod(v, &end);
-      if (end == v || *end != '\0' || to < 0)
-        return fail(std::string(name) + ": not a number of seconds: " + v);
+      const char* end = v + std::strlen(v);
+      double d = 0;
+      auto [stop, ec] = std::from_chars(v, end, d);
+      if (stop == v || stop != end || ec != std::errc() || !(d >= lowest && d <= highest)) {
+        return fail(std::string(name) + ": not a number of seconds from " + secondsText(lowest) +
+                    " to " + secondsText(highest) + ": " + v);
+      }
+      to = d;
       return true;
     };
     if (a == "--screenshot") {
@@ -59,22 +88,22 @@ bool parseAppOptions(int argc, char** argv, AppOptions& out, std::vector<std::st
       out.screenshots.push_back({v});
     } else if (a == "--at") {
       double at = 0;
-      if (!number("--at", at)) return false;
+      if (!number("--at", 0, kMostSeconds, at)) return false;
       if (out.screenshots.empty()) return fail("--at follows the --screenshot it times");
       out.screenshots.back().at = at;
     } else if (a == "--draw-near-screenshots") {
       out.drawNearScreenshots = true;
     } else if (a == "--quit-after") {
-      if (!number("--quit-after", out.quitAfter)) return false;
+      if (!number("--quit-after", 0, kMostSeconds, out.quitAfter)) return false;
     } else if (a == "--fixed-step") {
       double s = 0;
-      if (!number("--fixed-step", s)) return false;
+      if (!number("--fixed-step", 0, 1, s)) return false;
       out.fixedStep = static_cast<float>(s);
     } else if (a == "--size") {
       const char* v = value("--size");
       int w = 0, h = 0;
-      if (!v || std::sscanf(v, "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0)
-        return fail("--size wants WIDTHxHEIGHT, e.g. 540x960");
+      if (!v || !readSize(v, w, h))
+        return fail("--size wants WIDTHxHEIGHT, each from 1 to 16384, e.g. 540x960");
       out.width = w;
       out.height = h;
     } else if (a == "--no-vsync") {

@@ -113,6 +113,8 @@ TEST_F(CupfallCli, BadOptionValuesAreRefusedByName) {
       {{"--max-seconds", "inf"}, "--max-seconds \"inf\""},
       {{"--max-seconds", "abc"}, "--max-seconds \"abc\""},
       {{"--max-seconds", "-5"}, "--max-seconds \"-5\""},
+      {{"--max-seconds", "1e300"},
+       "--max-seconds \"1e300\": not a number of seconds above 0 and at most 10000000"},
       {{"--data-dir", ""}, "--data-dir \"\": an empty path"},
       {{"--data-dir", "--stages", "1"}, "--data-dir needs a value, got the option --stages"},
       {{"--seed"}, "--seed needs a value"},
@@ -127,6 +129,52 @@ TEST_F(CupfallCli, BadOptionValuesAreRefusedByName) {
     EXPECT_NE(run.output.find("cupfall: " + c.message), std::string::npos) << run.output;
   }
   EXPECT_FALSE(fs::exists(dir_ / "--stages")) << "an option was taken as a directory";
+}
+
+TEST_F(CupfallCli, BadSettingsStopTheRunWithNameValueAndRange) {
+  write(dir_ / "timeout.json", R"({"reportTimeoutSeconds": 1e300})");
+  write(dir_ / "twice.json", R"({"region": "FR", "region": "DE"})");
+  struct Case {
+    std::vector<std::string> args;
+    std::string environment;  // NAME=VALUE set for the run, or empty
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--setting", "reportTimeoutSeconds=nan"},
+       "",
+       "--setting: reportTimeoutSeconds: must be between 0.1 and 600 seconds, got nan"},
+      {{"--setting", "adLoadFailureRate=nan"},
+       "",
+       "--setting: adLoadFailureRate: must be between 0 and 1, got nan"},
+      {{"--setting", "headlessAdCloseSeconds=inf"},
+       "",
+       "--setting: headlessAdCloseSeconds: must be between 0 and 3600 seconds, got inf"},
+      {{"--setting", "developmentReportUrl=http://127.0.0.1:8080/client access"},
+       "",
+       "--setting: developmentReportUrl: must be an http:// or https:// address"},
+      {{},
+       "CUPFALL_REPORT_TIMEOUT_SECONDS=0.0004",
+       "environment CUPFALL_REPORT_TIMEOUT_SECONDS: reportTimeoutSeconds: must be between 0.1 "
+       "and 600 seconds, got 0.0004"},
+      {{"--settings", (dir_ / "timeout.json").string()},
+       "",
+       "timeout.json: field 'reportTimeoutSeconds': must be between 0.1 and 600 seconds, got "
+       "1e+300"},
+      {{"--settings", (dir_ / "twice.json").string()},
+       "",
+       "twice.json: field 'region': given twice"},
+  };
+  for (const Case& c : cases) {
+    std::string variable = c.environment.substr(0, c.environment.find('='));
+    if (!c.environment.empty())
+      ::setenv(variable.c_str(), c.environment.substr(variable.size() + 1).c_str(), 1);
+    GameRun run = runGame(withData(c.args));
+    if (!c.environment.empty()) ::unsetenv(variable.c_str());
+    EXPECT_EQ(run.exitCode, 2) << c.message << "\n" << run.output;
+    EXPECT_NE(run.output.find("cupfall: "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("summary"), std::string::npos) << "it must not play";
+  }
 }
 
 TEST_F(CupfallCli, BadScriptsAreRefusedWithFileAndLine) {

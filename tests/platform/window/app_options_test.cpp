@@ -54,8 +54,20 @@ TEST(AppOptions, MalformedValuesAreRefused) {
                                                      {"--screenshot", "a.png", "--at", "soon"},
                                                      {"--screenshot", "a.png", "--at", "-1"},
                                                      {"--at", "2"},
+                                                     {"--screenshot", "a.png", "--at", "nan"},
+                                                     {"--screenshot", "a.png", "--at", "1e300"},
+                                                     {"--quit-after", "nan"},
+                                                     {"--quit-after", "inf"},
+                                                     {"--quit-after", "5s"},
+                                                     {"--fixed-step", "nan"},
+                                                     {"--fixed-step", "1e300"},
+                                                     {"--fixed-step", "-0.01"},
                                                      {"--size", "big"},
-                                                     {"--size", "0x5"}};
+                                                     {"--size", "0x5"},
+                                                     {"--size", "540x960junk"},
+                                                     {"--size", "4294967297x5"},
+                                                     {"--size", "99999x960"},
+                                                     {"--size", " 540x960"}};
   for (const auto& args : bad) {
     AppOptions o;
     std::vector<std::string> rest;
@@ -64,6 +76,22 @@ TEST(AppOptions, MalformedValuesAreRefused) {
     const std::string& culprit = args.size() > 2 ? args[2] : args[0];  // the bad option
     EXPECT_NE(error.find(culprit), std::string::npos) << error;
   }
+}
+
+TEST(AppOptions, TheEndsOfEachRangeAreAccepted) {
+  AppOptions o;
+  std::vector<std::string> rest;
+  std::string error;
+  ASSERT_TRUE(
+      parse({"--quit-after", "10000000", "--fixed-step", "1", "--size", "1x16384"}, o, rest, error))
+      << error;
+  EXPECT_EQ(o.quitAfter, 10000000);
+  EXPECT_EQ(o.fixedStep, 1.0f);
+  EXPECT_EQ(o.width, 1);
+  EXPECT_EQ(o.height, 16384);
+  ASSERT_TRUE(parse({"--quit-after", "0", "--fixed-step", "0"}, o, rest, error)) << error;
+  EXPECT_EQ(o.quitAfter, 0);
+  EXPECT_EQ(o.fixedStep, 0.0f);
 }
 
 TEST(SdlPointer, WindowPointsBecomeBottomUpPixels) {
