@@ -41,7 +41,7 @@ void provideAds(cf::World& world, const PublisherRuntimeOptions& o) {
   ads.startSeconds = o.settings.adStartSeconds;
   ads.loadSeconds = o.settings.adLoadSeconds;
   ads.loadFailureRate = o.settings.adLoadFailureRate;
-  ads.autoCloseSeconds = o.headless ? o.settings.headlessAdCloseSeconds : 0;
+  if (o.headless) ads.autoCloseSeconds = o.settings.headlessAdCloseSeconds;
   ads.rewardedSeconds = o.settings.rewardedSeconds;
   ads.seed = o.seed;
   world.provide(&world.addSystem<cf::AdMediationSdk>(world, ads));

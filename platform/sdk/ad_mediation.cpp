@@ -179,8 +179,8 @@ void AdMediationSdk::close(bool byPlayer) {
 }
 
 void AdMediationSdk::beginFrame() {
-  if (shown_ && settings_.autoCloseSeconds > 0 &&
-      now() + 1e-9 >= shown_->openedAt + settings_.autoCloseSeconds) {
+  if (shown_ && settings_.autoCloseSeconds &&
+      now() + 1e-9 >= shown_->openedAt + *settings_.autoCloseSeconds) {
     close(false);
   }
 }

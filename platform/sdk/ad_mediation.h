@@ -4,7 +4,8 @@
 // raised on the main thread inside the frame, and each shown ad pays revenue. A shown
 // full-screen ad stays on screen until the player closes it (closeFullScreenAd, from the
 // window's overlay), or, when `autoCloseSeconds` is set (headless runs), that long after it
-// opened. Work is timed on the engine's real time, so it runs while game time stands still.
+// opened (0: in the next frame). Work is timed on the engine's real time, so it runs while game
+// time stands still.
 //
 // Setup: auto& ads = world.addSystem<cf::AdMediationSdk>(world, settings); world.provide(&ads);
 // Notifications are cf::Signal members; subscribers hold the returned cf::Subscription.
@@ -53,11 +54,13 @@ struct ShownAd {
 };
 
 struct AdMediationSettings {
-  double startSeconds = 0.5;             ///< from initialize() to the initialised notification
-  double loadSeconds = 1.0;              ///< from a load request to loaded or load failed
-  double loadFailureRate = 0.2;          ///< share of loads that fail, 0 to 1
-  double displayFailureRate = 0;         ///< share of shows that fail to open, 0 to 1
-  double autoCloseSeconds = 0;           ///< > 0: a shown ad closes by itself after this long
+  double startSeconds = 0.5;      ///< from initialize() to the initialised notification
+  double loadSeconds = 1.0;       ///< from a load request to loaded or load failed
+  double loadFailureRate = 0.2;   ///< share of loads that fail, 0 to 1
+  double displayFailureRate = 0;  ///< share of shows that fail to open, 0 to 1
+  /// Set: a shown ad closes by itself this long after it opened, at the earliest in the next
+  /// frame. Unset: only the player closes it.
+  std::optional<double> autoCloseSeconds;
   double rewardedSeconds = 5;            ///< a rewarded video earns its reward once open this long
   double revenuePerImpression = 0.0125;  ///< paid for each shown ad, in US dollars
   std::uint64_t seed = 1;                ///< the stand-in's own random draws

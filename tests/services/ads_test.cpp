@@ -17,9 +17,12 @@ namespace {
 
 class Ads : public ServicesFixture {
  protected:
+  /// `headless`: full-screen ads close by themselves, as in a run without a window.
   void start(std::function<void(Vantora::PublisherSettings&)> adjust = {},
-             Vantora::AdLoadingOrder order = Vantora::AdLoadingOrder::Banner_Inter_Reward) {
+             Vantora::AdLoadingOrder order = Vantora::AdLoadingOrder::Banner_Inter_Reward,
+             bool headless = false) {
     makeWorld([&](Vantora::PublisherRuntimeOptions& o) {
+      o.headless = headless;
       o.settings.adLoadFailureRate = 0;
       if (adjust) adjust(o.settings);
     });
@@ -114,6 +117,30 @@ TEST_F(Ads, FailedLoadsRetryAfterDoublingDelaysAndASuccessStartsAgainAtTwo) {
   auto after = callTimes("load interstitial");
   ASSERT_EQ(after.size(), before + 1);
   EXPECT_NEAR(after.back() - after[before - 1], 3, 0.06);
+}
+
+TEST_F(Ads, AHeadlessFullScreenAdClosesByItselfAndAtZeroInTheNextFrame) {
+  struct Case {
+    const char* closeSeconds;
+    int framesOpen;  // frames of 0.05 s that begin with the ad on screen
+  };
+  const Case cases[] = {{"0", 1}, {"0.5", 10}, {"2", 40}};
+  for (const Case& c : cases) {
+    start(
+        [&](Vantora::PublisherSettings& s) {
+          ASSERT_EQ(s.set("headlessAdCloseSeconds", c.closeSeconds), "");
+        },
+        Vantora::AdLoadingOrder::Banner_Inter_Reward, true);
+    runFor(8);
+    ASSERT_TRUE(ads->IsInterstitialReady()) << c.closeSeconds;
+    ASSERT_TRUE(ads->ShowInterstitial("IS"));
+    int frames = 0;
+    while (sdk().shownAd() && frames < 1000) {
+      world->step(0.05f);
+      ++frames;
+    }
+    EXPECT_EQ(frames, c.framesOpen) << c.closeSeconds;
+  }
 }
 
 TEST_F(Ads, TheRetryDelayIsCapped) {
