@@ -2,6 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace cf {
 
 struct HttpClient::Job {
@@ -21,9 +24,30 @@ bool isWebUrl(const std::string& url) {
   return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
 }
 
+// Where the body goes: kept up to `limit` bytes. Past it the transfer stops, so a huge answer
+// costs neither memory nor the time to read it.
+struct BodySink {
+  std::string* body;
+  std::size_t limit;
+  bool cut = false;
+};
+
 size_t appendBody(char* data, size_t size, size_t count, void* out) {
-  static_cast<std::string*>(out)->append(data, size * count);
-  return size * count;
+  auto* sink = static_cast<BodySink*>(out);
+  std::size_t bytes = size * count;
+  std::size_t room = sink->limit - std::min(sink->limit, sink->body->size());
+  sink->body->append(data, std::min(bytes, room));
+  if (bytes <= room) return bytes;
+  sink->cut = true;
+  return 0;  // fewer bytes than given: the transfer stops
+}
+
+// The timeout in whole milliseconds, at least 1 (0 would mean no timeout at all) and at most a
+// day; a value that is not a number gets the default.
+long timeoutMilliseconds(double seconds) {
+  constexpr double kDay = 86'400'000;
+  if (!std::isfinite(seconds)) return 10'000;
+  return static_cast<long>(std::clamp(std::round(seconds * 1000), 1.0, kDay));
 }
 
 int abortWhenStopping(void* stopping, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -108,9 +132,10 @@ HttpResponse HttpClient::perform(const HttpRequest& request) {
   curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
   curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeoutSeconds * 1000));
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMilliseconds(request.timeoutSeconds));
+  BodySink sink{&response.body, request.maxBodyBytes};
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, abortWhenStopping);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &stopping_);
@@ -118,10 +143,13 @@ HttpResponse HttpClient::perform(const HttpRequest& request) {
   ++sent_;
   CURLcode result = curl_easy_perform(curl);
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.responseCode);
-  if (result != CURLE_OK) {
+  response.bodyCut = sink.cut;
+  // A body cut short was answered all the same: its status counts.
+  bool answered = result == CURLE_OK || (result == CURLE_WRITE_ERROR && sink.cut);
+  if (!answered) {
     response.networkError = true;
     response.errorText = errorBuffer[0] ? errorBuffer : curl_easy_strerror(result);
-  } else if (response.responseCode >= 400) {
+  } else if (response.responseCode < 200 || response.responseCode > 299) {
     response.httpError = true;
     response.errorText = "HTTP status " + std::to_string(response.responseCode);
   }

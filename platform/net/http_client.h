@@ -2,10 +2,12 @@
 // HTTP client: POST of URL-encoded forms. Requests run one after another on a worker thread;
 // each completion is handed to the main thread through the world's main-thread queue, so the
 // caller's handler runs inside the frame like every other callback. Only http and https URLs
-// are accepted; redirects are not followed.
+// are accepted; redirects are not followed, so only a 2xx answer is a success. An answer's body
+// is read up to a bound and the rest is left unread.
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -26,17 +28,19 @@ struct FormField {
 };
 
 struct HttpRequest {
-  std::string url;              ///< http:// or https:// only
-  std::vector<FormField> form;  ///< the body, application/x-www-form-urlencoded, UTF-8
-  double timeoutSeconds = 10;   ///< whole request, connection included
+  std::string url;                       ///< http:// or https:// only
+  std::vector<FormField> form;           ///< the body, application/x-www-form-urlencoded, UTF-8
+  double timeoutSeconds = 10;            ///< whole request, connection included; at least 1 ms
+  std::size_t maxBodyBytes = 64 * 1024;  ///< the answer's body is kept up to this, then not read
 };
 
 struct HttpResponse {
   bool networkError = false;  ///< no answer: refused, dropped, timed out, bad URL
-  bool httpError = false;     ///< answered with a status of 400 or more
+  bool httpError = false;     ///< answered with a status outside 200-299 (a redirect too)
   long responseCode = 0;      ///< the HTTP status; 0 without an answer
-  std::string body;
-  std::string errorText;  ///< what went wrong, for logs; empty on success
+  std::string body;           ///< at most the request's maxBodyBytes
+  bool bodyCut = false;       ///< the body was longer and the rest was not read
+  std::string errorText;      ///< what went wrong, for logs; empty on success
 };
 
 class HttpClient {

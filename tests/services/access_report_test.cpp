@@ -1,5 +1,6 @@
 // The daily access report against the real development collector on loopback.
 
+#include "canned_server.h"
 #include "collector.h"
 #include "platform/net/http_client.h"
 #include "platform/net/md5.h"
@@ -165,6 +166,27 @@ TEST_F(AccessReport, FailingServersAreRetriedAndNothingIsStored) {
   finish();
   ASSERT_EQ(collector.reports().size(), 1u);
   EXPECT_EQ(collector.reports()[0]["access_type"], "install");
+}
+
+TEST_F(AccessReport, ARedirectIsAFailureAndAHugeAnswerCostsOnlyItsStatus) {
+  {
+    // Redirects are not followed: the report never reached a collector.
+    CannedServer redirect("302 Found", "Location: http://127.0.0.1:1/client/access\r\n", 0);
+    run(redirect.url());
+    finish();
+    EXPECT_EQ(redirect.requests(), 2) << "retried as any failure";
+    EXPECT_EQ(logged("[ORVANE] ERROR: 302"), 1);
+    EXPECT_EQ(logged("[ORVANE] SUCCESSFUL"), 0);
+    EXPECT_FALSE(reported());
+  }
+  // A 2xx answer with a 50 MB body: delivered, and the body is not read on.
+  CannedServer huge("200 OK", "", 50u << 20);
+  run(huge.url());
+  finish();
+  EXPECT_EQ(huge.requests(), 1);
+  EXPECT_EQ(logged("[ORVANE] SUCCESSFUL: 200"), 1);
+  EXPECT_TRUE(reported());
+  EXPECT_LT(huge.bodyBytesSent(), (50u << 20) / 2);
 }
 
 TEST_F(AccessReport, AnEarlyUserIdReadAndTheSceneHookPostOnce) {

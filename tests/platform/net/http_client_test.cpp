@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "../../services/canned_server.h"
 #include "../../services/collector.h"
 #include "platform/core/world.h"
 #include "platform/net/http_client.h"
@@ -64,6 +65,76 @@ TEST_F(Http, AnErrorStatusIsAnHttpErrorWithItsCode) {
   EXPECT_FALSE(r.networkError);
   EXPECT_TRUE(r.httpError);
   EXPECT_EQ(r.responseCode, 500);
+}
+
+TEST_F(Http, OnlyATwoHundredAnswerIsASuccess) {
+  struct Case {
+    const char* status;
+    const char* headers;
+    bool success;
+  };
+  const Case cases[] = {
+      {"200 OK", "", true},
+      {"204 No Content", "", true},
+      {"299 Unusual", "", true},
+      // Redirects are not followed, so the form never reached its collector.
+      {"301 Moved Permanently", "Location: http://127.0.0.1:1/elsewhere\r\n", false},
+      {"302 Found", "Location: http://127.0.0.1:1/elsewhere\r\n", false},
+      {"304 Not Modified", "", false},
+      {"399 Unusual", "", false},
+      {"404 Not Found", "", false},
+      {"503 Service Unavailable", "", false},
+  };
+  for (const Case& c : cases) {
+    CannedServer server(c.status, c.headers, 0);
+    auto r = post(server.url(), {{"cc", "US"}});
+    EXPECT_FALSE(r.networkError) << c.status;
+    EXPECT_EQ(r.httpError, !c.success) << c.status;
+    EXPECT_EQ(r.responseCode, std::stol(c.status)) << c.status;
+    EXPECT_EQ(server.requests(), 1) << c.status << ": no redirect followed";
+  }
+}
+
+TEST_F(Http, AHugeBodyIsReadOnlyUpToItsBound) {
+  constexpr std::size_t kFiftyMegabytes = 50u << 20;
+  struct Case {
+    const char* status;
+    bool success;
+  };
+  for (const Case& c : {Case{"200 OK", true}, Case{"302 Found", false}}) {
+    CannedServer server(c.status, "", kFiftyMegabytes);
+    cf::HttpRequest request{server.url(), {{"cc", "US"}}, 10};
+    request.maxBodyBytes = 4096;
+    std::optional<cf::HttpResponse> answer;
+    auto token = client.postForm(request, [&](const cf::HttpResponse& r) { answer = r; });
+    for (int i = 0; i < 5000 && !answer; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      world.step(0.016f);
+    }
+    ASSERT_TRUE(answer) << c.status;
+    EXPECT_EQ(answer->body.size(), 4096u) << c.status;
+    EXPECT_TRUE(answer->bodyCut) << c.status;
+    EXPECT_FALSE(answer->networkError) << c.status << ": the status line was answered";
+    EXPECT_EQ(answer->httpError, !c.success) << c.status;
+    // The rest was never read: at most what the loopback's socket buffers hold was sent.
+    EXPECT_LT(server.bodyBytesSent(), kFiftyMegabytes / 2) << c.status;
+  }
+  // A body within the bound (64 KiB unless told) is kept whole.
+  CannedServer small("200 OK", "", 4096);
+  auto r = post(small.url(), {{"cc", "US"}});
+  EXPECT_EQ(r.body.size(), 4096u);
+  EXPECT_FALSE(r.bodyCut);
+}
+
+TEST_F(Http, TimeoutsBelowAMillisecondStillEnd) {
+  // Rounded down to 0 ms they would mean no timeout at all in the HTTP library.
+  Collector hang("hang");
+  for (double timeout : {0.0004, 0.0}) {
+    auto start = std::chrono::steady_clock::now();
+    auto r = post(hang.url(), {{"cc", "US"}}, timeout);
+    EXPECT_TRUE(r.networkError) << timeout;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << timeout;
+  }
 }
 
 TEST_F(Http, NoAnswerADroppedConnectionAndARefusalAreNetworkErrors) {
