@@ -35,7 +35,9 @@ cf::CalendarTicks Retention::GetToday(int hour) const {
 }
 
 std::string Retention::encodeStamp(cf::CalendarTicks local) const {
-  cf::CalendarTicks utc = local - clock_.utcOffsetSeconds(local) * cf::kTicksPerSecond;
+  // The offset in force at that local time, which on the day clocks change differs from the
+  // offset at the UTC instant that happens to have the same count.
+  cf::CalendarTicks utc = clock_.fromLocal(local);
   auto bits = kLocalKind | (static_cast<std::uint64_t>(utc) & kTicksMask);
   return std::to_string(static_cast<std::int64_t>(bits));
 }

@@ -1,5 +1,6 @@
 #include "platform/sdk/wall_clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -60,6 +61,22 @@ std::string dateText(CalendarTicks ticks) {
   char text[16];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", c.year, c.month, c.day);
   return text;
+}
+
+CalendarTicks WallClock::fromLocal(CalendarTicks local) const {
+  // The offset in force is the one at the UTC instant itself, which is not known yet: try the
+  // offsets in force a day either side (a zone changes its offset at most once in that span)
+  // and keep those that map back onto this local time.
+  const std::int64_t before = utcOffsetSeconds(local - kTicksPerDay);
+  const std::int64_t after = utcOffsetSeconds(local + kTicksPerDay);
+  auto fits = [&](std::int64_t offset) {
+    return utcOffsetSeconds(local - offset * kTicksPerSecond) == offset;
+  };
+  // Of two that fit, the larger offset gives the earlier instant.
+  std::int64_t first = std::max(before, after), second = std::min(before, after);
+  if (fits(first)) return local - first * kTicksPerSecond;
+  if (fits(second)) return local - second * kTicksPerSecond;
+  return local - before * kTicksPerSecond;  // skipped by the clocks
 }
 
 CalendarTicks SystemClock::utcNow() const {

@@ -36,6 +36,10 @@ class WallClock {
   CalendarTicks toLocal(CalendarTicks utc) const {
     return utc + utcOffsetSeconds(utc) * kTicksPerSecond;
   }
+  /// The UTC instant of a local time. A local time the clocks skip (spring forward) is read with
+  /// the offset before the change, so it lands that far after the change, on the same date; one
+  /// that happens twice (fall back) is its earlier instant.
+  CalendarTicks fromLocal(CalendarTicks local) const;
   /// Whole seconds since 1970-01-01 UTC.
   std::int64_t unixSeconds() const { return (utcNow() - kUnixEpochTicks) / kTicksPerSecond; }
 };
