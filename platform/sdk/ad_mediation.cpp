@@ -24,7 +24,10 @@ RealTimeScheduler& AdMediationSdk::scheduler() {
 }
 
 void AdMediationSdk::record(std::string what) {
+  // A long run makes calls for ever: only the recent ones are kept.
+  if (calls_.size() == kKeptCalls) calls_.pop_front();
   calls_.push_back({now(), std::move(what)});
+  ++callsMade_;
 }
 
 bool AdMediationSdk::draw(double rate) {

@@ -10,7 +10,9 @@
 // Setup: auto& ads = world.addSystem<cf::AdMediationSdk>(world, settings); world.provide(&ads);
 // Notifications are cf::Signal members; subscribers hold the returned cf::Subscription.
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <random>
 #include <string>
@@ -119,13 +121,17 @@ class AdMediationSdk : public WorldSystem {
   Signal<Unit, const AdInfo&> rewardedRevenuePaid;
   Signal<Unit, const AdInfo&> bannerRevenuePaid;
 
-  /// Every call the game made, oldest first ("initialize", "load interstitial <unit>", ...),
-  /// with the real time it was made; for tests and the developer panel.
+  /// A call the game made ("initialize", "load interstitial <unit>", ...) with the real time it
+  /// was made; for tests and the developer panel.
   struct Call {
     double at;
     std::string what;
   };
-  const std::vector<Call>& calls() const { return calls_; }
+  static constexpr std::size_t kKeptCalls = 256;
+  /// The last kKeptCalls calls, oldest first.
+  const std::deque<Call>& calls() const { return calls_; }
+  /// Every call made in this run, kept or not.
+  std::size_t callsMade() const { return callsMade_; }
   const std::string& sdkKey() const { return sdkKey_; }
   const std::string& userId() const { return userId_; }
   bool userConsent() const { return consent_; }
@@ -167,7 +173,8 @@ class AdMediationSdk : public WorldSystem {
   std::vector<std::pair<std::string, UnitState>> rewardeds_;
   std::optional<ShownAd> shown_;
   bool rewardPaid_ = false;
-  std::vector<Call> calls_;
+  std::deque<Call> calls_;
+  std::size_t callsMade_ = 0;
   int nextNetwork_ = 0;
 };
 

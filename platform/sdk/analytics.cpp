@@ -61,7 +61,10 @@ void AnalyticsSdk::setUserId(std::string id) {
 }
 
 void AnalyticsSdk::logEvent(const std::string& name, std::vector<AnalyticsParameter> parameters) {
+  // A long run logs events for ever: memory keeps only the recent ones.
+  if (events_.size() == kKeptEvents) events_.pop_front();
   events_.push_back({name, std::move(parameters)});
+  ++eventsLogged_;
   writeLine(events_.back());
 }
 

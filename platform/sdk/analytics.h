@@ -8,6 +8,8 @@
 //
 // Setup: world.emplaceService<cf::AnalyticsSdk>(settings).
 
+#include <cstddef>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -77,8 +79,13 @@ class AnalyticsSdk {
   void setUserId(std::string id);
   void logEvent(const std::string& name, std::vector<AnalyticsParameter> parameters = {});
 
-  /// Every event logged in this run, oldest first.
-  const std::vector<AnalyticsEvent>& events() const { return events_; }
+  /// The events kept in memory: the most recent ones of this run, oldest first.
+  static constexpr std::size_t kKeptEvents = 256;
+
+  /// The last kKeptEvents events logged in this run, oldest first (the log file has them all).
+  const std::deque<AnalyticsEvent>& events() const { return events_; }
+  /// Every event logged in this run, kept or not.
+  std::size_t eventsLogged() const { return eventsLogged_; }
   const std::string& userId() const { return userId_; }
 
  private:
@@ -88,7 +95,8 @@ class AnalyticsSdk {
   const WallClock* clock_;
   std::thread checker_;
   std::string userId_;
-  std::vector<AnalyticsEvent> events_;
+  std::deque<AnalyticsEvent> events_;
+  std::size_t eventsLogged_ = 0;
   OutputFileStream log_;
   bool logOpened_ = false;
 };

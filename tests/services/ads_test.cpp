@@ -143,6 +143,19 @@ TEST_F(Ads, AHeadlessFullScreenAdClosesByItselfAndAtZeroInTheNextFrame) {
   }
 }
 
+TEST_F(Ads, TheStandInKeepsOnlyItsRecentCalls) {
+  start();
+  std::size_t before = sdk().callsMade();
+  const std::size_t made = 2 * cf::AdMediationSdk::kKeptCalls + 3;
+  for (std::size_t i = 0; i < made; ++i)
+    sdk().hideBanner("banner-" + std::to_string(i));
+  EXPECT_EQ(sdk().callsMade(), before + made);
+  ASSERT_EQ(sdk().calls().size(), cf::AdMediationSdk::kKeptCalls);
+  EXPECT_EQ(sdk().calls().front().what,
+            "hide banner banner-" + std::to_string(made - cf::AdMediationSdk::kKeptCalls));
+  EXPECT_EQ(sdk().calls().back().what, "hide banner banner-" + std::to_string(made - 1));
+}
+
 TEST_F(Ads, TheRetryDelayIsCapped) {
   const std::pair<int, double> cases[] = {{1, 2},  {2, 4},   {5, 32},   {6, 64},
                                           {7, 64}, {40, 64}, {5000, 64}};

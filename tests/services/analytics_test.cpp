@@ -2,6 +2,8 @@
 // with the retention day, the revenue events and the local analytics log.
 
 #include <fstream>
+#include <string>
+#include <variant>
 
 #include <nlohmann/json.hpp>
 
@@ -169,6 +171,21 @@ TEST_F(Analytics, ADuplicateRemovesItsObjectWithAWarning) {
   world->step(0.05f);
   EXPECT_EQ(world->find("Second Services"), nullptr);
   EXPECT_EQ(world->service<Vantora::EventsManager>(), events);
+}
+
+TEST(AnalyticsMemory, OnlyTheRecentEventsAreKeptAndAllAreCounted) {
+  cf::AnalyticsSdk sdk;  // no log file: memory is all there is
+  const std::size_t logged = 3 * cf::AnalyticsSdk::kKeptEvents + 7;
+  for (std::size_t i = 0; i < logged; ++i)
+    sdk.logEvent("Try", {{"Stage", "Stage " + std::to_string(i)}});
+  EXPECT_EQ(sdk.eventsLogged(), logged);
+  ASSERT_EQ(sdk.events().size(), cf::AnalyticsSdk::kKeptEvents);
+  auto stage = [](const cf::AnalyticsEvent& e) {
+    return std::get<std::string>(e.parameters[0].value);
+  };
+  EXPECT_EQ(stage(sdk.events().front()),
+            "Stage " + std::to_string(logged - cf::AnalyticsSdk::kKeptEvents));
+  EXPECT_EQ(stage(sdk.events().back()), "Stage " + std::to_string(logged - 1));
 }
 
 }  // namespace
