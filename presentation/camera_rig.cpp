@@ -19,9 +19,18 @@ void CameraRig::OnCreate() {
   // A new set in the launch cup, the first at the cup's start: the view turns to its first ball.
   cupFilled_ = stageRunOf(world()).cupFilled.subscribe(
       [this](cf::SceneObject* lead) { setFollowBody(lead); });
-  relayFilled_ = stageRunOf(world()).relayFilled.subscribe(
-      [this](cf::SceneObject* cup) { setFollowBody(cup); });
-  relaySpraying_ = stageRunOf(world()).relaySpraying.subscribe([this] { nextCupCameraDelay(); });
+  // The cup sinks for about half a second before the player may take it: a quick blend has it
+  // in view by then.
+  relayFilled_ = stageRunOf(world()).relayFilled.subscribe([this](cf::SceneObject* cup) {
+    heldCup = cup;
+    setBlend(kNextCupBlend);
+    setFollowBody(cup);
+    startRoutine(nextBlendDelay(), "nextBlendDelay");
+  });
+  relaySpraying_ = stageRunOf(world()).relaySpraying.subscribe([this] {
+    heldCup = nullptr;
+    nextCupCameraDelay();
+  });
 }
 
 void CameraRig::OnStart() {
@@ -29,6 +38,9 @@ void CameraRig::OnStart() {
 }
 
 void CameraRig::setFollowBody(cf::SceneObject* target) {
+  // The player is about to drag the cup: it stays wholly in view.
+  if (heldCup && !heldCup->activeInHierarchy()) heldCup = nullptr;
+  if (heldCup && target != heldCup) return;
   if (nextCup) {
     nextCup = false;
     startRoutine(nextBlendDelay(), "nextBlendDelay");
@@ -61,6 +73,7 @@ void CameraRig::resetCameras() {
   // A goal camera's wait still running from the last attempt would park the cameras away
   // from the new stage's first ball.
   stopRoutine("goalCameraDelay");
+  heldCup = nullptr;
   activate(cams[2], false);
   setBlend(0);
   startRoutine(cutDelay(), "cutDelay");

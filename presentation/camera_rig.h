@@ -6,8 +6,9 @@
 // target is a blend from one to the other; camera 2 watches the goal and, by its higher
 // priority, is live whenever it is active. The brain's default blend time is the lever: a cut
 // after a reset, a quicker blend for the hand-over after a relay cup pours, 1.5 s otherwise.
-// A full relay cup takes the view while the player drags and tips it; its spray makes the next
-// hand-over, back to the falling balls, a quick one.
+// A full relay cup takes the view and keeps it while the player drags and tips it: a ball that
+// missed the cup and crosses a camera trigger meanwhile leaves the view on the cup. Its spray
+// makes the next hand-over, back to the falling balls, a quick one.
 
 #include <array>
 
@@ -33,6 +34,7 @@ class CameraRig : public cf::ComponentOf<CameraRig> {
   cf::Wait goalWait{2.0f};                   // goal camera live until the follow cameras park
   std::array<cf::Vec3, 2> camStartPos{};     // where the follow cameras park
   bool nextCup = false;                      // the next change of target follows a pour
+  cf::SceneObject* heldCup = nullptr;        // a full relay cup not yet pouring: keeps the view
 
   /// Seconds of the usual blend between follow cameras.
   static constexpr float kFollowBlend = 1.5f;
@@ -42,7 +44,8 @@ class CameraRig : public cf::ComponentOf<CameraRig> {
   void OnCreate() override;
   void OnStart() override;
 
-  /// Hands the view to `target` through the follow camera that is not active now.
+  /// Hands the view to `target` through the follow camera that is not active now; while a full
+  /// relay cup waits to be poured, only to that cup.
   void setFollowBody(cf::SceneObject* target);
   /// The target of the active follow camera (camera 0 if active, else camera 1).
   cf::SceneObject* followBody() const;

@@ -34,8 +34,12 @@ cf::SceneObject* lowestBall(const BallPool& pool, cf::SceneObject& parent) {
 
 void LeadBallFollow::OnCreate() {
   StageRun& run = stageRunOf(world());
-  relaySprayed_ = run.relaySprayed.subscribe([this](cf::SceneObject* cup) { sprayedCup_ = cup; });
-  restarted_ = run.restarted.subscribe([this] { sprayedCup_ = nullptr; });
+  relayFilled_ = run.relayFilled.subscribe([this](cf::SceneObject* cup) { filledCup_ = cup; });
+  relaySpraying_ = run.relaySpraying.subscribe([this] { sprayedCup_ = filledCup_; });
+  restarted_ = run.restarted.subscribe([this] {
+    filledCup_ = nullptr;
+    sprayedCup_ = nullptr;
+  });
 }
 
 void LeadBallFollow::OnUpdate() {
@@ -48,7 +52,7 @@ void LeadBallFollow::OnUpdate() {
     if (cam && cam->isActive()) live = cam;
   }
   if (!live || !live->follow) return;
-  // A relay cup that has sprayed its balls and still has the view gives it back to them.
+  // A relay cup that sprays its balls and still has the view gives it back to them.
   if (live->follow == sprayedCup_) {
     cf::SceneObject* lowest = lowestBall(*pool, *balls);
     if (lowest && lowest->position().y < sprayedCup_->position().y - giveBackDrop) {

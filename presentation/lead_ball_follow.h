@@ -4,8 +4,9 @@
 // triggers and the launch cup still choose the camera and its blend; this only moves the live
 // follow camera's target down to a ball that has overtaken it. A relay cup keeps the view while
 // it is full, held, tipped and spraying; the trigger of the section under it hands the view back
-// to the sprayed balls. Should that trigger have fired already (a ball that missed the cup),
-// a sprayed ball falling a section's pitch below the cup takes the view back, with a blend.
+// to the sprayed balls. Should that trigger have fired already (a ball that missed the cup while
+// the cup kept the view), a ball falling a section's pitch below the cup takes the view back
+// from the moment the spray starts, with a blend.
 //
 // Sits on the camera director's object.
 
@@ -27,8 +28,10 @@ class LeadBallFollow : public cf::ComponentOf<LeadBallFollow> {
   void OnUpdate() override;
 
  private:
-  cf::SceneObject* sprayedCup_ = nullptr;  // a relay cup that sprayed its balls this attempt
-  cf::FreshOnCopy<cf::Subscription> relaySprayed_;
+  cf::SceneObject* filledCup_ = nullptr;   // the last relay cup that became full this attempt
+  cf::SceneObject* sprayedCup_ = nullptr;  // a relay cup that sprays or sprayed its balls
+  cf::FreshOnCopy<cf::Subscription> relayFilled_;
+  cf::FreshOnCopy<cf::Subscription> relaySpraying_;
   cf::FreshOnCopy<cf::Subscription> restarted_;
 };
 

@@ -32,6 +32,8 @@
 #include "presentation/camera_trigger.h"
 #include "presentation/lead_ball_follow.h"
 #include "presentation/row_view_watch.h"
+#include "presentation/screen_place_watch.h"
+#include "presentation/view_framing.h"
 #include "registry/game_parts.h"
 #include "registry/reward_components.h"
 #include "services/ads_manager.h"
@@ -356,6 +358,36 @@ void registerGame(cf::ComponentRegistry& r) {
       .validate([](RowViewWatch& w, LoadContext& ctx) {
         require(w.pool, "pool", ctx);
         require(w.layout, "layout", ctx);
+        requireDirectorBeside(w, ctx);
+      });
+  r.add<ViewFraming>("ViewFraming")
+      .field("targetHeight", &ViewFraming::targetHeight)
+      .field("landscapeHeight", &ViewFraming::landscapeHeight)
+      .field("cupHeight", &ViewFraming::cupHeight)
+      .field("portraitSpan", &ViewFraming::portraitSpan)
+      .field("landscapeSpan", &ViewFraming::landscapeSpan)
+      .field("ballPlaneDistance", &ViewFraming::ballPlaneDistance)
+      .validate([](ViewFraming& f, LoadContext& ctx) {
+        requireDirectorBeside(f, ctx);
+        auto check = [&ctx](bool ok, const char* field, const char* what) {
+          if (ok) return;
+          ctx.field = field;
+          ctx.fail(what);
+        };
+        const char* share = "a share of the screen's height, between 0 and 1";
+        const char* length = "a length in world units, above 0";
+        check(f.targetHeight > 0 && f.targetHeight < 1, "targetHeight", share);
+        check(f.landscapeHeight > 0 && f.landscapeHeight < 1, "landscapeHeight", share);
+        check(f.cupHeight > 0 && f.cupHeight < 1, "cupHeight", share);
+        check(f.portraitSpan > 0, "portraitSpan", length);
+        check(f.landscapeSpan > 0, "landscapeSpan", length);
+        check(f.ballPlaneDistance > 0, "ballPlaneDistance", length);
+      });
+  r.add<ScreenPlaceWatch>("ScreenPlaceWatch")
+      .field("pool", &ScreenPlaceWatch::pool)
+      .field("everyFrames", &ScreenPlaceWatch::everyFrames)
+      .validate([](ScreenPlaceWatch& w, LoadContext& ctx) {
+        require(w.pool, "pool", ctx);
         requireDirectorBeside(w, ctx);
       });
   r.add<CameraRig>("CameraRig")

@@ -468,17 +468,19 @@ def colour_hint():
             "components": [{"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1],
                             "sizeDelta": [0, 0]}, image("#00000050", catchesPointer=True)],
             "children": [
+                # The camera holds the stopped balls at some 0.58 to 0.70 of the screen's height:
+                # the hand taps beside them, the words stand just under the lowest.
                 {"name": "Hand", "rotation": [0, 0, 15], "components": [
-                    rect([0.5, 0.5], [0, 325], [90, 90]), image("#4C5BFF", "ui/hand"),
+                    rect([0.5, 0.5], [150, 130], [90, 90]), image("#4C5BFF", "ui/hand"),
                     {"type": "LoopingAnimation", "myType": "TutorialHand", "duration": 0.5,
                      "ease": "inOutQuad"}]},
                 {"name": "Text", "components": [
-                    rect([0.5, 0.5], [0, 235], [460, 70]), text("TAP TO CHANGE COLOUR", 36),
+                    rect([0.5, 0.5], [0, 0], [460, 70]), text("TAP TO CHANGE COLOUR", 36),
                     {"type": "LoopingAnimation", "myType": "TutorialText", "duration": 0.4,
                      "ease": "outSine"}]},
                 # Where the fingertip taps; last, as the hand and the text keep their places.
                 {"name": "Tap Ring", "components": [
-                    rect([0.5, 0.5], [-8, 352], [84, 84]), image("#FFFFFF", "ui/tap-ring")]},
+                    rect([0.5, 0.5], [142, 157], [84, 84]), image("#FFFFFF", "ui/tap-ring")]},
             ]}
 
 
@@ -626,7 +628,9 @@ def camera_rig():
                         "cams": ["Camera Director/Follow Cam 1", "Camera Director/Follow Cam 2",
                                  "Camera Director/Goal Cam"]},
                        {"type": "LeadBallFollow", "pool": "Ball Pool"},
-                       {"type": "RowViewWatch", "pool": "Ball Pool", "layout": "Course"}],
+                       {"type": "RowViewWatch", "pool": "Ball Pool", "layout": "Course"},
+                       {"type": "ViewFraming"},
+                       {"type": "ScreenPlaceWatch", "pool": "Ball Pool"}],
         "children": [
             {"name": "Main Camera", "position": CAMERA_START,
              # The theme's colours (top and bottom of the background gradient); the lens shift
@@ -639,8 +643,9 @@ def camera_rig():
             follow_cam("Follow Cam 2", False),
             {"name": "Goal Cam", "active": False, "position": [0, -94, -31.5],
              "rotation": [10, 0, 0],
-             "components": [{"type": "VirtualCamera", "priority": 20, "verticalFov": 60,
-                             "follow": "Goal Holder/Goal Cup", "followOffset": [0, -4, -36],
+             # High enough that the balls falling into the cup show below the HUD's band.
+             "components": [{"type": "VirtualCamera", "priority": 20, "verticalFov": 64,
+                             "follow": "Goal Holder/Goal Cup", "followOffset": [0, -1, -36],
                              "followAxes": [0, 1, 1], "followDamping": [0, 0.3, 0]}]},
         ],
     }

@@ -90,6 +90,17 @@ Problem readSeconds(const std::string& text, double& out) {
   return {};
 }
 
+// "540x960": a screen of 64 to 8192 pixels each way.
+Problem readScreen(const std::string& text, cf::Vec2& out) {
+  const std::size_t x = text.find('x');
+  int width = 0, height = 0;
+  if (x == std::string::npos || readCount(text.substr(0, x), 64, 8192, width) ||
+      readCount(text.substr(x + 1), 64, 8192, height))
+    return "not a size WIDTHxHEIGHT of 64 to 8192 pixels each";
+  out = {static_cast<float>(width), static_cast<float>(height)};
+  return {};
+}
+
 Problem readPath(const std::string& text, std::string& out) {
   if (text.empty()) return "an empty path";
   out = text;
@@ -147,6 +158,10 @@ std::vector<ValueOption> valueOptions() {
        [](Options& o, const std::string& v) { return readPath(v, o.script); }},
       {"--trace FILE", "one JSON object per line for each event of the run",
        [](Options& o, const std::string& v) { return readPath(v, o.session.tracePath); }},
+      {"--screen WxH",
+       "headless: the screen's size in pixels (default 540x960), which the\n"
+       "camera frames the course for",
+       [](Options& o, const std::string& v) { return readScreen(v, o.session.screen); }},
       {"--max-seconds S", "stop after S seconds of real time (a safety stop), at most 10000000",
        [](Options& o, const std::string& v) { return readSeconds(v, o.maxSeconds); }},
       {"--physics NAME", "the physics solver: ball (default) or ode; else $CUPFALL_PHYSICS",

@@ -5,6 +5,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
+#include "platform/render/camera.h"
 
 namespace cf {
 
@@ -125,6 +126,8 @@ void CameraBrain::update(const std::vector<VirtualCamera*>& cameras, float dt) {
   SceneObject& o = object();
   if (!(o.position() == pose_.position)) o.setPosition(pose_.position);
   if (!(o.rotation() == pose_.rotation)) o.setRotation(pose_.rotation);
+  // The picture is drawn with the lens the brain shows, not the one the scene gave the camera.
+  if (auto* camera = o.getComponent<Camera>()) camera->fieldOfView = pose_.verticalFov;
 }
 
 // ---------------------------------------------------------------- CameraSystem

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -29,6 +30,8 @@ class Trace {
   Trace(const World& world, std::ostream* out, bool keepLines = false);
 
   void event(std::string_view kind, std::initializer_list<TraceField> fields = {});
+  /// The same with fields gathered at run time (their keys must outlive the call).
+  void event(std::string_view kind, std::span<const TraceField> fields);
   const std::vector<std::string>& lines() const { return lines_; }
 
  private:
@@ -39,7 +42,9 @@ class Trace {
 };
 
 /// Writes an event to the world's trace, if it has one.
-void trace(const World& world, std::string_view kind, std::initializer_list<TraceField> fields = {});
+void trace(const World& world, std::string_view kind,
+           std::initializer_list<TraceField> fields = {});
+void trace(const World& world, std::string_view kind, std::span<const TraceField> fields);
 
 /// `text` as a JSON string literal.
 std::string jsonQuote(std::string_view text);

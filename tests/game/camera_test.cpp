@@ -7,6 +7,8 @@
 #include "platform/physics/rigid_body.h"
 #include "presentation/camera_rig.h"
 #include "presentation/camera_trigger.h"
+#include "presentation/screen_place_watch.h"
+#include "presentation/view_framing.h"
 #include "tests/game/game_fixture.h"
 
 namespace cupfall::testing {
@@ -273,6 +275,60 @@ TEST_F(Camera, OfBallsFallingLevelTheCameraTakesTheOneFirstAmongTheCupsBalls) {
   frames(2);
   ASSERT_EQ(a->position().y, b->position().y) << "the two balls fall level";
   EXPECT_EQ(director().followBody(), expected);
+}
+
+// While a full relay cup waits to be poured the view stays on it, whichever ball crosses a
+// trigger meanwhile (one that missed the cup); once it pours, the triggers hand the view on.
+TEST_F(Camera, AFullRelayCupKeepsTheViewUntilItPours) {
+  start(1);
+  seconds(1.2);
+  cf::SceneObject& cup = world().create("Full Cup");
+  cup.setPosition({0, -20, -1.5f});
+  stageRunOf(world()).relayFilled.raise(&cup);
+  frames(1);
+  ASSERT_EQ(director().followBody(), &cup);
+  EXPECT_FLOAT_EQ(brain().blendDuration(), CameraRig::kNextCupBlend) << "in view as it sinks";
+  handOver(0);
+  EXPECT_EQ(director().followBody(), &cup) << "a ball that missed the cup";
+  EXPECT_FALSE(open(trigger(0))) << "the trigger still fired once";
+  stageRunOf(world()).relaySpraying.raise();
+  handOver(1);
+  ASSERT_NE(director().followBody(), &cup);
+  EXPECT_TRUE(director().followBody()->hasTag("Ball"));
+}
+
+// On every screen shape the followed target stands at its share of the screen's height under
+// the HUD's band, and a wide screen shows less course in height than a tall one.
+TEST_F(Camera, TheFollowedTargetStandsUnderTheHudOnEveryScreenShape) {
+  struct Case {
+    cf::Vec2 screen;
+    float height;  // the target's wanted share of the screen's height
+  };
+  const ViewFraming defaults;
+  const Case cases[] = {{{540, 960}, defaults.targetHeight},
+                        {{360, 640}, defaults.targetHeight},
+                        {{960, 540}, defaults.landscapeHeight},
+                        {{1920, 600}, defaults.landscapeHeight}};
+  float tallFov = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(int(c.screen.x)) + "x" + std::to_string(int(c.screen.y)));
+    configure = [&](SessionOptions& o) { o.screen = c.screen; };
+    start(1);
+    seconds(1.2);  // the launch cup's first ball has the view, with the cut after the reset
+    cf::SceneObject* target = director().followBody();
+    ASSERT_NE(target, nullptr);
+    auto at = screenShare(director(), target->position(), c.screen);
+    ASSERT_TRUE(at.has_value());
+    EXPECT_NEAR(at->y, c.height, 0.01f);
+    EXPECT_NEAR(at->x, 0.5f, 0.05f);
+    ScreenBox cup = screenBoxOf(director(), *parts().pool->ballParent, c.screen);
+    EXPECT_GE(cup.bottom, 0);
+    EXPECT_LT(cup.top, 1 - 170.0f / 960) << "the launch cup under the HUD's band";
+    if (c.screen.x < c.screen.y) tallFov = brain().verticalFov();
+    if (c.screen.x > c.screen.y) {
+      EXPECT_LT(brain().verticalFov(), tallFov);
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
+#include "platform/render/camera.h"
 
 namespace cf {
 namespace {
@@ -148,6 +149,23 @@ TEST_F(CameraRig, FieldOfViewAndRotationBlendToo) {
   EXPECT_NEAR(angleBetween(brain->object().rotation(), Quat{}), 45, 0.1f);
   steps(30);
   EXPECT_FLOAT_EQ(brain->verticalFov(), 40);
+}
+
+TEST_F(CameraRig, TheRenderCameraDrawsWithTheLensTheBrainShows) {
+  // The scene's own lens on the real camera is overridden: what is drawn is what the brain
+  // blends, also halfway through a blend.
+  Camera& camera = brain->object().addComponent<Camera>();
+  camera.fieldOfView = 60;
+  follow0->verticalFov = 80;
+  follow1->verticalFov = 40;
+  world.step(kFrame);
+  EXPECT_FLOAT_EQ(camera.fieldOfView, 80);
+  brain->defaultBlend = 1;
+  switchTo(*follow1, *follow0);
+  steps(31);
+  EXPECT_NEAR(camera.fieldOfView, 60, 1e-2f);
+  steps(30);
+  EXPECT_FLOAT_EQ(camera.fieldOfView, 40);
 }
 
 // --- following ------------------------------------------------------------------------------
