@@ -1,5 +1,6 @@
 #include "course/count_wall.h"
 
+#include <algorithm>
 #include <string>
 
 #include "model/game_layers.h"
@@ -25,7 +26,7 @@ bool isBall(const cf::Collider& other) {
 
 void CountWall::OnCreate() {
   animator_ = object().getComponent<cf::Animator>();
-  label_ = object().getComponentInChildren<cf::TextLabel>(true);
+  object().getComponentsInChildren<cf::TextLabel>(labels_, true);
   std::vector<CountWallPiece*> marked;
   object().getComponentsInChildren<CountWallPiece>(marked, true);
   for (CountWallPiece* mark : marked) {
@@ -60,7 +61,7 @@ void CountWall::countWallSetting() {
   setWeight(0);
   if (!isFixed) targetWeight = drawTarget();
   weightStep = static_cast<float>(100 / targetWeight) * 0.01f;
-  if (label_) label_->text = std::to_string(targetWeight);
+  showBallsNeeded();
   for (Piece& piece : pieces_) {
     if (piece.body) piece.body->setKinematic(true);
     if (piece.collider) piece.collider->setEnabled(true);
@@ -89,6 +90,7 @@ void CountWall::OnTriggerEnter(cf::Collider& other) {
     startRoutine(failCheckLoop(), "failCheckLoop");
   }
   ++currentWeight;
+  showBallsNeeded();
   setWeight(weight() + weightStep);
   if (!isCrash && currentWeight == targetWeight) {
     isCrash = true;
@@ -99,7 +101,14 @@ void CountWall::OnTriggerEnter(cf::Collider& other) {
 void CountWall::OnTriggerExit(cf::Collider& other) {
   if (!isBall(other) || isCrash) return;
   --currentWeight;
+  showBallsNeeded();
   setWeight(weight() - weightStep);
+}
+
+void CountWall::showBallsNeeded() {
+  const std::string needed = std::to_string(std::max(0, targetWeight - currentWeight));
+  for (cf::TextLabel* label : labels_)
+    label->text = needed;
 }
 
 cf::Routine CountWall::failCheckLoop() {
@@ -153,6 +162,7 @@ void CountWall::resetWall() {
   stopAllRoutines();
   stopShrinking();
   currentWeight = 0;
+  showBallsNeeded();
   setWeight(0);
   showCrashEffects(false);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A count wall: a floor of pieces across the course that holds the falling balls until enough
-// of them lie on it. Its label shows the number it needs; every ball on it adds weight, which
+// of them lie on it. Its labels (the number and its shadow) show how many more balls it needs,
+// counting down as they land and up again as they roll off; every ball on it adds weight, which
 // the animator shows as the wall sagging ("Weight"); when the weight reaches the target the
 // pieces are blown apart, shrink away and vanish, and the balls fall on. When the balls on the
 // standing wall account for every ball in play, the wall says so (`holdsEveryBall`): the
@@ -96,6 +97,7 @@ class CountWall : public cf::ComponentOf<CountWall> {
   };
 
   int drawTarget();
+  void showBallsNeeded();
   void setWeight(float value);
   void showCrashEffects(bool shown);
   void stopShrinking();
@@ -103,7 +105,7 @@ class CountWall : public cf::ComponentOf<CountWall> {
   void listenForReset();
 
   cf::Animator* animator_ = nullptr;        // on the wall object, found when created
-  cf::TextLabel* label_ = nullptr;          // the one label below the wall, found when created
+  std::vector<cf::TextLabel*> labels_;      // the labels below the wall, found when created
   std::vector<Piece> pieces_;               // found when created, in tree order
   std::deque<cf::SceneObject*> shrinking_;  // pieces to switch off as their shrinking ends
   std::vector<cf::Tween> shrinkTweens_;

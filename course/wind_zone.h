@@ -1,6 +1,10 @@
 #pragma once
 // A wind zone: a trigger volume that pushes every body inside it sideways towards the course's
-// centre line (x = 0) with a steady force, each physics step. Its blades turn while it blows.
+// centre line (x = 0) with a steady force, each physics step. Its blades turn while it blows,
+// and streaks of air (the children of its "Body" named "Air ...") run across it from the outer
+// side towards the centre line, one after another, so that the player sees where it pushes.
+
+#include <vector>
 
 #include "platform/core/component.h"
 #include "platform/core/math.h"
@@ -17,7 +21,10 @@ class WindZone : public cf::ComponentOf<WindZone> {
   /// Half a turn of the blades each loop, 360 degrees a second.
   static constexpr float kBladeTurn = 180;
   static constexpr float kBladeTurnSeconds = 0.5f;
+  /// Seconds a streak of air takes across the zone.
+  static constexpr float kAirSeconds = 0.9f;
 
+  void OnCreate() override;
   void OnEnable() override;
   void OnDisable() override;
   void OnTriggerEnter(cf::Collider& other) override { push(other); }
@@ -26,6 +33,9 @@ class WindZone : public cf::ComponentOf<WindZone> {
  private:
   void push(cf::Collider& other) const;
 
+  void startAir();
+
+  std::vector<cf::SceneObject*> air_;  // the streaks, found when created
   cf::Tween spin_;
   cf::Quat bladesRest_{};  // the blades' local rotation when the zone was enabled
 };

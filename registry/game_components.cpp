@@ -33,6 +33,7 @@
 #include "presentation/lead_ball_follow.h"
 #include "presentation/row_view_watch.h"
 #include "presentation/screen_place_watch.h"
+#include "presentation/screen_shake.h"
 #include "presentation/view_framing.h"
 #include "registry/game_parts.h"
 #include "registry/reward_components.h"
@@ -178,7 +179,8 @@ void registerRender(cf::ComponentRegistry& r) {
   r.add<cf::TextLabel>("TextLabel")
       .field("text", &cf::TextLabel::text)
       .field("fontSize", &cf::TextLabel::fontSize)
-      .field("color", &cf::TextLabel::color);
+      .field("color", &cf::TextLabel::color)
+      .field("unitsPerPoint", &cf::TextLabel::unitsPerPoint);
   r.add<cf::Camera>("Camera")
       .field("backgroundColor", &cf::Camera::backgroundColor)
       .field("backgroundBottomColor", &cf::Camera::backgroundBottomColor)
@@ -382,6 +384,17 @@ void registerGame(cf::ComponentRegistry& r) {
         check(f.portraitSpan > 0, "portraitSpan", length);
         check(f.landscapeSpan > 0, "landscapeSpan", length);
         check(f.ballPlaneDistance > 0, "ballPlaneDistance", length);
+      });
+  r.add<ScreenShake>("ScreenShake")
+      .field("amplitude", &ScreenShake::amplitude)
+      .field("seconds", &ScreenShake::seconds)
+      .field("swingsPerSecond", &ScreenShake::swingsPerSecond)
+      .validate([](ScreenShake& s, LoadContext& ctx) {
+        requireDirectorBeside(s, ctx);
+        if (s.seconds <= 0) {
+          ctx.field = "seconds";
+          ctx.fail("a time in seconds, above 0");
+        }
       });
   r.add<ScreenPlaceWatch>("ScreenPlaceWatch")
       .field("pool", &ScreenPlaceWatch::pool)

@@ -63,8 +63,9 @@ def course_templates():
         "Brick": {"name": "Brick",
                   "components": [{"type": "BoxCollider", "size": [1, BRICK_HEIGHT, DEPTH],
                                   "isTrigger": True},
+                                 # The value as tall as the brick, read at a glance.
                                  {"type": "TextLabel", "text": "X2", "fontSize": 25,
-                                  "color": "#FFFFFF"},
+                                  "color": "#FFFFFF", "unitsPerPoint": 0.05},
                                  {"type": "Brick", "pool": "Ball Pool",
                                   "colours": "Ball Colours"}]},
         "Brick Body": {"name": "Body", "position": [0, 0, 0.8], "scale": [1, BRICK_HEIGHT, 1.4],
@@ -130,10 +131,15 @@ def count_wall_templates():
                      "components": [{"type": "MeshRenderer", "mesh": "box", "material": "Glow"}]}]
         if i == 0:
             # Unscaled in the world, so the number keeps its shape; on the piece's front face.
-            children.append({"name": "Label", "position": [0, 0, -0.51],
+            children.append({"name": "Label", "position": [0, 0, -0.52],
                              "scale": [1 / s for s in scale],
-                             "components": [{"type": "TextLabel", "text": "20", "fontSize": 22,
-                                             "color": "#FFFFFF"}]})
+                             # The balls it still needs: a big number standing over the slab,
+                             # over a dark shadow just in front of the piece's face.
+                             "components": [{"type": "TextLabel", "text": "20", "fontSize": 56,
+                                             "color": "#FFFFFF"}],
+                             "children": [{"name": "Label Shadow", "position": [0.1, -0.1, 0.02],
+                                           "components": [{"type": "TextLabel", "text": "20",
+                                                           "fontSize": 56, "color": "#3A0A18"}]}]})
         name = "Piece %d" % (i + 1)
         pieces.append({"name": name, "position": [x, 0, z], "scale": scale,
                        "components": [{"type": "BoxCollider", "size": [1, 1, 1]},
@@ -191,8 +197,15 @@ def wind_zone_templates():
                       "components": [{"type": "BoxCollider", "size": [1, 1, DEPTH],
                                      "isTrigger": True},
                                      {"type": "WindZone"}]},
+        # The streaks of air stand in the body's own units (the data sizes the body) and run
+        # across it towards the centre line, in front of its pale face.
         "Wind Body": {"name": "Body", "position": [0, 0, DEPTH / 2], "scale": [1, 1, 0.05],
-                      "components": [{"type": "MeshRenderer", "mesh": "box", "material": "Wind"}]},
+                      "components": [{"type": "MeshRenderer", "mesh": "box", "material": "Wind"}],
+                      "children": [{"name": "Air %d" % (k + 1), "position": [0, y, -20],
+                                    "scale": [0.22, 0.05, 1],
+                                    "components": [{"type": "MeshRenderer", "mesh": "box",
+                                                    "material": "Wind Streak"}]}
+                                   for k, y in enumerate((0.28, -0.05, -0.32))]},
         # A fan on its side, turning about its own up axis, which points across the course.
         "Wind Blades": {"name": "Blades", "rotation": [0, 0, 90],
                         "children": [blade("Blade 1", [0.5, 0.15, 2.4]),
@@ -493,7 +506,9 @@ def hud():
     children = [
         # The HUD keeps to a band at the top (down to 170 of 960 units), which the camera's
         # lens shift leaves free of the course, so it never covers the funnels or the goal.
-        {"name": "Stage Text", "components": [rect(top, [0, -52], [300, 56]), text("STAGE 1", 42)]},
+        # Between the menu button and the coin pill; "STAGE 1000" still fits, drawn smaller.
+        {"name": "Stage Text", "components": [rect(top, [0, -52], [210, 56]),
+                                              dict(text("STAGE 1", 42), shrinkToFit=True)]},
         # A read-out for testers, hidden in play.
         {"name": "Test Stage Text", "active": False,
          "components": [rect([0, 0], [40, 30], [60, 30]), text("0", 20, "#FFFFFF80")]},
@@ -522,13 +537,15 @@ def hud():
          "components": [full, image("#000000A0", catchesPointer=True), {"type": "UiButton"},
                         {"type": "ButtonAction", "hud": "HUD", "action": "CloseSettingPanel"}]},
         # Over the dimming layer, so that the counter the coins fly to shows in full light.
-        {"name": "Coin UI", "components": [rect([1, 1], [-84, -52], [150, 56]),
+        # The icon at the pill's left, the count in the rest of it: six digits fit, drawn
+        # smaller, and never run over the icon.
+        {"name": "Coin UI", "components": [rect([1, 1], [-82, -52], [148, 56]),
                                           image("#00000055", cornerRadius=0.5)],
          "children": [
-             {"name": "Coin Icon", "components": [rect([0, 0.5], [30, 0], [48, 48]),
+             {"name": "Coin Icon", "components": [rect([0, 0.5], [26, 0], [44, 44]),
                                                  image("#FFFFFF", "ui/coin")]},
-             {"name": "Coin Text", "components": [rect([1, 0.5], [-55, 0], [100, 60]),
-                                                 text("0", 36)]},
+             {"name": "Coin Text", "components": [rect([1, 0.5], [-48, 0], [88, 56]),
+                                                 dict(text("0", 36), shrinkToFit=True)]},
          ]},
         {"name": "Coin Line Effect", "components": [rect([1, 1], [-110, -52], [200, 70]),
                                                     image("#FFFFFF00")]},
@@ -630,6 +647,7 @@ def camera_rig():
                        {"type": "LeadBallFollow", "pool": "Ball Pool"},
                        {"type": "RowViewWatch", "pool": "Ball Pool", "layout": "Course"},
                        {"type": "ViewFraming"},
+                       {"type": "ScreenShake"},
                        {"type": "ScreenPlaceWatch", "pool": "Ball Pool"}],
         "children": [
             {"name": "Main Camera", "position": CAMERA_START,
@@ -746,7 +764,8 @@ def scene():
             # Bricks are opaque and lit like the balls, so each ball colour and its bricks read
             # as one colour over any background; danger is red cones, no ball colour's hue.
             "Brick 0": {"_Color": "#4C5BFF", "_EmissionColor": "#141C50"},
-            "Brick 1": {"_Color": "#FA8629", "_EmissionColor": "#40200A"},
+            # A shade deeper than the balls' orange, so that the white value stands out.
+            "Brick 1": {"_Color": "#E86A14", "_EmissionColor": "#40200A"},
             "Cone": {"_Color": "#FF2E3F", "_EmissionColor": "#3A0008"},
             "Course": {"_Color": "#E8ECF5"},
             "Peg": {"_Color": "#FF7A59"},
@@ -759,6 +778,7 @@ def scene():
             "Count Wall": {"_Color": "#E8436E", "_EmissionColor": "#3A0A18"},
             "Obstacle": {"_Color": "#8E6CFF", "_EmissionColor": "#180E40"},
             "Wind": {"_Color": "#BFE6FF40", "shading": "unlit", "blend": "alpha"},
+            "Wind Streak": {"_Color": "#FFFFFFB0", "shading": "unlit", "blend": "alpha"},
         },
         "objects": objects,
     }

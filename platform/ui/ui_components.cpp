@@ -48,7 +48,8 @@ void registerUiComponents(ComponentRegistry& r) {
       .field("text", &UiText::text)
       .field("fontSize", &UiText::fontSize)
       .field("color", &UiText::color)
-      .field("bold", &UiText::bold);
+      .field("bold", &UiText::bold)
+      .field("shrinkToFit", &UiText::shrinkToFit);
   r.add<UiButton>("UiButton").field("interactable", &UiButton::interactable);
   r.add<UiPressArea>("UiPressArea");
   r.add<UiAlphaGroup>("UiAlphaGroup").property<float>("alpha", [](UiAlphaGroup& g, const float& v) {

@@ -92,6 +92,8 @@ class UiText : public ComponentOf<UiText> {
   TextAlign align = TextAlign::Center;
   TextVerticalAlign verticalAlign = TextVerticalAlign::Middle;
   bool bold = false;
+  /// A line wider than the rectangle is drawn smaller until it fits (a number that grows).
+  bool shrinkToFit = false;
 };
 
 /// A rectangle that runs its click handlers when the pointer goes down and comes back up on

@@ -193,6 +193,10 @@ void paintText(const UiDrawItem& item, const UiPaintContext& ctx, UiMesh& out) {
   }
   static thread_local TextLayout layout;
   layoutText(*font, text.text, style, layout);
+  if (text.shrinkToFit && layout.size.x > width) {
+    style.size *= width / layout.size.x;
+    layoutText(*font, text.text, style, layout);
+  }
   if (layout.quads.empty()) return;
   std::uint32_t base = beginShape(out, bold ? ctx.boldFontTexture : ctx.fontTexture);
   auto place = [&](Vec2 p) { return c[0] + ux * (anchor.x + p.x) + uy * (anchor.y + p.y); };

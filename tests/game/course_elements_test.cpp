@@ -23,6 +23,7 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/sphere_collider.h"
 #include "platform/render/animator.h"
+#include "platform/render/camera.h"
 #include "platform/render/text_label.h"
 #include "stage/stage_flow.h"
 
@@ -143,8 +144,17 @@ TEST_F(CourseElements, FifteenBallsSagAWallOfFifteenToPointNineAndBreakItOnTheFi
   cf::SceneObject& middle = *piecesOf(w).at(0);
   float restY = middle.localPosition().y;
 
-  ASSERT_TRUE(dropOnto(w, 14));
+  // The number counts down as the balls land, on the label and its shadow alike.
+  std::vector<cf::TextLabel*> labels;
+  w.object().getComponentsInChildren(labels, true);
+  ASSERT_EQ(labels.size(), 2u);
+  ASSERT_TRUE(dropOnto(w, 1));
+  for (cf::TextLabel* label : labels)
+    EXPECT_EQ(label->text, "14");
+  ASSERT_TRUE(dropOnto(w, 13));
   frames(2);
+  for (cf::TextLabel* label : labels)
+    EXPECT_EQ(label->text, "1");
   EXPECT_NEAR(w.weight(), 0.84f, 1e-4f);
   EXPECT_FALSE(w.isCrash);
   EXPECT_TRUE(w.holdsBalls());
@@ -156,6 +166,9 @@ TEST_F(CourseElements, FifteenBallsSagAWallOfFifteenToPointNineAndBreakItOnTheFi
   EXPECT_FALSE(w.holdsBalls());
   seconds(0.25f);
   EXPECT_EQ(breaks, 1);
+  // The break shakes the picture sideways for a moment, then it stands still again.
+  const cf::Camera& camera = *world().find("Main Camera")->getComponent<cf::Camera>();
+  EXPECT_GT(std::fabs(camera.lensShift.x), 0.005f);
   for (cf::SceneObject* piece : piecesOf(w)) {
     EXPECT_FALSE(piece->getComponent<cf::RigidBody>()->isKinematic()) << piece->name();
     EXPECT_TRUE(piece->findChild("Crash Effect")->activeSelf()) << piece->name();
@@ -163,6 +176,11 @@ TEST_F(CourseElements, FifteenBallsSagAWallOfFifteenToPointNineAndBreakItOnTheFi
   seconds(1.2f);
   for (cf::SceneObject* piece : piecesOf(w))
     EXPECT_FALSE(piece->activeSelf()) << piece->name();
+  EXPECT_EQ(labels[0]->text, "0");
+  EXPECT_EQ(camera.lensShift.x, 0);
+  // At a reset the wall needs all fifteen again.
+  w.resetWall();
+  EXPECT_EQ(labels[0]->text, "15");
   // The balls fall on through where the wall stood.
   seconds(1.0f);
   int below = 0, balls = 0;

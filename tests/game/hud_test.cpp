@@ -248,5 +248,37 @@ TEST_F(HudTest, TheFailScreenSaysHowCloseTheAttemptCame) {
   }
 }
 
+// A four-digit stage and a six-digit coin count in the top row: the caption, the coin pill and
+// the menu button keep apart at every window shape, and the count never runs over its icon.
+TEST_F(HudTest, TheTopRowHoldsAFourDigitStageAndSixDigitCoinsWithoutOverlapOnEveryScreen) {
+  const cf::Vec2 screens[] = {{540, 960}, {360, 640}, {960, 540}, {1280, 720}, {600, 800}};
+  auto rectOf = [this](const char* name) {
+    cf::SceneObject* o = world().find(name);
+    EXPECT_NE(o, nullptr) << name;
+    return o ? o->getComponent<cf::UiRect>()->screenRect() : cf::Rect{};
+  };
+  auto apart = [](const cf::Rect& a, const cf::Rect& b) {
+    return a.max().x <= b.min.x || b.max().x <= a.min.x || a.max().y <= b.min.y ||
+           b.max().y <= a.min.y;
+  };
+  for (cf::Vec2 screen : screens) {
+    SCOPED_TRACE(std::to_string(int(screen.x)) + "x" + std::to_string(int(screen.y)));
+    configure = [&](SessionOptions& o) { o.screen = screen; };
+    start(999, [](cf::KeyValueStore& s) { s.setInt("CoinCount", 999999); });
+    frames(2);
+    EXPECT_EQ(world().find("Stage Text")->getComponent<cf::UiText>()->text, "STAGE 1000");
+    EXPECT_EQ(world().find("Coin Text")->getComponent<cf::UiText>()->text, "999999");
+    for (const char* name : {"Stage Text", "Coin Text"})
+      EXPECT_TRUE(world().find(name)->getComponent<cf::UiText>()->shrinkToFit) << name;
+    const cf::Rect caption = rectOf("Stage Text"), pill = rectOf("Coin UI"),
+                   menu = rectOf("Setting Btn");
+    EXPECT_TRUE(apart(caption, pill));
+    EXPECT_TRUE(apart(caption, menu));
+    EXPECT_TRUE(apart(rectOf("Coin Text"), rectOf("Coin Icon")));
+    EXPECT_GE(pill.min.x, 0);
+    EXPECT_LE(pill.max().x, screen.x);
+  }
+}
+
 }  // namespace
 }  // namespace cupfall::testing

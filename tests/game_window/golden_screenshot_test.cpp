@@ -48,6 +48,8 @@ std::vector<GameRun> runs() {
       std::string(CUPFALL_SOURCE_DIR) + "/tests/game_window/data/open_settings.script";
   const std::string failScript =
       std::string(CUPFALL_SOURCE_DIR) + "/tests/game_window/data/fail_first_stage.script";
+  const std::string elements =
+      std::string(CUPFALL_SOURCE_DIR) + "/tests/game/data/course-elements/stages.json";
   return {
       {"a stage from start to clear",
        "--autoplay --seed 5 --size 270x480",
@@ -65,6 +67,11 @@ std::vector<GameRun> runs() {
        "--seed 5 --size 270x480 --script \"" + script + "\"",
        {{"settings-open", 1.0}}},
       {"a landscape window", "--autoplay --seed 1 --size 480x270", {{"landscape", 9.0}}},
+      // Seed 1's first balls lie on the course elements' count wall at 4.5 s, its number
+      // counting down.
+      {"a count wall",
+       "--autoplay --seed 1 --size 270x480 --course \"" + elements + "\"",
+       {{"count-wall", 4.5}}},
   };
 }
 

@@ -234,6 +234,42 @@ TEST_F(TextPainter, TextSitsWhereItsAlignmentSays) {
   }
 }
 
+TEST_F(TextPainter, ALineTooWideShrinksToFitOnlyWhenAskedTo) {
+  // "999999" at 40 px is wider than 100 px; a short line keeps its size either way.
+  struct Case {
+    const char* line;
+    bool shrink;
+    bool fits;      // the glyphs stay inside the 100 px rectangle
+    bool fullSize;  // drawn at the asked 40 px line height
+  };
+  const Case cases[] = {
+      {"999999", true, true, false}, {"999999", false, false, true}, {"9", true, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.line) + (c.shrink ? " shrunk" : " as asked"));
+    UiText text;
+    text.text = c.line;
+    text.shrinkToFit = c.shrink;
+    UiDrawItem item;
+    item.kind = UiDrawItem::Kind::Text;
+    item.text = &text;
+    item.corners = {Vec2{0, 0}, Vec2{100, 0}, Vec2{100, 60}, Vec2{0, 60}};
+    item.fontPixels = 40;
+    mesh.clear();
+    paintUi({item}, ctx, mesh);
+    Vec2 lo, hi;
+    bounds(lo, hi);
+    EXPECT_EQ(lo.x >= -0.5f && hi.x <= 100.5f, c.fits);
+    Vec2 loFull, hiFull;
+    UiText full;
+    full.text = "9";
+    item.text = &full;
+    mesh.clear();
+    paintUi({item}, ctx, mesh);
+    bounds(loFull, hiFull);
+    EXPECT_EQ(std::fabs((hi.y - lo.y) - (hiFull.y - loFull.y)) < 0.5f, c.fullSize);
+  }
+}
+
 TEST_F(TextPainter, RotatedRectangleTurnsTheText) {
   UiText text;
   text.text = "IIII";
