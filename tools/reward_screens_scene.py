@@ -4,6 +4,8 @@ video button with its gauge, the coin payout, the touch effect and the colour th
 the stage by one RewardScreens component. The block sits under the HUD's canvas; the HUD shows
 and hides the clear screen and the video button."""
 
+import os
+
 ROOT = "HUD/Reward Screens"
 CLEAR = f"{ROOT}/Ending Set"
 ROW_SPACING = 90
@@ -147,6 +149,13 @@ def _touch_effect():
     ]
 
 
+def _clip_frames():
+    """The cross-promotion clips' pictures (assets/ui/cp/<clip>/frame-NN.svg), by name."""
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "ui", "cp")
+    return [f"ui/cp/{clip}/{frame[:-4]}" for clip in sorted(os.listdir(root))
+            for frame in sorted(os.listdir(os.path.join(root, clip))) if frame.endswith(".svg")]
+
+
 def reward_screens():
     return {
         "name": "Reward Screens",
@@ -154,8 +163,19 @@ def reward_screens():
                        {"type": "RewardScreens", "flow": "Stage Flow", "hud": "HUD",
                         "sound": "Audio", "board": f"{CLEAR}/Ranking Board",
                         "gauge": f"{ROOT}/Video Reward", "payout": f"{ROOT}/Coin Payout",
-                        "themes": f"{ROOT}/Themes", "earnedText": f"{CLEAR}/Coins/Value"}],
+                        "themes": f"{ROOT}/Themes", "earnedText": f"{CLEAR}/Coins/Value"},
+                       # The board draws its rows' flags as the clear screen opens: rasterised
+                       # ahead, they cost that frame nothing.
+                       {"type": "UiPreload", "pixels": 64,
+                        "pictures": [f"ui/flag-{k + 1:02d}" for k in range(15)]}],
         "children": [
+            # The rank bursts grow large as they fly; the cross-promotion clip's frames show at
+            # the reward choice.
+            {"name": "Preload Bursts",
+             "components": [{"type": "UiPreload", "pixels": 380, "pictures": ["ui/burst"]}]},
+            {"name": "Preload Clips",
+             "components": [{"type": "UiPreload", "pixels": 110,
+                             "pictures": _clip_frames()}]},
             _ending_set(),
             _video_button(),
             {"name": "Video Reward",

@@ -32,6 +32,14 @@ void registerUiComponents(ComponentRegistry& r) {
       .property<Vec2>("sizeDelta", [](UiRect& u, const Vec2& v) { u.setSizeDelta(v); })
       .property<Vec2>("anchoredPosition",
                       [](UiRect& u, const Vec2& v) { u.setAnchoredPosition(v); });
+  r.add<UiPreload>("UiPreload")
+      .custom("pictures",
+              [](UiPreload& preload, const DataValue& v, LoadContext& ctx) {
+                readValue(v, preload.pictures, ctx);
+                for (const std::string& name : preload.pictures)
+                  requirePicture(name, ctx);
+              })
+      .field("pixels", &UiPreload::pixels);
   r.add<UiImage>("UiImage")
       .custom("picture",
               [](UiImage& image, const DataValue& v, LoadContext& ctx) {

@@ -7,6 +7,7 @@
 // later sibling is drawn over an earlier one and wins the pointer.
 
 #include <string>
+#include <vector>
 
 #include "platform/core/component.h"
 #include "platform/core/math.h"
@@ -41,6 +42,15 @@ enum class FillMethod {
   Horizontal,  // origin 0: grows from the left edge, 1: from the right
   Vertical,    // origin 0: grows from the bottom edge, 1: from the top
   Radial360,   // a sweep about the centre; origin 0 bottom, 1 right, 2 top, 3 left
+};
+
+/// Pictures the game shows later under names chosen at run time (a row's flag): the window
+/// rasterises them ahead, at every size up to `pixels` (a canvas unit per pixel, scaled like
+/// the UI), so that the screen that first shows one costs its frame no rasterising.
+class UiPreload : public ComponentOf<UiPreload> {
+ public:
+  std::vector<std::string> pictures;
+  float pixels = 96;
 };
 
 /// A picture (or a plain rectangle) tinted by a colour, optionally filled part-way.

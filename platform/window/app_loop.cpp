@@ -52,7 +52,8 @@ std::string appOptionsHelp() {
          "  --no-vsync          do not wait for the display between frames\n"
          "  --dev-panel         start with the developer panel shown (F1 or ` toggles it)\n"
          "  --panel-in-screenshot  keep the developer panel in the screenshot\n"
-         "  --require-x11       fail unless the window is on a real X11 display\n";
+         "  --require-x11       fail unless the window is on a real X11 display\n"
+         "  --frame-times FILE  write each frame's number and milliseconds of work\n";
 }
 
 bool parseAppOptions(int argc, char** argv, AppOptions& out, std::vector<std::string>& rest,
@@ -114,6 +115,10 @@ bool parseAppOptions(int argc, char** argv, AppOptions& out, std::vector<std::st
       out.panelInScreenshot = true;
     } else if (a == "--require-x11") {
       out.requireX11 = true;
+    } else if (a == "--frame-times") {
+      const char* v = value("--frame-times");
+      if (!v) return fail("--frame-times needs a file name");
+      out.frameTimes = v;
     } else {
       rest.push_back(a);
     }
@@ -151,6 +156,20 @@ int runAppLoop(World& world, Window& window, WindowRenderer& renderer, SdlInputS
       [](const ScreenshotRequest& a, const ScreenshotRequest& b) { return a.at < b.at; });
   std::size_t nextShot = 0;
   bool screenshotAsked = false;
+  std::FILE* frameTimes = nullptr;
+  if (!options.frameTimes.empty()) {
+    frameTimes = std::fopen(options.frameTimes.c_str(), "w");
+    if (!frameTimes) {
+      log::error("--frame-times: cannot write " + options.frameTimes);
+      return 1;
+    }
+  }
+  struct Closer {
+    std::FILE*& f;
+    ~Closer() {
+      if (f) std::fclose(f);
+    }
+  } closeFrameTimes{frameTimes};
   for (;;) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -178,6 +197,11 @@ int runAppLoop(World& world, Window& window, WindowRenderer& renderer, SdlInputS
     }
     world.step(dt);
     if (DevPanel* panel = renderer.devPanel()) panel->recordFrame(dt);
+    if (frameTimes) {
+      std::fprintf(
+          frameTimes, "%llu %.2f %.2f\n", static_cast<unsigned long long>(world.time().frameCount),
+          (now() - frameStart) * 1000.0, static_cast<double>(renderer.renderMilliseconds()));
+    }
 
     if (screenshotAsked) {
       if (auto done = renderer.screenshotResult()) {

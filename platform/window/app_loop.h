@@ -15,6 +15,8 @@
 //   --dev-panel         open with the developer panel shown (F1 or ` toggles it)
 //   --panel-in-screenshot  keep the developer panel in the screenshot (left out by default)
 //   --require-x11       fail unless SDL runs on a real X11 display
+//   --frame-times FILE  write each frame's number and milliseconds of work (the step and the
+//                       drawing, the pacing wait left out), one frame a line
 
 #include <string>
 #include <vector>
@@ -43,6 +45,7 @@ struct AppOptions {
   bool showDevPanel = false;
   bool panelInScreenshot = false;
   bool requireX11 = false;
+  std::string frameTimes;  // file for each frame's milliseconds; empty: none
 };
 
 /// The help text of the common options.

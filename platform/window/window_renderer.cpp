@@ -10,6 +10,7 @@
 #include "platform/render/trail.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/picture_source.h"
+#include "platform/ui/widgets.h"
 #include "platform/ui/world_picture.h"
 #include "platform/window/picture_raster.h"
 #include "platform/window/screenshot.h"
@@ -99,6 +100,33 @@ int WindowRenderer::pictureTexture(const std::string& name, float pixels) {
   return texture;
 }
 
+void WindowRenderer::warmPictures() {
+  // A new scene may bring new names; looking once a second costs a walk over the tree.
+  const std::uint64_t frame = world_.time().frameCount;
+  if (warmedAtFrame_ != 0 && frame < warmedAtFrame_ + 60) return;
+  warmedAtFrame_ = std::max<std::uint64_t>(frame, 1);
+  static thread_local std::vector<UiPreload*> preloads;
+  preloads.clear();
+  for (SceneObject* root : world_.roots())
+    root->getComponentsInChildren(preloads, true);
+  if (preloads.empty()) return;
+  for (const UiPreload* preload : preloads) {
+    float scale = 1;
+    for (const SceneObject* o = &preload->object(); o; o = o->parent()) {
+      if (const auto* canvas = o->getComponent<UiCanvas>()) scale = canvas->scaleFactor();
+    }
+    // Popping in overshoots the size a little.
+    const int largest = rasterSizeFor(preload->pixels * std::max(scale, 0.5f) * 1.3f);
+    for (const std::string& name : preload->pictures) {
+      int& done = warmed_[name];
+      for (int size = 16; size <= largest; size *= 2) {
+        if (size > done) pictureTexture(name, static_cast<float>(size));
+      }
+      done = std::max(done, largest);
+    }
+  }
+}
+
 void WindowRenderer::gatherWorldPictures() {
   pictureVertices_.clear();
   pictureIndices_.clear();
@@ -165,6 +193,7 @@ void WindowRenderer::render() {
     gl_.drawWorldQuads(frame_, pictureVertices_, pictureIndices_, pictureRanges_);
   }
 
+  warmPictures();
   if (const UiSystem* ui = world_.system<UiSystem>()) {
     uiItems_.clear();
     ui->drawList(uiItems_);

@@ -72,6 +72,9 @@ class WindowRenderer : public WorldSystem {
   /// The picture rasterised for `pixels` on its longer side; 0 when it cannot be drawn.
   int pictureTexture(const std::string& name, float pixels);
   void gatherWorldPictures();
+  /// Rasterises the pictures the scene's UiPreload components name, once each, at every size
+  /// they may be shown at (a pop-in passes through the smaller ones).
+  void warmPictures();
 
   World& world_;
   Window& window_;
@@ -97,6 +100,8 @@ class WindowRenderer : public WorldSystem {
   bool present_ = true;
   bool drawing_ = true;
   bool ready_ = false;
+  std::uint64_t warmedAtFrame_ = 0;
+  std::unordered_map<std::string, int> warmed_;  // picture -> largest raster size warmed
 };
 
 }  // namespace cf

@@ -22,7 +22,7 @@ TEST(AppOptions, ParsesTheCommonOptionsAndPassesTheRestOn) {
   std::vector<std::string> rest;
   std::string error;
   ASSERT_TRUE(parse({"--screenshot", "out.png", "--at", "2.5", "--balls", "40", "--size", "300x400",
-                     "--require-x11", "--fixed-step", "0.02"},
+                     "--require-x11", "--fixed-step", "0.02", "--frame-times", "frames.txt"},
                     o, rest, error))
       << error;
   ASSERT_EQ(o.screenshots.size(), 1u);
@@ -32,6 +32,7 @@ TEST(AppOptions, ParsesTheCommonOptionsAndPassesTheRestOn) {
   EXPECT_EQ(o.height, 400);
   EXPECT_TRUE(o.requireX11);
   EXPECT_FLOAT_EQ(o.fixedStep, 0.02f);
+  EXPECT_EQ(o.frameTimes, "frames.txt");
   EXPECT_EQ(rest, (std::vector<std::string>{"--balls", "40"}));
 }
 
@@ -67,7 +68,8 @@ TEST(AppOptions, MalformedValuesAreRefused) {
                                                      {"--size", "540x960junk"},
                                                      {"--size", "4294967297x5"},
                                                      {"--size", "99999x960"},
-                                                     {"--size", " 540x960"}};
+                                                     {"--size", " 540x960"},
+                                                     {"--frame-times"}};
   for (const auto& args : bad) {
     AppOptions o;
     std::vector<std::string> rest;
