@@ -196,9 +196,15 @@ void AdsManager::InitializeRewardedAds() {
     rewardedHandlers_.push_back(ads.rewardedLoadFailed.subscribe(
         [this](const std::string&, const cf::AdError&) { OnRewardedLoadFailed(); }));
     rewardedHandlers_.push_back(ads.rewardedDisplayFailed.subscribe(
-        [this](const std::string&, const cf::AdError&, const cf::AdInfo&) { LoadRewardedAd(); }));
-    rewardedHandlers_.push_back(ads.rewardedHidden.subscribe(
-        [this](const std::string&, const cf::AdInfo&) { LoadRewardedAd(); }));
+        [this](const std::string&, const cf::AdError&, const cf::AdInfo&) {
+          OnRewardedClosed();
+          LoadRewardedAd();
+        }));
+    rewardedHandlers_.push_back(
+        ads.rewardedHidden.subscribe([this](const std::string&, const cf::AdInfo&) {
+          OnRewardedClosed();
+          LoadRewardedAd();
+        }));
     rewardedHandlers_.push_back(
         ads.rewardedRewardEarned.subscribe([this](const std::string&, const cf::AdReward&,
                                                   const cf::AdInfo&) { OnRewardedReceived(); }));
@@ -290,7 +296,8 @@ bool AdsManager::ShowInterstitial(const std::string& placement) {
   return true;
 }
 
-bool AdsManager::ShowRewardedVideo(std::function<void()> reward, const std::string& placement) {
+bool AdsManager::ShowRewardedVideo(std::function<void()> reward, const std::string& placement,
+                                   std::function<void()> closed) {
   if (!sdkReady("before you showing Rewarded Ad")) return false;
   if (!IsRewardedReady()) {
     LoadRewardedAd();
@@ -299,6 +306,7 @@ bool AdsManager::ShowRewardedVideo(std::function<void()> reward, const std::stri
   writePlacement(placement, true);
   cf::trace(world(), "ad_show", {{"format", std::string("rewarded")}, {"placement", placement}});
   onRewarded = std::move(reward);
+  onRewardedClosed = std::move(closed);
   sdk()->showRewardedAd(adUnitIDs->rewardedAdUnitId());
   return true;
 }
@@ -307,6 +315,13 @@ void AdsManager::OnRewardedReceived() {
   auto reward = std::move(onRewarded);
   onRewarded = nullptr;
   if (reward) reward();
+}
+
+// The SDK pays a reward, if any, before it reports the close.
+void AdsManager::OnRewardedClosed() {
+  auto closed = std::move(onRewardedClosed);
+  onRewardedClosed = nullptr;
+  if (closed) closed();
 }
 
 void AdsManager::ShowBanner() {

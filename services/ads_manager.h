@@ -49,6 +49,7 @@ class AdsManager : public cf::ComponentOf<AdsManager> {
   std::optional<AdUnitID> adUnitIDs;         ///< scene-set, else the settings' record
   cf::SceneObject* pannelLoading = nullptr;  ///< shown while an interstitial is being opened
   std::function<void()> onRewarded;          ///< the reward of the rewarded video on screen
+  std::function<void()> onRewardedClosed;    ///< the rewarded video on screen closed or failed
   cf::RoutineHandle delayedLoadCoroutine;
   bool isBannerCreated = false;
   int retryAttempt_IS = 0;
@@ -63,9 +64,11 @@ class AdsManager : public cf::ComponentOf<AdsManager> {
   bool IsRewardedReady() const;
   /// Shows an interstitial if one is ready; true when the SDK was asked to show it.
   bool ShowInterstitial(const std::string& placement);
-  /// Shows a rewarded video if one is ready; `onRewarded` (may be empty) runs when it pays.
+  /// Shows a rewarded video if one is ready; `onRewarded` (may be empty) runs when it pays,
+  /// `onClosed` (may be empty) when it has closed, after any reward, or failed to open.
   /// True when the SDK was asked to show it.
-  bool ShowRewardedVideo(std::function<void()> onRewarded, const std::string& placement);
+  bool ShowRewardedVideo(std::function<void()> onRewarded, const std::string& placement,
+                         std::function<void()> onClosed = {});
   void ShowBanner();
   void HideBannder();
   [[deprecated("Interstitial is automatically loaded on initialization")]] void
@@ -103,6 +106,7 @@ class AdsManager : public cf::ComponentOf<AdsManager> {
   void OnInterstitialLoadFailed();
   void OnRewardedLoadFailed();
   void OnRewardedReceived();
+  void OnRewardedClosed();
   void writePlacement(const std::string& placement, bool rewarded);
 
   ServiceClaim<AdsManager> claim_;

@@ -122,11 +122,15 @@ cf::Routine VideoGauge::videoRequestDelay() {
   if (Vantora::AdsManager* ads = adsOf(world())) {
     std::weak_ptr<int> alive = alive_;
     int attempt = attempt_;
-    ads->ShowRewardedVideo(
+    bool asked = ads->ShowRewardedVideo(
         [this, alive, attempt] {
           if (alive.lock()) onRewarded(attempt);
         },
-        "RV");
+        "RV",
+        [this, alive, attempt] {
+          if (alive.lock()) onClosedUnpaid(attempt);
+        });
+    if (!asked) onClosedUnpaid(attempt);
   }
   co_await returnWait;
   if (nextButton) nextButton->setActive(true);
@@ -138,6 +142,13 @@ void VideoGauge::onRewarded(int attempt) {
   int paid = multiplier_;
   reset();
   rewarded.raise(paid);
+}
+
+// A video closed before paying, or never opened, leaves the player where declining it would:
+// the next button at once, not after the rest of the wait.
+void VideoGauge::onClosedUnpaid(int attempt) {
+  if (attempt != attempt_) return;
+  if (nextButton) nextButton->setActive(true);
 }
 
 void VideoGauge::showButtons(bool shown) {

@@ -3,8 +3,8 @@
 // an arrow swings over it, there and back once a second each way. Pressing the video button,
 // with a video ready, stops the arrow; the face's zone under it picks a multiplier of 2, 3 or 5
 // for the stage's coins, the video is asked for 0.5 s later, and the next button comes back
-// 3 s after that whatever the video does. Pressed without a video ready, the button does
-// nothing until the next reset.
+// 3 s after that, or at once when the video closes without paying or fails to open. Pressed without
+// a video ready, the button does nothing until the next reset.
 
 #include <array>
 #include <memory>
@@ -36,7 +36,8 @@ class VideoGauge : public cf::ComponentOf<VideoGauge> {
   cf::SceneObject* arrow = nullptr;
   /// The video button, which holds the gauge; hidden while the video is asked for.
   cf::UiButton* videoButton = nullptr;
-  /// The next button, hidden with the video button and made active again after returnWait.
+  /// The next button, hidden with the video button and made active again after returnWait,
+  /// or as soon as the video closes unpaid.
   cf::SceneObject* nextButton = nullptr;
   /// From the press to the video request.
   cf::Wait requestWait{0.5f};
@@ -70,6 +71,7 @@ class VideoGauge : public cf::ComponentOf<VideoGauge> {
  private:
   cf::Routine videoRequestDelay();
   void onRewarded(int attempt);
+  void onClosedUnpaid(int attempt);
   void showButtons(bool shown);
 
   int multiplier_ = 2;

@@ -140,6 +140,32 @@ TEST_F(Gauge, APressWithAVideoReadyStopsTheArrowAndAsksForTheVideoHalfASecondLat
   EXPECT_TRUE(next->activeSelf()) << "the next button is back 3 s after the request";
 }
 
+// A video closed before it pays must not leave the screen without a button for the rest of
+// the wait: the next button is back in the frame the video closes, as if it had been declined.
+TEST_F(Gauge, AVideoClosedUnpaidBringsTheNextButtonBackAtOnce) {
+  Options unpaid;
+  unpaid.videoOpenSeconds = 1;
+  unpaid.videoPaysAfter = 5;
+  begin(unpaid);
+  untilVideoReady();
+  gauge->Swing();
+  seconds(0.2);
+  tapOn(*button);
+  seconds(0.55);
+  ASSERT_TRUE(videoOnScreen());
+  while (videoOnScreen() && now() < 30)
+    frames(1);
+  ASSERT_FALSE(videoOnScreen());
+  frames(1);
+  EXPECT_TRUE(next->activeSelf()) << "next is on screen as the video closes";
+  EXPECT_FALSE(button->activeSelf()) << "the video is not offered again";
+  int nextPresses = 0;
+  cf::Subscription onNext =
+      next->getComponent<cf::UiButton>()->onClick.listen([&] { ++nextPresses; });
+  tapOn(*next);
+  EXPECT_EQ(nextPresses, 1) << "and it takes a tap";
+}
+
 TEST_F(Gauge, APressWithoutAVideoDoesNothingUntilTheReset) {
   begin();
   gauge->Swing();  // at start-up no rewarded video has loaded yet
