@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,10 @@ std::from_chars_result fromChars(const char* first, const char* last, double& va
 
 std::to_chars_result toChars(char* first, char* last, float value) {
   return std::to_chars(first, last, value);
+}
+
+std::to_chars_result toChars(char* first, char* last, double value) {
+  return std::to_chars(first, last, value, std::chars_format::general);
 }
 
 #else
@@ -93,6 +98,24 @@ std::to_chars_result toChars(char* first, char* last, float value) {
   for (int digits = 1; digits <= 9; ++digits) {
     length = std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
     if (std::strtof(text, nullptr) == value || value != value) break;
+  }
+  if (length < 0 || length > last - first) return {last, std::errc::value_too_large};
+  std::memcpy(first, text, static_cast<std::size_t>(length));
+  return {first + length, std::errc()};
+}
+
+std::to_chars_result toChars(char* first, char* last, double value) {
+  char text[40];
+  int length = 0;
+  // Whole numbers below 1e17 are written out in full, as the general format does.
+  const double size = std::fabs(value);
+  int fewest = 1;
+  while (fewest < 17 && size >= std::pow(10.0, fewest))
+    ++fewest;
+  if (fewest == 17) fewest = 1;
+  for (int digits = fewest; digits <= 17; ++digits) {
+    length = std::snprintf(text, sizeof text, "%.*g", digits, value);
+    if (std::strtod(text, nullptr) == value || value != value) break;
   }
   if (length < 0 || length > last - first) return {last, std::errc::value_too_large};
   std::memcpy(first, text, static_cast<std::size_t>(length));

@@ -16,5 +16,8 @@ std::from_chars_result fromChars(const char* first, const char* last, double& va
 /// the library has it, else printf's %g at the fewest digits that read back (the two may pick
 /// fixed and exponent forms differently around 1e-4 and 1e+5).
 std::to_chars_result toChars(char* first, char* last, float value);
+/// Writes the shortest text that reads back as `value` in the general format (fixed for
+/// exponents from -4 up to the digits written, else with an exponent).
+std::to_chars_result toChars(char* first, char* last, double value);
 
 }  // namespace cf
