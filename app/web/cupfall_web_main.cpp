@@ -87,12 +87,13 @@ void publishStatus(Page& page) {
     if (!s.firstFrameAt) s.firstFrameAt = performance.now();
     s.frames = $0; s.stageEnds = $1; s.cleared = $2; s.savedStage = $3; s.ballsInPlay = $4;
     s.width = $5; s.height = $6; s.firstColour = $7 != 0; s.cupX = $8;
-    s.phase = UTF8ToString($9); s.inGame = $10 != 0;
+    s.phase = UTF8ToString($9); s.inGame = $10 != 0; s.heldBalls = $11;
   }, static_cast<double>(session.world().time().frameCount), static_cast<int>(ends.size()),
      cleared, session.store().getInt("BallStageLevel", 0), session.stage().ballsInPlay(),
      static_cast<int>(page.canvas->drawableSize().x),
      static_cast<int>(page.canvas->drawableSize().y), firstColour ? 1 : 0, cupX,
-     cupfall::phaseName(session.stage().phase()), parts ? 1 : 0);
+     cupfall::phaseName(session.stage().phase()), parts ? 1 : 0,
+     page.held ? page.held->active() : -1);
   // clang-format on
 }
 

@@ -42,13 +42,14 @@ void HeldBalls::betweenFrames() {
   const cf::Vec3 top = cup.position();
   for (int k = 0; k < kPerFrame && active < count_; ++k, ++active) {
     BallState* ball = parts->pool->takeBall();
-    if (!ball) return;
+    if (!ball) break;
     const float t = static_cast<float>(spawned_++ % kSpouts) / (kSpouts - 1);
     ball->object().setPosition({-kSpread + 2 * kSpread * t, top.y - 4.0f, -1.5f});
     ball->object().setActive(true);
     ball->setLevel(0);
     ball->body->setVelocity({0, -6, 0});
   }
+  active_ = active;
 }
 
 }  // namespace cupfall

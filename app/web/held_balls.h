@@ -13,12 +13,15 @@ class HeldBalls {
   HeldBalls(GameSession& session, int count) : session_(session), count_(count) {}
   /// Runs between frames.
   void betweenFrames();
+  /// Balls in play after the last top-up.
+  int active() const { return active_; }
 
  private:
   GameSession& session_;
   int count_;
   bool started_ = false;
   unsigned spawned_ = 0;
+  int active_ = 0;
 };
 
 }  // namespace cupfall

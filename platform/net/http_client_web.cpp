@@ -25,7 +25,9 @@ namespace {
 
 // Node (the headless game and the tests) has none of the browser's request machinery.
 bool browserCanFetch() {
-  return EM_ASM_INT({ return typeof XMLHttpRequest != = 'undefined' ? 1 : 0; }) != 0;
+  // clang-format off
+  return EM_ASM_INT({ return typeof XMLHttpRequest !== 'undefined' ? 1 : 0; }) != 0;
+  // clang-format on
 }
 
 bool isWebUrl(const std::string& url) {
