@@ -17,10 +17,6 @@ endforeach()
 # (the module would take it for a browser's).
 find_program(CUPFALL_NODE node REQUIRED)
 
-# The pinned trace comes from the native build; the browser's C library rounds sines, cosines
-# and arc tangents differently in their last bits, so its trace parts from the native one.
-set(CUPFALL_WASM_SKIP_game_tests "GoldenTrace.*")
-
 function(cupfall_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -28,11 +24,6 @@ function(cupfall_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   cupfall_target_options(${name})
   cupfall_node_executable(${name})
-  set(filter)
-  if(CUPFALL_WASM_SKIP_${name})
-    set(filter "--gtest_filter=-${CUPFALL_WASM_SKIP_${name}}")
-  endif()
-  add_test(NAME wasm.${name}
-    COMMAND ${CUPFALL_NODE} --no-experimental-fetch $<TARGET_FILE:${name}> ${filter})
+  add_test(NAME wasm.${name} COMMAND ${CUPFALL_NODE} --no-experimental-fetch $<TARGET_FILE:${name}>)
   set_tests_properties(wasm.${name} PROPERTIES LABELS wasm ENVIRONMENT "CUPFALL_DEVELOPMENT_REPORT_URL=")
 endfunction()
