@@ -17,6 +17,11 @@ endforeach()
 # (the module would take it for a browser's).
 find_program(CUPFALL_NODE node REQUIRED)
 
+# Pipes and symbolic-link loops are the desktop's: the file system the browser build sees under
+# node reports them otherwise (no pipe kind, other error texts), and a browser has neither.
+set(CUPFALL_WASM_SKIP_core_tests "CheckedFileTest.ReadRefusesAnythingButARegularFileAtOnce:CheckedFileTest.WriteRefusesAnythingButARegularOrNewFileAtOnce:CheckedFileTest.WritingAPipeWithAReaderIsRefusedToo")
+set(CUPFALL_WASM_SKIP_game_tests "CourseData.APatternEntryThatIsNoFileFailsTheLoadNamingIt")
+
 function(cupfall_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -24,6 +29,11 @@ function(cupfall_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   cupfall_target_options(${name})
   cupfall_node_executable(${name})
-  add_test(NAME wasm.${name} COMMAND ${CUPFALL_NODE} --no-experimental-fetch $<TARGET_FILE:${name}>)
+  set(filter)
+  if(CUPFALL_WASM_SKIP_${name})
+    set(filter "--gtest_filter=-${CUPFALL_WASM_SKIP_${name}}")
+  endif()
+  add_test(NAME wasm.${name}
+    COMMAND ${CUPFALL_NODE} --no-experimental-fetch $<TARGET_FILE:${name}> ${filter})
   set_tests_properties(wasm.${name} PROPERTIES LABELS wasm ENVIRONMENT "CUPFALL_DEVELOPMENT_REPORT_URL=")
 endfunction()
