@@ -6,6 +6,7 @@
 #include "balls/ball_pool.h"
 #include "model/stage_run.h"
 #include "platform/camera/virtual_camera.h"
+#include "platform/core/portable_math.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/trace.h"
 #include "platform/core/world.h"
@@ -21,7 +22,7 @@ constexpr float kBelowCup = 1.5f;
 }  // namespace
 
 bool inView(const cf::CameraPose& view, cf::Vec3 point, float lensShiftY) {
-  float tanHalf = std::tan(view.verticalFov * 0.5f * 3.14159265f / 180.0f);
+  float tanHalf = cf::portable::tan(view.verticalFov * 0.5f * 3.14159265f / 180.0f);
   cf::Vec3 p = view.rotation.inverse() * (point - view.position);
   if (p.z <= 0) return false;
   float screenY = p.y / (p.z * tanHalf) + lensShiftY;  // -1 bottom edge, 1 top edge

@@ -4,6 +4,7 @@
 
 #include "model/stage_run.h"
 #include "platform/camera/virtual_camera.h"
+#include "platform/core/portable_math.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/render/camera.h"
@@ -36,7 +37,7 @@ void ScreenShake::shake() {
 float ScreenShake::offsetAt(float t) const {
   if (t < 0 || t >= seconds) return 0;
   const float fade = 1 - t / seconds;
-  return amplitude * fade * fade * std::sin(t * swingsPerSecond * 2 * 3.14159265f);
+  return amplitude * fade * fade * cf::portable::sin(t * swingsPerSecond * 2 * 3.14159265f);
 }
 
 void ScreenShake::OnUpdate() {

@@ -5,6 +5,7 @@
 
 #include "balls/ball_pool.h"
 #include "platform/camera/virtual_camera.h"
+#include "platform/core/portable_math.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
@@ -28,15 +29,16 @@ cf::Vec2 screenSizeOf(const cf::World& world) {
 
 Framing ViewFraming::framingFor(float aspect, float lensShiftY, bool cup) const {
   // 0 on a tall screen, 1 on a wide one, by the screen's shape in between.
-  const float wide = std::clamp(
-      (std::log(aspect) - std::log(kTall)) / (std::log(kWide) - std::log(kTall)), 0.0f, 1.0f);
+  const float wide = std::clamp((cf::portable::log(aspect) - cf::portable::log(kTall)) /
+                                    (cf::portable::log(kWide) - cf::portable::log(kTall)),
+                                0.0f, 1.0f);
   const float span = portraitSpan + (landscapeSpan - portraitSpan) * wide;
   const float height = cup ? cupHeight : targetHeight + (landscapeHeight - targetHeight) * wide;
   const float halfSpan = span * 0.5f;
   // Where the target stands in the picture (-1 bottom, 1 top), before the lens shift moves it.
   const float unshifted = (height * 2 - 1) - lensShiftY;
   Framing f;
-  f.verticalFov = 2 * std::atan(halfSpan / ballPlaneDistance) * kRadToDeg;
+  f.verticalFov = 2 * cf::portable::atan(halfSpan / ballPlaneDistance) * kRadToDeg;
   f.offset = {0, -unshifted * halfSpan, -ballPlaneDistance};
   return f;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/core/log.h"
+#include "platform/core/portable_math.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/trace.h"
 #include "platform/core/world.h"
@@ -243,7 +244,7 @@ void AdsManager::LoadRewardedAd() {
 }
 
 double AdsManager::retryDelay(int attempts) {
-  return std::min(kMaxRetryDelay, std::pow(2.0, std::min(attempts, 30)));
+  return std::min(kMaxRetryDelay, cf::portable::pow(2.0, std::min(attempts, 30)));
 }
 
 void AdsManager::OnInterstitialLoadFailed() {

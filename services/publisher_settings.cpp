@@ -11,6 +11,7 @@
 #include <limits>
 #include <set>
 
+#include "platform/core/float_chars.h"
 #include "platform/scene/data_value.h"
 
 namespace Vantora {
@@ -179,7 +180,7 @@ std::string checkValue(const PublisherSettings& s, const std::string& name) {
 // A number as short as reads back the same ("0.0004", not "0.00040000000000000002").
 std::string numberText(double d) {
   char text[64];
-  auto [end, ec] = std::to_chars(text, text + sizeof text, d, std::chars_format::general);
+  auto [end, ec] = cf::toChars(text, text + sizeof text, d);
   return ec == std::errc() ? std::string(text, end) : std::string("?");
 }
 
@@ -233,7 +234,7 @@ std::string PublisherSettings::set(const std::string& name, const std::string& v
     case Kind::Number: {
       double d = 0;
       const char* last = value.data() + value.size();
-      auto [end, ec] = std::from_chars(value.data(), last, d);
+      auto [end, ec] = cf::fromChars(value.data(), last, d);
       if (value.empty() || end != last ||
           (ec != std::errc() && ec != std::errc::result_out_of_range))
         return name + ": '" + value + "' is not a number";

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "platform/core/float_chars.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
@@ -41,7 +42,7 @@ bool TimeInterstitialShower::CheckTimeAndShowInterstitial(const std::string& pla
     cf::log::error("TimeInterstitialShower: the scene has no AdsManager to show the interstitial");
   bool shown = ads && ads->ShowInterstitial(placement);
   char text[32];
-  auto end = std::to_chars(text, text + sizeof text, static_cast<float>(now() - lastShown)).ptr;
+  auto end = cf::toChars(text, text + sizeof text, static_cast<float>(now() - lastShown)).ptr;
   cf::log::info("====Interval  " + std::string(text, end));
   return shown;
 }

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "course/moving_obstacle.h"
+#include "platform/core/portable_math.h"
 
 namespace cupfall {
 
@@ -651,8 +652,8 @@ class CourseBuilder {
   DataValue ramp(const std::string& name, const CourseRamp& r) const {
     cf::Vec3 size = t_.scale("Ramp");
     double dx = r.to.x - r.from.x, dy = r.to.y - r.from.y;
-    double length = std::hypot(dx, dy);
-    double angle = std::atan2(dy, dx) * 180.0 / std::numbers::pi;
+    double length = cf::portable::hypot(dx, dy);
+    double angle = cf::portable::atan2(dy, dx) * 180.0 / std::numbers::pi;
     return uses("Ramp", {{"name", text(name)},
                          {"position", triple((r.from.x + r.to.x) / 2, (r.from.y + r.to.y) / 2, 0)},
                          {"rotation", triple(0, 0, angle)},

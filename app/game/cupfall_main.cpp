@@ -20,6 +20,7 @@
 #include "app/game/game_session.h"
 #include "app/game/pointer_script.h"
 #include "platform/core/checked_file.h"
+#include "platform/core/float_chars.h"
 #include "platform/core/log.h"
 #include "platform/scene/data_value.h"
 #include "platform/sdk/ad_overlay.h"
@@ -82,7 +83,7 @@ constexpr double kMostSeconds = 10'000'000;
 Problem readSeconds(const std::string& text, double& out) {
   const char* end = text.data() + text.size();
   double d = 0;
-  auto [stop, ec] = std::from_chars(text.data(), end, d);
+  auto [stop, ec] = cf::fromChars(text.data(), end, d);
   if (text.empty() || ec != std::errc() || stop != end || !std::isfinite(d) || d <= 0 ||
       d > kMostSeconds)
     return "not a number of seconds above 0 and at most 10000000";

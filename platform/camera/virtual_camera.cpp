@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/log.h"
+#include "platform/core/portable_math.h"
 #include "platform/core/scene_object.h"
 #include "platform/render/camera.h"
 
@@ -23,7 +24,7 @@ CameraSystem* systemOf(const World& world) {
 
 float approach(float from, float to, float damping, float dt) {
   if (damping <= 0) return to;
-  return from + (to - from) * (1 - std::exp(-dt / damping));
+  return from + (to - from) * (1 - portable::exp(-dt / damping));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/math.h"
+#include "platform/core/portable_math.h"
 
 namespace cf {
 
@@ -34,20 +35,20 @@ float ease(Ease curve, float t) {
     case Ease::OutQuad:
       return 1 - (1 - t) * (1 - t);
     case Ease::InOutQuad:
-      return t < 0.5f ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2.0f) / 2;
+      return t < 0.5f ? 2 * t * t : 1 - portable::pow(-2 * t + 2, 2.0f) / 2;
     case Ease::InQuart:
       return t * t * t * t;
     case Ease::OutQuart:
-      return 1 - std::pow(1 - t, 4.0f);
+      return 1 - portable::pow(1 - t, 4.0f);
     case Ease::InExpo:
-      return t <= 0 ? 0 : (t >= 1 ? 1 : std::pow(2.0f, 10 * t - 10));
+      return t <= 0 ? 0 : (t >= 1 ? 1 : portable::pow(2.0f, 10 * t - 10));
     case Ease::OutSine:
-      return std::sin(t * kPi / 2);
+      return portable::sin(t * kPi / 2);
     case Ease::OutElastic: {
       if (t <= 0) return 0;
       if (t >= 1) return 1;
       constexpr float c4 = 2 * kPi / 3;
-      return std::pow(2.0f, -10 * t) * std::sin((t * 10 - 0.75f) * c4) + 1;
+      return portable::pow(2.0f, -10 * t) * portable::sin((t * 10 - 0.75f) * c4) + 1;
     }
     case Ease::OutBounce:
       return outBounce(t);

@@ -1,5 +1,7 @@
 #include "platform/core/math.h"
 
+#include "platform/core/portable_math.h"
+
 #include <algorithm>
 
 namespace cf {
@@ -7,8 +9,8 @@ namespace cf {
 Quat Quat::angleAxis(float degrees, Vec3 axis) {
   Vec3 n = axis.normalized();
   float half = degrees * kDegToRad * 0.5f;
-  float s = std::sin(half);
-  return {n.x * s, n.y * s, n.z * s, std::cos(half)};
+  float s = portable::sin(half);
+  return {n.x * s, n.y * s, n.z * s, portable::cos(half)};
 }
 
 Quat Quat::euler(Vec3 d) {
@@ -28,13 +30,13 @@ Vec3 Quat::eulerAngles() const {
   const double X = x, Y = y, Z = z, W = w;
   double m12 = 2 * (Y * Z - W * X);
   double sx = std::clamp(-m12, -1.0, 1.0);
-  double ax = std::asin(sx), ay, az;
+  double ax = portable::asin(sx), ay, az;
   if (std::fabs(sx) < 0.999999) {
-    ay = std::atan2(2 * (X * Z + W * Y), 1 - 2 * (X * X + Y * Y));
-    az = std::atan2(2 * (X * Y + W * Z), 1 - 2 * (X * X + Z * Z));
+    ay = portable::atan2(2 * (X * Z + W * Y), 1 - 2 * (X * X + Y * Y));
+    az = portable::atan2(2 * (X * Y + W * Z), 1 - 2 * (X * X + Z * Z));
   } else {
     // Gimbal lock: put the whole turn about the vertical into y.
-    ay = std::atan2(-2 * (X * Z - W * Y), 1 - 2 * (Y * Y + Z * Z));
+    ay = portable::atan2(-2 * (X * Z - W * Y), 1 - 2 * (Y * Y + Z * Z));
     az = 0;
   }
   constexpr double toDeg = 180.0 / 3.14159265358979323846;
@@ -67,7 +69,7 @@ float angleBetween(Quat a, Quat b) {
   // atan2 of the relative rotation stays exact for tiny angles, where acos of a dot does not.
   Quat r = a.inverse() * b;
   float s = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z);
-  return 2.0f * std::atan2(s, std::fabs(r.w)) * kRadToDeg;
+  return 2.0f * portable::atan2(s, std::fabs(r.w)) * kRadToDeg;
 }
 
 Quat slerp(Quat a, Quat b, float t) {
@@ -81,10 +83,10 @@ Quat slerp(Quat a, Quat b, float t) {
            a.w + (b.w - a.w) * t};
     return q.normalized();
   }
-  float theta = std::acos(d);
-  float s = std::sin(theta);
-  float wa = std::sin((1 - t) * theta) / s;
-  float wb = std::sin(t * theta) / s;
+  float theta = portable::acos(d);
+  float s = portable::sin(theta);
+  float wa = portable::sin((1 - t) * theta) / s;
+  float wb = portable::sin(t * theta) / s;
   return {a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb};
 }
 

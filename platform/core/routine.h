@@ -13,13 +13,13 @@
 // not. A routine ends when it returns, when its component stops it, or when the component's
 // object is deactivated (or destroyed).
 
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+#include "platform/core/coroutine.h"
 
 namespace cf {
 

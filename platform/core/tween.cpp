@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/portable_math.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 
@@ -223,7 +224,7 @@ struct RotateTween : TweenCore {
   /// The turn `q` taken `times` times, along its shortest arc.
   static Quat turnedBy(Quat q, float times) {
     if (q.w < 0) q = {-q.x, -q.y, -q.z, -q.w};
-    float half = std::acos(std::min(q.w, 1.0f));
+    float half = portable::acos(std::min(q.w, 1.0f));
     if (half < 1e-6f) return {};
     return Quat::angleAxis(2 * half * kRadToDeg * times, {q.x, q.y, q.z});
   }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/core/portable_math.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
@@ -28,7 +29,7 @@ void FingerGesture::OnEnable() {
 
 float FingerGesture::worldUnitsPerPixel(float screenHeight) const {
   if (screenHeight <= 0) return 0;
-  float halfHeight = depth * std::tan(verticalFovDegrees * 0.5f * kDegToRad);
+  float halfHeight = depth * portable::tan(verticalFovDegrees * 0.5f * kDegToRad);
   return 2 * halfHeight / screenHeight * scale;
 }
 
@@ -87,7 +88,7 @@ void SidewaysDrag::OnDisable() {
 
 void SidewaysDrag::OnUpdate() {
   float dt = world().time().deltaTime;
-  float share = damping < 0 ? 1.0f : 1.0f - std::exp(-damping * dt);
+  float share = damping < 0 ? 1.0f : 1.0f - portable::exp(-damping * dt);
   Vec3 move = pending_ * share;
   float length = move.length();
   if (length > maxStep && length > 0) move = move * (maxStep / length);

@@ -1,5 +1,6 @@
 #pragma once
-// The MD5 digest (RFC 1321), through the system's crypto library.
+// The MD5 digest (RFC 1321), in portable code: the same digest on every platform, the browser's
+// included, with no crypto library.
 
 #include <string>
 #include <string_view>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/portable_math.h"
 #include "platform/physics/ball_tuning.h"
 
 namespace cf::ball_solver {
@@ -91,7 +92,7 @@ void BallBackend::startKinematics(float dt) {
     if (turn.w < 0) turn = {-turn.x, -turn.y, -turn.z, -turn.w};
     const float s = std::sqrt(turn.x * turn.x + turn.y * turn.y + turn.z * turn.z);
     if (s > 1e-9f) {
-      const float rate = 2 * std::atan2(s, turn.w) / (s * dt);
+      const float rate = 2 * portable::atan2(s, turn.w) / (s * dt);
       dense_.angular[d] = Vec3{turn.x, turn.y, turn.z} * rate;
     }
     dense_.flags[d] |= kPushing;

@@ -11,7 +11,9 @@ const char* solverName(SolverKind kind) {
 
 std::optional<SolverKind> solverFromName(std::string_view name) {
   if (name == "ball") return SolverKind::Ball;
+#if CUPFALL_HAS_ODE
   if (name == "ode") return SolverKind::Ode;
+#endif
   return std::nullopt;
 }
 

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/portable_math.h"
 #include "platform/core/scene_object.h"
 #include "platform/render/render_settings.h"
 
 namespace cf {
 
 Mat4 perspectiveProjection(float fovYDegrees, float aspect, float n, float f) {
-  float t = 1.0f / std::tan(fovYDegrees * kDegToRad * 0.5f);
+  float t = 1.0f / portable::tan(fovYDegrees * kDegToRad * 0.5f);
   Mat4 m;
   std::fill(std::begin(m.m), std::end(m.m), 0.0f);
   m.m[0] = t / aspect;
@@ -125,7 +126,7 @@ Vec3 Camera::screenToWorldPoint(Vec3 s, Vec2 screen) const {
   if (orthographic) {
     local = {nx * orthographicSize * aspect, ny * orthographicSize, s.z};
   } else {
-    float t = std::tan(fieldOfView * kDegToRad * 0.5f);
+    float t = portable::tan(fieldOfView * kDegToRad * 0.5f);
     local = {nx * t * aspect * s.z, ny * t * s.z, s.z};
   }
   return Mat4::trs(v.position, object().rotation(), {1, 1, 1}).transformPoint(local);

@@ -1,5 +1,7 @@
 #include "platform/scene/data_value.h"
 
+#include "platform/core/float_chars.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
@@ -214,7 +216,7 @@ class JsonReader {
     const char* first = text_.data() + start;
     const char* last = text_.data() + pos_;
     double d = 0;
-    auto [end, ec] = std::from_chars(first, last, d);
+    auto [end, ec] = fromChars(first, last, d);
     if (ec == std::errc::result_out_of_range) {
       // Out of range one way or the other: strtod tells which (infinity or zero).
       d = std::strtod(std::string(first, last).c_str(), nullptr);

@@ -44,12 +44,29 @@ Subscription AnalyticsSdk::verifyDependencies(MainThreadQueue& mainThread, Check
   auto result = settings_.dependencyResult;
   // Only the main thread reads or clears the handler: the worker hands the result over.
   auto handler = std::make_shared<CheckDone>(std::move(done));
+#ifdef __EMSCRIPTEN__
+  // The browser build has no threads: the check waits in the main-thread queue instead, looked
+  // at once a frame until its time has passed.
+  auto due =
+      std::chrono::steady_clock::now() +
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds));
+  auto poll = std::make_shared<std::function<void()>>();
+  *poll = [&mainThread, handler, result, due, weakPoll = std::weak_ptr(poll)] {
+    if (std::chrono::steady_clock::now() < due) {
+      if (auto again = weakPoll.lock()) mainThread.post([again] { (*again)(); });
+      return;
+    }
+    if (*handler) (*handler)(result);
+  };
+  mainThread.post([poll] { (*poll)(); });
+#else
   checker_ = std::thread([&mainThread, handler, seconds, result] {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     mainThread.post([handler, result] {
       if (*handler) (*handler)(result);
     });
   });
+#endif
   std::weak_ptr<CheckDone> weak = handler;
   return Subscription([weak] {
     if (auto h = weak.lock()) *h = nullptr;

@@ -118,8 +118,10 @@ std::string utcStamp() {
 
 /// Renames `from` to `to` unless `to` exists. Returns 0, EEXIST, or the errno of the failure.
 int renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+#ifdef RENAME_NOREPLACE
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
+#endif
   // Some file systems lack the no-replace rename; only this process writes here, so checking
   // first is enough.
   struct stat info;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/log.h"
+#include "platform/core/portable_math.h"
 #include "platform/core/scene_object.h"
 
 namespace cf {
@@ -35,11 +36,11 @@ float UiCanvas::scaleFor(Vec2 screen) const {
   }
   // Blending the logarithms keeps the blend symmetric: twice as wide and half as tall at 0.5
   // gives scale 1, not 1.25.
-  float w = std::log2(screen.x / referenceResolution.x);
-  float h = std::log2(screen.y / referenceResolution.y);
+  float w = portable::log2(screen.x / referenceResolution.x);
+  float h = portable::log2(screen.y / referenceResolution.y);
   float m = std::clamp(matchHeight, 0.0f, 1.0f);
-  float blended = std::exp2(w + (h - w) * m);
-  if (keepReferenceVisible) return std::min(blended, std::exp2(std::min(w, h)));
+  float blended = portable::exp2(w + (h - w) * m);
+  if (keepReferenceVisible) return std::min(blended, portable::exp2(std::min(w, h)));
   return blended;
 }
 
@@ -299,7 +300,7 @@ void collectDraws(const SceneObject& o, float parentAlpha, std::vector<UiDrawIte
       item.color.a *= alpha;
       corners(toScreen, rect, item.corners);
       // The length of the transformed local y axis: canvas scale times the object's own.
-      item.fontPixels = text->fontSize * std::hypot(toScreen.m[4], toScreen.m[5]);
+      item.fontPixels = text->fontSize * portable::hypot(toScreen.m[4], toScreen.m[5]);
       if (item.color.a > 0 && !text->text.empty()) out.push_back(item);
     }
   }

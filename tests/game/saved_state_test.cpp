@@ -34,6 +34,9 @@ SessionOptions onDisk(const std::filesystem::path& dir) {
 using SavedStateKill = GameFixture;
 
 TEST_F(SavedStateKill, NextStageSaveSurvivesAKillAtOnce) {
+#ifdef __EMSCRIPTEN__
+  GTEST_SKIP() << "the browser build has no processes to kill";
+#endif
   auto dir = freshDir("kill");
   pid_t child = ::fork();
   ASSERT_GE(child, 0);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/net/md5.h"
 
 namespace {
@@ -20,6 +22,19 @@ TEST(Md5, MatchesTheRfcTestSuite) {
   };
   for (auto [text, digest] : cases)
     EXPECT_EQ(cf::md5Hex(text), digest) << text;
+}
+
+// The padding takes a block of its own from 56 bytes left over in the last block, and a text of
+// whole blocks still gets one: each side of those lengths.
+TEST(Md5, PadsAtEveryBlockBoundary) {
+  const std::pair<std::size_t, const char*> cases[] = {
+      {55, "04364420e25c512fd958a70738aa8f72"},  {56, "668a72d5ba17f08e62dabcafad6db14b"},
+      {63, "7dc2ca208106a2f703567bdff99d8981"},  {64, "c1bb4f81d892b2d57947682aeb252456"},
+      {65, "1bc932052302d074bdec39795fe00cf6"},  {119, "ab347a5f68c8a443cfcddc633f12c24f"},
+      {120, "fb98667f98096de92620b64f46e1c5b5"}, {128, "d69cb61a6ee87200676eb0d4b90edbcb"},
+  };
+  for (auto [length, digest] : cases)
+    EXPECT_EQ(cf::md5Hex(std::string(length, 'x')), digest) << length << " bytes";
 }
 
 TEST(Md5, HashesTheUtf8BytesOfTheText) {

@@ -49,7 +49,11 @@ class OnEverySolverWith : public ::testing::TestWithParam<std::tuple<SolverKind,
 };
 
 inline auto everySolver() {
+#if CUPFALL_HAS_ODE
   return ::testing::Values(SolverKind::Ball, SolverKind::Ode);
+#else
+  return ::testing::Values(SolverKind::Ball);
+#endif
 }
 /// "Ball", "Ode".
 std::string solverTestName(const ::testing::TestParamInfo<SolverKind>& info);
