@@ -129,7 +129,6 @@ class alignas(64) SceneObject {
     listChange();
   }
   void listChange();
-  void refreshActive();
 
   // What the per-frame passes over thousands of balls read (the physics write-back, trails)
   // shares the object's first cache line, and what they read next the second.
