@@ -46,6 +46,11 @@ struct PressCase {
   int clicksA, clicksB;
 };
 
+void PrintTo(const PressCase& c, std::ostream* os) {
+  *os << c.name << ": down " << ::testing::PrintToString(c.down) << ", up "
+      << ::testing::PrintToString(c.up);
+}
+
 class ButtonPress : public ButtonTest, public ::testing::WithParamInterface<PressCase> {};
 
 TEST_P(ButtonPress, ClicksTheButtonPressedAndReleasedOn) {
