@@ -411,6 +411,15 @@ std::vector<std::filesystem::path> patternFiles(const std::filesystem::path& dir
 
 }  // namespace
 
+int CourseData::fewestPatterns() const {
+  int fewest = 0;
+  for (const SectionData& s : sections) {
+    int n = static_cast<int>(s.patterns.size());
+    if (fewest == 0 || n < fewest) fewest = n;
+  }
+  return fewest;
+}
+
 CourseData loadCourse(const std::filesystem::path& stagesFile) {
   CourseData course;
   course.file = stagesFile.string();

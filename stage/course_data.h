@@ -114,6 +114,9 @@ struct CourseData {
   std::string file;  ///< the stage table's path
   StageTable stages;
   std::vector<SectionData> sections;
+
+  /// Patterns in the section with the fewest.
+  int fewestPatterns() const;
 };
 
 /// Reads the stage table and every pattern it names; throws cf::DataError naming the file, the
