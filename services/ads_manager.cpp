@@ -29,29 +29,7 @@ cf::RealTimeScheduler& schedulerOf(cf::World& world) {
   return s ? *s : world.addSystem<cf::RealTimeScheduler>(world);
 }
 
-struct OrderName {
-  const char* name;
-  AdLoadingOrder order;
-};
-constexpr OrderName kOrders[] = {
-    {"Inter_Reward_Banner", AdLoadingOrder::Inter_Reward_Banner},
-    {"Inter_Banner_Reward", AdLoadingOrder::Inter_Banner_Reward},
-    {"Reward_Inter_Banner", AdLoadingOrder::Reward_Inter_Banner},
-    {"Reward_Banner_Inter", AdLoadingOrder::Reward_Banner_Inter},
-    {"Banner_Inter_Reward", AdLoadingOrder::Banner_Inter_Reward},
-    {"Banner_Reward_Inter", AdLoadingOrder::Banner_Reward_Inter},
-};
 }  // namespace
-
-bool parseAdLoadingOrder(const std::string& name, AdLoadingOrder& out) {
-  for (const auto& o : kOrders) {
-    if (name == o.name) {
-      out = o.order;
-      return true;
-    }
-  }
-  return false;
-}
 
 AdsManager::AdsManager() : wait_{delayPerAdType} {}
 

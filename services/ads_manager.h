@@ -35,9 +35,6 @@ enum class AdLoadingOrder : std::uint8_t {
   Banner_Reward_Inter = 0x18,
 };
 
-/// Reads an order by its name ("Banner_Inter_Reward", ...); false for anything else.
-bool parseAdLoadingOrder(const std::string& name, AdLoadingOrder& out);
-
 class AdsManager : public cf::ComponentOf<AdsManager> {
  public:
   /// The longest pause between two load retries, in seconds.

@@ -86,7 +86,7 @@ void CPButton::OnCreate() {
   }
   std::vector<cf::UiButton*> buttons;
   object().getComponentsInChildren(buttons);
-  if (!buttons.empty()) click_ = buttons.front()->onClick.listen([this] { linkToStore(); });
+  if (!buttons.empty()) click_ = buttons.front()->onClick.subscribe([this] { linkToStore(); });
 }
 
 void CPButton::OnEnable() {

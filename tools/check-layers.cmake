@@ -1,58 +1,59 @@
-# Checks the include rules between the layers; run as `cmake -DROOT=<repo> -P check-layers.cmake`.
-#  - platform/ includes no game or services header;
-#  - services/ includes no game header;
-#  - third-party headers appear only inside platform/ and app/;
-#  - the game's folders include down only: registry/ on top, then presentation/ and ui/, the
-#    stage flow in stage/, the course elements in course/ and balls/, the stage model in
-#    model/ at the bottom. A folder includes its own layer and the layers below it.
+# Checks the include rules between the floors; run as `cmake -DROOT=<repo> -P check-layers.cmake`.
+#  - a floor includes only its own headers and those of the floors below it that it uses
+#    (the table in tools/floors.cmake), platform's parts among them;
+#  - every folder of platform/ is on a floor, so a new one is placed before it is used;
+#  - third-party headers appear only inside platform/ and app/.
+cmake_minimum_required(VERSION 3.25)
 if(NOT ROOT)
   message(FATAL_ERROR "pass -DROOT=<repository root>")
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/floors.cmake)
 
-set(game_dirs model balls course stage presentation ui registry)
-# The game's layers, bottom up: the rank of each folder.
-set(rank_model 1)
-set(rank_balls 2)
-set(rank_course 2)
-set(rank_stage 3)
-set(rank_presentation 4)
-set(rank_ui 4)
-set(rank_registry 5)
 set(third_party_pattern "#include[ \t]*[<\"](SDL|ode/|nlohmann/|GLES|GL/|EGL|epoxy/|glm/|stb_|imgui|curl/|openssl/|benchmark/|cairo|librsvg/)")
+# The folders an include names a floor by: "platform/<part>/..." or "<folder>/...".
+set(top_folders platform services model balls course stage presentation ui registry app)
 set(failures "")
 
-function(scan dir forbidden_regex what)
-  file(GLOB_RECURSE files ${ROOT}/${dir}/*.h ${ROOT}/${dir}/*.cpp)
+# The floor an include line names, or "" for a header of no floor of ours.
+function(included_floor line out)
+  set(${out} "" PARENT_SCOPE)
+  if(line MATCHES "#include[ \t]*\"platform/([A-Za-z0-9_]+)/")
+    set(${out} platform/${CMAKE_MATCH_1} PARENT_SCOPE)
+  elseif(line MATCHES "#include[ \t]*\"([A-Za-z0-9_]+)/")
+    if(CMAKE_MATCH_1 IN_LIST top_folders AND NOT CMAKE_MATCH_1 STREQUAL "platform")
+      set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+    endif()
+  endif()
+endfunction()
+
+function(check_floor floor)
+  cupfall_floor_closure(${floor} allowed)
+  file(GLOB_RECURSE files ${ROOT}/${floor}/*.h ${ROOT}/${floor}/*.cpp)
   foreach(f ${files})
+    file(RELATIVE_PATH rel ${ROOT} ${f})
     file(STRINGS ${f} lines REGEX "#include")
     foreach(line ${lines})
-      if(line MATCHES "${forbidden_regex}")
-        file(RELATIVE_PATH rel ${ROOT} ${f})
-        set(failures "${failures}\n  ${rel}: ${what}: ${line}")
+      included_floor("${line}" other)
+      if(other AND NOT other IN_LIST allowed)
+        set(failures "${failures}\n  ${rel}: ${floor}/ may not include ${other}/, which is not below it: ${line}")
+      endif()
+      if(NOT floor MATCHES "^platform/" AND line MATCHES "${third_party_pattern}")
+        set(failures "${failures}\n  ${rel}: a third-party header outside platform/ and app/: ${line}")
       endif()
     endforeach()
   endforeach()
   set(failures "${failures}" PARENT_SCOPE)
 endfunction()
 
-string(JOIN "|" game_alt ${game_dirs})
-scan(platform "#include[ \t]*\"(${game_alt}|services)/" "the platform includes game or services code")
-scan(services "#include[ \t]*\"(${game_alt})/" "services include game code")
-foreach(dir ${game_dirs} services)
-  scan(${dir} "${third_party_pattern}" "a third-party header outside platform/ and app/")
+foreach(floor ${cupfall_floors})
+  check_floor(${floor})
 endforeach()
 
-# A game folder includes no folder of a layer above its own.
-foreach(dir ${game_dirs})
-  set(above "")
-  foreach(other ${game_dirs})
-    if(rank_${other} GREATER rank_${dir})
-      list(APPEND above ${other})
-    endif()
-  endforeach()
-  if(above)
-    string(JOIN "|" above_alt ${above})
-    scan(${dir} "#include[ \t]*\"(${above_alt})/" "${dir}/ includes a layer above it")
+file(GLOB platform_parts LIST_DIRECTORIES true ${ROOT}/platform/*)
+foreach(part ${platform_parts})
+  get_filename_component(name ${part} NAME)
+  if(IS_DIRECTORY ${part} AND NOT platform/${name} IN_LIST cupfall_floors)
+    set(failures "${failures}\n  platform/${name}/ is on no floor: give it a line in tools/floors.cmake")
   endif()
 endforeach()
 

@@ -46,16 +46,16 @@ def _row(k):
     """A simulated player's row: rank, flag and nickname, at rest at y = -270 + 90 k."""
     path = f"{CLEAR}/Ranking Board/Row {k + 1}"
     return {"name": f"Row {k + 1}",
-            "components": [_rect([0.5, 0.5], [0, -270 + ROW_SPACING * k], [420, 80]),
+            "components": [_rect([0.5, 0.5], [0, -270 + ROW_SPACING * k], [360, 80]),
                            _image("#FFFFFF26", cornerRadius=0.2), {"type": "UiAlphaGroup"},
                            {"type": "RankingRow", "rankText": f"{path}/Rank",
                             "flag": f"{path}/Flag", "nickname": f"{path}/Name"}],
             "children": [
-                {"name": "Rank", "components": [_rect([0, 0.5], [70, 0], [120, 60]),
+                {"name": "Rank", "components": [_rect([0, 0.5], [58, 0], [104, 60]),
                                                 _text("#0", 28)]},
-                {"name": "Flag", "components": [_rect([0, 0.5], [165, 0], [54, 36]),
+                {"name": "Flag", "components": [_rect([0, 0.5], [140, 0], [54, 36]),
                                                 _image("#FFFFFF", "ui/flag-01")]},
-                {"name": "Name", "components": [_rect([1, 0.5], [-110, 0], [200, 60]),
+                {"name": "Name", "components": [_rect([1, 0.5], [-95, 0], [180, 60]),
                                                 _text("", 28)]},
             ]}
 
@@ -79,19 +79,19 @@ def _ranking_board():
                             "nicknames": "ranking/nicknames"}],
             # The player's row comes after the rows and bursts, so it is drawn over them.
             "children": [_row(k) for k in range(10)] + bursts + [
-                {"name": "Player Row", "components": [_rect([0.5, 0.5], [0, 0], [440, 84]),
+                {"name": "Player Row", "components": [_rect([0.5, 0.5], [0, 0], [380, 84]),
                                                       _image("#FFD23F", cornerRadius=0.2,
                                                              shadow=True)],
                  "children": [
-                     {"name": "Rank", "components": [_rect([0, 0.5], [80, 0], [140, 64]),
+                     {"name": "Rank", "components": [_rect([0, 0.5], [78, 0], [136, 64]),
                                                      _text("#16433", 32, "#1C2233")]},
-                     {"name": "You", "components": [_rect([0.5, 0.5], [10, 0], [120, 64]),
+                     {"name": "You", "components": [_rect([0.5, 0.5], [10, 0], [110, 64]),
                                                     _text("YOU", 30, "#1C2233")]},
-                     {"name": "Total", "components": [_rect([1, 0.5], [-70, 0], [120, 64]),
+                     {"name": "Total", "components": [_rect([1, 0.5], [-65, 0], [110, 64]),
                                                       _text("0", 30, "#1C2233")]},
                  ]},
                 {"name": "Gain", "active": False,
-                 "components": [_rect([0.5, 0.5], [180, 56], [140, 56]), _text("+3", 40, "#7CFF8A")]},
+                 "components": [_rect([0.5, 0.5], [230, 74], [80, 44]), _text("+3", 32, "#7CFF8A")]},
             ]}
 
 
@@ -187,7 +187,8 @@ def reward_screens():
              "components": [{"type": "CoinPayout",
                              "coins": [f"HUD/Action Coins/Coin {k + 1}" for k in range(30)],
                              "counterIcon": "HUD/Coin UI/Coin Icon",
-                             "counterText": "HUD/Coin UI/Coin Text", "flash": "HUD/Coin Line Effect"}]},
+                             "counterText": "HUD/Coin UI/Coin Text",
+                             "keepClear": f"{CLEAR}/Best", "flash": "HUD/Coin Line Effect"}]},
             # Theme 0 is the scene's own look; the cube material is the course's.
             {"name": "Themes",
              "components": [{"type": "ThemePicker", "camera": "Camera Director/Main Camera",

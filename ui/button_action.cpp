@@ -17,7 +17,7 @@ const std::vector<std::string>& ButtonAction::knownActions() {
 
 void ButtonAction::OnEnable() {
   if (auto* button = object().getComponent<cf::UiButton>()) {
-    click_ = button->onClick.listen([this] { run(); });
+    click_ = button->onClick.subscribe([this] { run(); });
   }
 }
 

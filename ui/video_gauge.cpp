@@ -81,7 +81,7 @@ void VideoGauge::OnCreate() {
 }
 
 void VideoGauge::OnEnable() {
-  if (videoButton) presses_ = videoButton->onClick.listen([this] { press(); });
+  if (videoButton) presses_ = videoButton->onClick.subscribe([this] { press(); });
 }
 
 void VideoGauge::OnDisable() {

@@ -58,11 +58,6 @@ bool GameDriver::runUntilPhase(StagePhase phase, double maxSeconds) {
   return runUntil([&] { return stage().phase() == phase; }, maxSeconds);
 }
 
-bool GameDriver::runUntilEvent(const std::string& kind, double maxSeconds) {
-  int before = count(kind);
-  return runUntil([&] { return count(kind) > before; }, maxSeconds);
-}
-
 bool GameDriver::tipCupAt(float x, double maxSeconds) {
   LaunchCup& cup = *parts().cup;
   if (!runUntil([&] { return cup.isFirstTouch; }, maxSeconds)) return false;

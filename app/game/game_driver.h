@@ -45,8 +45,6 @@ class GameDriver {
   bool runUntil(const std::function<bool()>& done, double maxSeconds);
   /// Steps until the stage model enters `phase`.
   bool runUntilPhase(StagePhase phase, double maxSeconds);
-  /// Steps until the trace holds one more event of `kind` than now.
-  bool runUntilEvent(const std::string& kind, double maxSeconds);
 
   /// Waits for the launch cup to be ready, takes hold of it, drags it to world x `x` and lets
   /// go; false when the cup never became ready or never reached `x`.

@@ -68,6 +68,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sandbox: %s\n", error.c_str());
     return 1;
   }
-  cf::buildSandbox(world, settings);
+  cf::SandboxScene scene = cf::buildSandbox(world, settings);
   return cf::runAppLoop(world, *window, renderer, input, options);
 }

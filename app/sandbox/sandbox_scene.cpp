@@ -351,7 +351,7 @@ SandboxScene buildSandbox(World& world, const SandboxSettings& settings) {
     MaterialRef balls = scene.ballMaterial;
     World* w = &world;
     auto flipped = std::make_shared<bool>(false);
-    press.onClick.subscribe([w, balls, flipped] {
+    scene.colourClick = press.onClick.subscribe([w, balls, flipped] {
       *flipped = !*flipped;
       Color to = *flipped ? Color::rgba8(60, 160, 255) : Color::rgba8(255, 140, 30);
       tweenMaterialColor(*w, balls, std::string(kColorProperty), to, 0.1f);

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/core/subscription.h"
 #include "platform/core/world.h"
 #include "platform/render/material.h"
 
@@ -23,9 +24,12 @@ struct SandboxSettings {
 struct SandboxScene {
   std::vector<SceneObject*> balls;
   MaterialRef ballMaterial, trailMaterial, boxMaterial;
+  /// The colour button's click handler: the button swaps colours while the scene is kept.
+  Subscription colourClick;
 };
 
-/// Builds the scene into `world` (camera, fog, boxes, balls, labels, widgets).
+/// Builds the scene into `world` (camera, fog, boxes, balls, labels, widgets); keep the result
+/// for as long as the widgets should answer.
 SandboxScene buildSandbox(World& world, const SandboxSettings& settings);
 
 }  // namespace cf

@@ -52,7 +52,8 @@ class Component {
   virtual void OnFocus(bool /*hasFocus*/) {}
   virtual void OnDestroy() {}
 
-  /// Lower runs first. The stage event hub uses a very low order so it exists before the rest.
+  /// Lower runs first: a component that others reach in the same pass takes a negative order
+  /// so that it is set up before them.
   virtual int executionOrder() const { return 0; }
   /// A copy of this component with the same fields, for copying template objects.
   virtual std::unique_ptr<Component> clone() const = 0;

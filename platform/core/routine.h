@@ -1,12 +1,17 @@
 #pragma once
-// Timed routines: C++20 coroutines started on a component, so that a routine reads like its
-// numbered steps:
+// Timed routines: C++20 coroutines started on a component, so that a routine reads like the
+// behaviour in order. A member routine of some component:
 //
-//   Routine GameEventManager::FailDelay() {
-//     resetStage.raise();
-//     co_await wait;          // a Wait{2} made once in the constructor
-//     isReset = false;
+//   cf::Routine blinkTwice() {
+//     for (int i = 0; i < 2; ++i) {
+//       light->setActive(false);
+//       co_await cf::Wait{0.25f};  // a quarter of a game second
+//       light->setActive(true);
+//       co_await cf::Wait{0.25f};
+//     }
 //   }
+//
+//   blinking_ = startRoutine(blinkTwice());  // a RoutineHandle; stopRoutine(blinking_) ends it
 //
 // A routine runs at once up to its first wait when started. Every wait lasts at least until the
 // next frame's routine pass. Game-time waits stand still at time scale 0; real-time waits do

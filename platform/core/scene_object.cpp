@@ -30,10 +30,6 @@ void SceneObject::setActive(bool active) {
   world_->refreshActivation(*this);
 }
 
-void SceneObject::refreshActive() {
-  world_->refreshActivation(*this);
-}
-
 void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
   if (parent == parent_ || parent == this) return;
   if (parent && parent->isDescendantOf(*this)) return;  // would make a cycle

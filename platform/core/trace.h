@@ -44,6 +44,7 @@ class Trace {
 /// Writes an event to the world's trace, if it has one.
 void trace(const World& world, std::string_view kind,
            std::initializer_list<TraceField> fields = {});
+/// The same with fields gathered at run time.
 void trace(const World& world, std::string_view kind, std::span<const TraceField> fields);
 
 /// `text` as a JSON string literal.

@@ -70,52 +70,64 @@ class PhysicsBackend {
   virtual void setGravity(Vec3 gravity) = 0;
   /// Bit b of `collides[a]` tells whether layers a and b touch (symmetric); wakes every body.
   virtual void setLayerMatrix(const std::uint32_t (&collides)[kLayerCount]) = 0;
-  /// Advances `dt` seconds. Kinematic bodies reach the pose last given to moveKinematic.
+  /// Advances `dt` seconds (> 0); kinematic bodies reach the pose last given to moveKinematic;
+  /// `report` is cleared and refilled, valid until the next step.
   virtual void step(float dt, StepReport& report) = 0;
 
   // --- bodies ---
+  /// Adds a body under an unused `key`; it lives until removeBody(key), awake unless `setup` says.
   virtual void addBody(BodyKey key, const BodySetup& setup) = 0;
-  /// The body's shapes must have been removed first.
+  /// Ends the body; its shapes must have been removed first, and `key` is not used again.
   virtual void removeBody(BodyKey key) = 0;
   /// Puts a body at a pose at once (wakes it and the bodies around its old place).
   virtual void teleportBody(BodyKey key, const Pose& pose) = 0;
   /// Kinematic bodies: the pose to reach by the end of the next step, moving there at the
   /// velocity that takes, so that contacts push what is in the way.
   virtual void moveKinematic(BodyKey key, const Pose& pose) = 0;
+  /// World pose (metres, rotation) of the centre of mass as of the last step or set call.
   virtual Pose bodyPose(BodyKey key) const = 0;
+  /// Linear velocity in m/s as of the last step or set call.
   virtual Vec3 velocity(BodyKey key) const = 0;
-  /// m/s; wakes the body.
+  /// Sets the linear velocity in m/s, kept until the next step changes it; wakes the body.
   virtual void setVelocity(BodyKey key, Vec3 velocity) = 0;
+  /// Angular velocity in rad/s about world axes, as of the last step or set call.
   virtual Vec3 angularVelocity(BodyKey key) const = 0;
-  /// rad/s about world axes; wakes the body.
+  /// Sets the angular velocity in rad/s about world axes until the next step; wakes the body.
   virtual void setAngularVelocity(BodyKey key, Vec3 velocity) = 0;
-  /// Adds a force in newtons at the centre of mass for the next step; wakes the body.
+  /// Adds a force in newtons at the centre of mass, applied through the next step only; wakes it.
   virtual void addForce(BodyKey key, Vec3 force) = 0;
-  /// kg.
+  /// Mass in kg (> 0), kept until set again.
   virtual void setMass(BodyKey key, float mass) = 0;
-  /// Drag in 1/s: each step scales the velocity by 1 / (1 + drag·dt).
+  /// Drag in 1/s, kept until set again: each step scales the velocity by 1 / (1 + drag·dt).
   virtual void setDrag(BodyKey key, float drag, float angularDrag) = 0;
+  /// A kinematic body moves only by teleportBody and moveKinematic; kept until set again.
   virtual void setKinematic(BodyKey key, bool kinematic) = 0;
   /// Holds the locked position components at their current values and zero velocity along
   /// them, and stops turning about locked axes; None lifts every lock.
   virtual void setLocks(BodyKey key, AxisLock locks) = 0;
+  /// True while the body is left out of steps (see setSleeping), as of the last step or set call.
   virtual bool sleeping(BodyKey key) const = 0;
   /// A sleeping body stops and is left out of steps until touched, pushed or woken.
   virtual void setSleeping(BodyKey key, bool sleeping) = 0;
 
   // --- shapes ---
+  /// Adds a shape under an unused `key`, on a live body or static; it lives until removeShape(key).
   virtual void addShape(ShapeKey key, const ShapeSetup& setup) = 0;
-  /// Wakes the bodies that touched the shape, so nothing rests on a shape that is gone.
+  /// Ends the shape and wakes the bodies that touched it, so nothing rests on a shape that is gone.
   virtual void removeShape(ShapeKey key) = 0;
   /// Relative to the body, or in the world for static shapes (which then push sleeping
   /// bodies in their way at the next step).
   virtual void setShapePose(ShapeKey key, const Pose& pose) = 0;
+  /// Radius (spheres) or half extents (boxes) in metres, kept until set again.
   virtual void setShapeSize(ShapeKey key, float radius, Vec3 halfExtents) = 0;
+  /// Layer 0..kLayerCount-1 for the collision matrix and query masks, kept until set again.
   virtual void setShapeLayer(ShapeKey key, int layer) = 0;
 
   // --- queries (shapes whose layer is in `layerMask`; unordered) ---
+  /// Appends to `out` the shapes overlapping a world box (centre and half extents in metres) now.
   virtual void overlapBox(Vec3 center, Vec3 halfExtents, std::uint32_t layerMask,
                           std::vector<ShapeKey>& out) = 0;
+  /// Appends to `out` the shapes overlapping a world sphere (centre and radius in metres) now.
   virtual void overlapSphere(Vec3 center, float radius, std::uint32_t layerMask,
                              std::vector<ShapeKey>& out) = 0;
 };

@@ -97,17 +97,8 @@ int PhysicsWorld::layerFromName(std::string_view name) const {
   return -1;
 }
 
-const std::string& PhysicsWorld::layerName(int layer) const {
-  static const std::string none;
-  return validLayer(layer) ? layerNames_[static_cast<std::size_t>(layer)] : none;
-}
-
 void PhysicsWorld::setLayerName(int layer, std::string name) {
   if (validLayer(layer)) layerNames_[static_cast<std::size_t>(layer)] = std::move(name);
-}
-
-bool PhysicsWorld::layersCollide(int a, int b) const {
-  return validLayer(a) && validLayer(b) && (collides_[a] & layerBit(b)) != 0;
 }
 
 void PhysicsWorld::setLayersCollide(int a, int b, bool collide) {

@@ -59,12 +59,10 @@ class PhysicsWorld final : public WorldSystem {
 
   /// The layer with this name, or −1. Layer 0 is "Default"; the application names the others.
   int layerFromName(std::string_view name) const;
-  /// The name of a layer 0 to 31 (empty when unnamed).
-  const std::string& layerName(int layer) const;
+  /// Names layer 0 to 31 (layer 0 is "Default"); layerFromName finds it by that name.
   void setLayerName(int layer, std::string name);
   /// Whether colliders on layers a and b touch (and triggers on one see the other); every
   /// pair does by default. A change wakes every body.
-  bool layersCollide(int a, int b) const;
   void setLayersCollide(int a, int b, bool collide);
 
   /// Fills `out` with the colliders overlapping the unrotated box (centre and half extents

@@ -71,15 +71,6 @@ Vec3 RigidBody::angularVelocity() const {
   return inSolver() ? physics_->solver().angularVelocity(key_) : angularVelocity_;
 }
 
-void RigidBody::setAngularVelocity(Vec3 w) {
-  if (inSolver()) {
-    physics_->solver().setAngularVelocity(key_, w);
-  } else {
-    angularVelocity_ = w;
-    sleeping_ = false;
-  }
-}
-
 void RigidBody::setLocks(AxisLock locks) {
   locks_ = locks;
   if (inSolver()) physics_->solver().setLocks(key_, locks);
@@ -120,24 +111,6 @@ Vec3 RigidBody::centreOfMass() const {
 
 bool RigidBody::isSleeping() const {
   return inSolver() ? physics_->solver().sleeping(key_) : sleeping_;
-}
-
-void RigidBody::sleep() {
-  if (inSolver()) {
-    physics_->solver().setSleeping(key_, true);
-  } else if (!kinematic_) {
-    sleeping_ = true;
-    velocity_ = {};
-    angularVelocity_ = {};
-  }
-}
-
-void RigidBody::wakeUp() {
-  if (inSolver()) {
-    physics_->solver().setSleeping(key_, false);
-  } else {
-    sleeping_ = false;
-  }
 }
 
 }  // namespace cf

@@ -41,9 +41,8 @@ class RigidBody : public ComponentOf<RigidBody> {
   /// Velocity in m/s (world axes), as of the last step or the last set; wakes the body.
   Vec3 velocity() const;
   void setVelocity(Vec3 metresPerSecond);
-  /// Angular velocity in rad/s about world axes; wakes the body.
+  /// Angular velocity in rad/s about world axes.
   Vec3 angularVelocity() const;
-  void setAngularVelocity(Vec3 radiansPerSecond);
 
   /// Locked world axes. A position lock holds the value the body has when it is locked (or
   /// when game code moves its object); the locks last across deactivation.
@@ -65,9 +64,6 @@ class RigidBody : public ComponentOf<RigidBody> {
 
   /// A sleeping body is left out of steps until something touches it or it is woken.
   bool isSleeping() const;
-  /// Stops the body and puts it to sleep.
-  void sleep();
-  void wakeUp();
 
   void OnEnable() override;
   void OnDisable() override;

@@ -60,7 +60,5 @@ Mat4 perspectiveProjection(float fovYDegrees, float aspect, float nearClip, floa
 Mat4 orthographicProjection(float halfHeight, float aspect, float nearClip, float farClip);
 /// Full 4x4 transform with the perspective divide.
 Vec3 projectPoint(const Mat4& m, Vec3 p);
-/// General 4x4 inverse; identity when singular.
-Mat4 inverse(const Mat4& m);
 
 }  // namespace cf

@@ -20,18 +20,6 @@ void DevControls::addToggle(std::string label, std::function<bool()> get,
   controls_.push_back(std::move(c));
 }
 
-void DevControls::addSlider(std::string label, std::function<float()> get,
-                            std::function<void(float)> set, float min, float max) {
-  DevControl c;
-  c.kind = DevControl::Kind::Slider;
-  c.label = std::move(label);
-  c.getFloat = std::move(get);
-  c.setFloat = std::move(set);
-  c.min = min;
-  c.max = max;
-  controls_.push_back(std::move(c));
-}
-
 void DevControls::addReadout(std::string label, std::function<std::string()> text) {
   DevControl c;
   c.kind = DevControl::Kind::Readout;

@@ -33,9 +33,6 @@ class DevControls {
 
   /// A check box; `get` is read every time the panel is drawn.
   void addToggle(std::string label, std::function<bool()> get, std::function<void(bool)> set);
-  /// A slider from `min` to `max`.
-  void addSlider(std::string label, std::function<float()> get, std::function<void(float)> set,
-                 float min, float max);
   /// A line of text, asked for every time the panel is drawn.
   void addReadout(std::string label, std::function<std::string()> text);
   /// A button; `press` runs between frames, when the panel is drawn.

@@ -12,13 +12,6 @@
 
 namespace cf {
 
-std::size_t RenderFrame::instanceCount() const {
-  std::size_t n = 0;
-  for (const auto& b : batches)
-    n += b.instances.size();
-  return n;
-}
-
 std::size_t RenderFrame::drawCallCount() const {
   std::size_t n = 0;
   for (const auto& b : batches)

@@ -60,7 +60,6 @@ struct RenderFrame {
   std::vector<GlyphVertex> glyphVertices;
   std::vector<std::uint32_t> glyphIndices;
 
-  std::size_t instanceCount() const;
   /// Draw calls a backend issues for this frame's 3D content (one per batch, ribbon list and
   /// the glyph list).
   std::size_t drawCallCount() const;

@@ -6,7 +6,6 @@
 
 #include "platform/core/component.h"
 #include "platform/core/math.h"
-#include "platform/core/tween.h"
 #include "platform/render/render_slot.h"
 #include "platform/render/text_layout.h"
 
@@ -32,9 +31,5 @@ class TextLabel : public ComponentOf<TextLabel> {
   friend class RenderScene;
   RenderSlot slot_;
 };
-
-/// Tweens the label's colour; the tween targets the label's object, so destroying the object
-/// ends it. The label must live as long as its object.
-Tween tweenLabelColor(TextLabel& label, Color to, float duration);
 
 }  // namespace cf

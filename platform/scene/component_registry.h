@@ -198,7 +198,6 @@ class ComponentRegistry {
     return TypeBinder<T>(type);
   }
   const ComponentType* find(const std::string& name) const;
-  std::vector<std::string> names() const;
 
   /// A top-level section of scene files (e.g. "materials"), read before the objects.
   using SectionReader = std::function<void(const DataValue&, LoadContext&)>;

@@ -133,13 +133,6 @@ const ComponentType* ComponentRegistry::find(const std::string& name) const {
   return it == types_.end() ? nullptr : &it->second;
 }
 
-std::vector<std::string> ComponentRegistry::names() const {
-  std::vector<std::string> out;
-  for (const auto& [name, type] : types_)
-    out.push_back(name);
-  return out;
-}
-
 // ---------------------------------------------------------------- builder
 
 namespace {

@@ -68,7 +68,7 @@ void AdOverlay::build() {
   SceneObject& button =
       panel(world_, *root_, "Close Btn", {0.5f, 0}, {0.5f, 0}, {0, 180}, {280, 96});
   button.addComponent<UiImage>().color = {1, 0.69f, 0.18f, 1};
-  close_ = button.addComponent<UiButton>().onClick.listen([this] {
+  close_ = button.addComponent<UiButton>().onClick.subscribe([this] {
     if (auto* sdk = world_.service<AdMediationSdk>()) sdk->closeFullScreenAd();
   });
   label(panel(world_, button, "Label", {0, 0}, {1, 1}, {0, 0}, {0, 0}), "CLOSE", 40, {1, 1, 1, 1});

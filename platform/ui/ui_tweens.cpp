@@ -29,16 +29,6 @@ Tween moveAnchoredTo(UiRect& rect, Vec2 to, float duration) {
   return tweenVec2(rect.world(), &rect.object(), anchored(&rect), to, duration);
 }
 
-Tween moveAnchoredXTo(UiRect& rect, float x, float duration) {
-  UiRect* r = &rect;
-  return tweenFloat(rect.world(), &rect.object(),
-                    {[r] { return r->anchoredPosition().x; },
-                     [r](const float& v) {
-                       r->setAnchoredPosition({v, r->anchoredPosition().y});
-                     }},
-                    x, duration);
-}
-
 Tween moveAnchoredYTo(UiRect& rect, float y, float duration) {
   UiRect* r = &rect;
   return tweenFloat(rect.world(), &rect.object(),
@@ -67,10 +57,6 @@ Tween colorTo(WorldPicture& picture, Color to, float duration) {
 
 Tween fadeTo(UiImage& image, float alpha, float duration) {
   return tweenFloat(image.world(), &image.object(), alphaOf(&image), alpha, duration);
-}
-
-Tween fadeTo(UiText& text, float alpha, float duration) {
-  return tweenFloat(text.world(), &text.object(), alphaOf(&text), alpha, duration);
 }
 
 Tween fadeTo(UiAlphaGroup& group, float alpha, float duration) {

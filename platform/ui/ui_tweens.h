@@ -15,8 +15,6 @@ class WorldPicture;
 
 /// Moves the anchored position to `to` (canvas units) over `duration` seconds.
 Tween moveAnchoredTo(UiRect& rect, Vec2 to, float duration);
-/// Moves only the anchored x (canvas units).
-Tween moveAnchoredXTo(UiRect& rect, float x, float duration);
 /// Moves only the anchored y (canvas units).
 Tween moveAnchoredYTo(UiRect& rect, float y, float duration);
 /// Moves the anchored position to `to` in `hops` hops `height` canvas units high (y up).
@@ -29,8 +27,6 @@ Tween colorTo(UiText& text, Color to, float duration);
 Tween colorTo(WorldPicture& picture, Color to, float duration);
 /// Changes only the image's alpha (0..1).
 Tween fadeTo(UiImage& image, float alpha, float duration);
-/// Changes only the text's alpha (0..1).
-Tween fadeTo(UiText& text, float alpha, float duration);
 /// Changes the group's alpha (0..1).
 Tween fadeTo(UiAlphaGroup& group, float alpha, float duration);
 /// Changes the image's fill amount (0..1).

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/core/fresh_on_copy.h"
 #include "platform/core/math.h"
-#include "platform/core/notification.h"
 #include "platform/core/signal.h"
 #include "platform/ui/rect.h"
 
@@ -113,8 +113,10 @@ class UiButton : public ComponentOf<UiButton> {
  public:
   /// False: the button takes the pointer but refuses clicks.
   bool interactable = true;
-  /// Raised once per click; handlers run at the start of the frame, before OnUpdate.
-  Notification onClick;
+  /// Raised once per click; handlers run at the start of the frame, before OnUpdate. A handler
+  /// whose subscription ends during a click (its owner gone) is not called; a copy of the
+  /// button starts with no handlers.
+  FreshOnCopy<Signal<>> onClick;
 
   /// Held down by the pointer right now (for a pressed look).
   bool pressed() const { return pressed_; }

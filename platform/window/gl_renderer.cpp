@@ -541,8 +541,7 @@ bool GlRenderer::Impl::makeTarget(int width, int height) {
     glGenRenderbuffers(1, &t.resolveDepth);
     glBindRenderbuffer(GL_RENDERBUFFER, t.resolveDepth);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
-                              t.resolveDepth);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.resolveDepth);
     t.drawFbo = t.resolveFbo;
   }
   const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
@@ -580,8 +579,8 @@ GlRenderer::~GlRenderer() {
     glDeleteBuffers(1, &m.vbo);
     glDeleteBuffers(1, &m.ibo);
   }
-  GLuint buffers[] = {g.instanceBuffer, g.colorVbo,    g.colorIbo,    g.texturedVbo, g.texturedIbo,
-                      g.uiVbo,          g.uiIbo,       g.impostorVbo, g.impostorIbo};
+  GLuint buffers[] = {g.instanceBuffer, g.colorVbo, g.colorIbo,    g.texturedVbo, g.texturedIbo,
+                      g.uiVbo,          g.uiIbo,    g.impostorVbo, g.impostorIbo};
   glDeleteBuffers(static_cast<GLsizei>(std::size(buffers)), buffers);
   GLuint arrays[] = {g.colorVao, g.texturedVao, g.uiVao, g.impostorVao, g.emptyVao};
   glDeleteVertexArrays(static_cast<GLsizei>(std::size(arrays)), arrays);
@@ -729,8 +728,7 @@ void GlRenderer::drawScene(const RenderFrame& frame, int glyphTexture) {
     g.setMaterial(p, *b.material);
     if (!asImpostor) glUniform1i(p.at("uLit"), b.material->shading == Shading::Lit ? 1 : 0);
     // The impostor's outline coverage becomes the share of samples it covers.
-    if (asImpostor && b.material->blend == BlendMode::Opaque)
-      glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+    if (asImpostor && b.material->blend == BlendMode::Opaque) glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
     // The quad always faces the eye; its winding carries no meaning.
     if (asImpostor) glDisable(GL_CULL_FACE);
     g.drawBatch(b, offset, asImpostor, stats_);

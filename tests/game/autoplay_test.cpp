@@ -93,6 +93,11 @@ struct TrickleCase {
   bool switches;
 };
 
+void PrintTo(const TrickleCase& c, std::ostream* os) {
+  *os << c.name << ": balls at x " << ::testing::PrintToString(c.xs)
+      << (c.switches ? ", switches" : ", keeps its colour");
+}
+
 class AutoplayTrickle : public ::testing::TestWithParam<TrickleCase> {};
 
 TEST_P(AutoplayTrickle, SwitchesForATrickleOntoTheOtherColourOnly) {

@@ -271,7 +271,6 @@ TEST(CourseData, AFolderNamedLikeAPatternIsNoPattern) {
   EXPECT_EQ(data.sections.at(0).patterns.size(), 2u);
 }
 
-
 // Every number of the stage table has its range; one outside it fails the load with the file,
 // the field, the value and the range. A pitch of 0 or 1 stacked the sections into each other
 // and the first stage never ended.

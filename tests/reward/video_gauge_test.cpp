@@ -211,7 +211,7 @@ TEST_F(Gauge, OnePayoutPerStageWhateverTheNextButtonDoes) {
     int finished = 0;
     cf::Subscription starts = payout->started.subscribe([&](int n) { paid.push_back(n); });
     cf::Subscription ends = payout->finished.subscribe([&](int) { ++finished; });
-    cf::Subscription onNext = next->getComponent<cf::UiButton>()->onClick.listen([&] {
+    cf::Subscription onNext = next->getComponent<cf::UiButton>()->onClick.subscribe([&] {
       gauge->reset();
       payout->pay(kStageCoins);
     });

@@ -33,6 +33,10 @@ struct SequenceCase {
   std::vector<FrameAnswer> answers;
 };
 
+void PrintTo(const SequenceCase& c, std::ostream* os) {
+  *os << c.name << " (" << c.frames.size() << " frames)";
+}
+
 class PointerSequence : public ::testing::TestWithParam<SequenceCase> {};
 
 TEST_P(PointerSequence, AnswersPerFrame) {

@@ -24,6 +24,11 @@ struct DragCase {
   std::vector<float> xAfterFrames;
 };
 
+void PrintTo(const DragCase& c, std::ostream* os) {
+  *os << c.name << ": from x " << c.startX << ", damping " << c.damping << ", limit " << c.limit
+      << ", x after each frame " << ::testing::PrintToString(c.xAfterFrames);
+}
+
 class DragRule : public ::testing::TestWithParam<DragCase> {};
 
 TEST_P(DragRule, MovesTheObject) {

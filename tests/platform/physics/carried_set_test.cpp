@@ -147,6 +147,10 @@ struct SetCase {
   float turn;
 };
 
+void PrintTo(const SetCase& c, std::ostream* os) {
+  *os << c.name << ": " << c.balls << " balls, turned " << c.turn << " degrees";
+}
+
 class LaunchCupSet : public OnEverySolverWith<SetCase> {};
 
 TEST_P(LaunchCupSet, LeavesTheUpturnedCupAsOneStream) {

@@ -13,6 +13,14 @@
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/sphere_collider.h"
+#include "tests/printers.h"
+
+namespace cf {
+/// A solver prints by its name in failures: "ball", "ode".
+inline void PrintTo(SolverKind kind, std::ostream* os) {
+  *os << solverName(kind);
+}
+}  // namespace cf
 
 namespace cf::test {
 

@@ -23,12 +23,13 @@ std::vector<std::string> names(const std::vector<Collider*>& colliders) {
 }
 
 struct MaskCase {
+  const char* name;
   std::uint32_t mask;
   bool seen;
 };
 
 void PrintTo(const MaskCase& c, std::ostream* os) {
-  *os << "mask " << std::hex << c.mask;
+  *os << c.name << ": mask 0x" << std::hex << c.mask;
 }
 
 class QueryMask : public OnEverySolverWith<MaskCase> {};
@@ -46,10 +47,13 @@ TEST_P(QueryMask, BallOnLayer10) {
 
 INSTANTIATE_TEST_SUITE_P(
     Queries, QueryMask,
-    ::testing::Combine(everySolver(), ::testing::Values(MaskCase{layerBit(10), true},
-                                                        MaskCase{layerBit(13), false},
-                                                        MaskCase{layerBit(10) | layerBit(13), true},
-                                                        MaskCase{~0u, true}, MaskCase{0, false})));
+    ::testing::Combine(everySolver(),
+                       ::testing::Values(MaskCase{"ItsLayer", layerBit(10), true},
+                                         MaskCase{"AnotherLayer", layerBit(13), false},
+                                         MaskCase{"BothLayers", layerBit(10) | layerBit(13), true},
+                                         MaskCase{"EveryLayer", ~0u, true},
+                                         MaskCase{"NoLayer", 0, false})),
+    [](const auto& info) { return caseName(info); });
 
 TEST_P(Queries, LayerChangeIsSeenBeforeTheNextStep) {
   PhysicsScene s(solver());

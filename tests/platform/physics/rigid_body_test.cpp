@@ -212,13 +212,14 @@ TEST_P(Bodies, SleepingBodiesFeelAGravityChange) {
 }
 
 struct BlastCase {
+  const char* name;
   Vec3 at;
   float upwards;
   Vec3 velocity;  // after an impulse of 10 N·s at the origin with a 5 m reach, mass 1
 };
 
 void PrintTo(const BlastCase& c, std::ostream* os) {
-  *os << "ball at (" << c.at.x << ", " << c.at.y << ", " << c.at.z << "), upwards " << c.upwards;
+  *os << c.name << ": ball at " << ::testing::PrintToString(c.at) << ", upwards " << c.upwards;
 }
 
 class Explosion : public OnEverySolverWith<BlastCase> {};
@@ -242,10 +243,16 @@ INSTANTIATE_TEST_SUITE_P(
     Bodies, Explosion,
     ::testing::Combine(
         everySolver(),
-        ::testing::Values(BlastCase{{1, 0, 0}, 0, {8, 0, 0}}, BlastCase{{2, 0, 0}, 0, {6, 0, 0}},
-                          BlastCase{{0, 0, -4}, 0, {0, 0, -2}}, BlastCase{{6, 0, 0}, 0, {0, 0, 0}},
-                          BlastCase{{2, 0, 0}, 2, {6 * 0.70710678f, 6 * 0.70710678f, 0}},
-                          BlastCase{{0, 3, 0}, 1, {0, 4, 0}})));
+        ::testing::Values(BlastCase{"Near", {1, 0, 0}, 0, {8, 0, 0}},
+                          BlastCase{"Farther", {2, 0, 0}, 0, {6, 0, 0}},
+                          BlastCase{"AlongZ", {0, 0, -4}, 0, {0, 0, -2}},
+                          BlastCase{"BeyondTheReach", {6, 0, 0}, 0, {0, 0, 0}},
+                          BlastCase{"LiftedByTheUpwardModifier",
+                                    {2, 0, 0},
+                                    2,
+                                    {6 * 0.70710678f, 6 * 0.70710678f, 0}},
+                          BlastCase{"AboveWithTheUpwardModifier", {0, 3, 0}, 1, {0, 4, 0}})),
+    [](const auto& info) { return caseName(info); });
 
 TEST_P(Bodies, ExplosionAsAForceActsThroughTheNextStep) {
   PhysicsScene s(solver());

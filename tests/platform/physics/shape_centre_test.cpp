@@ -16,6 +16,11 @@ struct CentreCase {
   float restingHeight;  // of the body's centre above the floor, m
 };
 
+void PrintTo(const CentreCase& c, std::ostream* os) {
+  *os << c.name << ": centre " << ::testing::PrintToString(c.before) << " then "
+      << ::testing::PrintToString(c.after);
+}
+
 class ShapeCentre : public OnEverySolverWith<CentreCase> {};
 
 TEST_P(ShapeCentre, ASphereMovedOnItsBodyIsMetWhereItStands) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tests/platform/ui/ui_fixture.h"
 
 namespace cf {
@@ -21,7 +23,7 @@ class ButtonTest : public UiFixture {
         rect(name, {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, position, {200, 100}}, parent);
     UiButton& button = r.object().addComponent<UiButton>();
     int& count = clicks[name];
-    button.onClick.subscribe([&count] { ++count; });
+    handlers.push_back(button.onClick.subscribe([&count] { ++count; }));
     return button;
   }
 
@@ -35,6 +37,7 @@ class ButtonTest : public UiFixture {
   UiButton* a = nullptr;
   UiButton* b = nullptr;
   std::map<std::string, int> clicks;
+  std::vector<Subscription> handlers;
 };
 
 struct PressCase {
@@ -42,6 +45,11 @@ struct PressCase {
   Vec2 down, up;
   int clicksA, clicksB;
 };
+
+void PrintTo(const PressCase& c, std::ostream* os) {
+  *os << c.name << ": down " << ::testing::PrintToString(c.down) << ", up "
+      << ::testing::PrintToString(c.up);
+}
 
 class ButtonPress : public ButtonTest, public ::testing::WithParamInterface<PressCase> {};
 
@@ -122,7 +130,7 @@ TEST_F(ButtonTest, ReplacementShownByAClickDoesNotTakeThatPress) {
   // A's click hides A and shows C in its place: the release that clicked A must not reach C.
   UiButton& c = button("C", {0, 0});
   c.object().setActive(false);
-  a->onClick.subscribe([&] {
+  Subscription swap = a->onClick.subscribe([&] {
     a->object().setActive(false);
     c.object().setActive(true);
   });
@@ -196,6 +204,46 @@ TEST_F(ButtonTest, ClickRunsBeforeTheFramesUpdates) {
   script->tap(0, {200, 480});
   world.step(1 / 60.f);
   EXPECT_EQ(w.seenInUpdate, 1);
+}
+
+// A panel that listens to a button while it is shown, as the game's button actions do.
+struct ClickListener : ComponentOf<ClickListener> {
+  UiButton* button = nullptr;
+  int heard = 0;
+  FreshOnCopy<Subscription> click;
+  void OnEnable() override {
+    click = button->onClick.subscribe([this] { ++heard; });
+  }
+  void OnDisable() override { click.reset(); }
+};
+
+TEST_F(ButtonTest, ListenerHiddenByAnEarlierHandlerOfTheSameClickIsNotCalled) {
+  SceneObject& panel = world.create("Panel");
+  panel.setActive(false);
+  ClickListener& listener = panel.addComponent<ClickListener>();
+  listener.button = a;
+  Subscription toggle = a->onClick.subscribe([&] { panel.setActive(!panel.activeSelf()); });
+  press({200, 480}, {200, 480});  // shows the panel: its handler came after this click began
+  EXPECT_EQ(listener.heard, 0);
+  press({200, 480}, {200, 480});  // hides the panel before its handler's turn
+  EXPECT_EQ(listener.heard, 0);
+  EXPECT_EQ(clicks["A"], 2);
+
+  toggle.reset();
+  panel.setActive(true);
+  press({200, 480}, {200, 480});
+  EXPECT_EQ(listener.heard, 1);
+}
+
+TEST_F(ButtonTest, CopiedButtonStartsWithoutTheOriginalsHandlers) {
+  SceneObject& copy = world.copy(a->object(), &canvasObject);
+  a->object().setActive(false);
+  press({200, 480}, {200, 480});
+  EXPECT_EQ(clicks["A"], 0);
+  Subscription own = copy.getComponent<UiButton>()->onClick.subscribe([&] { ++clicks["Copy"]; });
+  press({200, 480}, {200, 480});
+  EXPECT_EQ(clicks["Copy"], 1);
+  EXPECT_EQ(clicks["A"], 0);
 }
 
 }  // namespace

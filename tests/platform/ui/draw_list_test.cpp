@@ -76,6 +76,11 @@ struct FillCase {
   Vec2 uvMin, uvMax;
 };
 
+void PrintTo(const FillCase& c, std::ostream* os) {
+  *os << c.name << ": origin " << c.origin << ", amount " << c.amount << ", drawn "
+      << ::testing::PrintToString(c.min) << ".." << ::testing::PrintToString(c.max);
+}
+
 class Fill : public DrawListTest, public ::testing::WithParamInterface<FillCase> {};
 
 TEST_P(Fill, DrawsTheFilledPart) {

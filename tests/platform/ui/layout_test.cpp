@@ -69,6 +69,12 @@ struct LayoutCase {
   Rect expected;  // screen pixels
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+  *os << c.name << ": screen " << ::testing::PrintToString(c.screen) << ", match height "
+      << c.matchHeight << ", expected at " << ::testing::PrintToString(c.expected.min) << " size "
+      << ::testing::PrintToString(c.expected.size);
+}
+
 class Layout : public UiFixture, public ::testing::WithParamInterface<LayoutCase> {};
 
 TEST_P(Layout, PlacesTheRectangleOnScreen) {

@@ -23,7 +23,7 @@ class PressAreaTest : public UiFixture {
     UiRect& r = rect(name, {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {-170, 0}, {100, 100}});
     UiButton& button = r.object().addComponent<UiButton>();
     int& n = clicks[name];
-    button.onClick.subscribe([&n] { ++n; });
+    handlers.push_back(button.onClick.subscribe([&n] { ++n; }));
     return button;
   }
   void tap(Vec2 p) {
@@ -36,6 +36,7 @@ class PressAreaTest : public UiFixture {
   UiButton* a = nullptr;
   UiButton* b = nullptr;
   std::map<std::string, int> clicks;
+  std::vector<Subscription> handlers;
   std::vector<Vec2> presses;
   Subscription heard;
 };

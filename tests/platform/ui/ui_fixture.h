@@ -9,6 +9,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/rect.h"
 #include "platform/ui/widgets.h"
+#include "tests/printers.h"
 
 namespace cf {
 

@@ -1,3 +1,0 @@
-#pragma once
-// Below the presentation: including it is fine.
-#include "model/stage_run.h"
