@@ -27,6 +27,9 @@ enum class StagePhase {
   PayingOut,  ///< the coins of the clear are being paid; the next stage follows
 };
 
+/// The phase's name, as the trace and messages write it.
+const char* phaseName(StagePhase phase);
+
 class StageRun {
  public:
   StagePhase phase() const { return phase_; }
