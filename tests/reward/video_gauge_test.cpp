@@ -161,7 +161,7 @@ TEST_F(Gauge, AVideoClosedUnpaidBringsTheNextButtonBackAtOnce) {
   EXPECT_FALSE(button->activeSelf()) << "the video is not offered again";
   int nextPresses = 0;
   cf::Subscription onNext =
-      next->getComponent<cf::UiButton>()->onClick.listen([&] { ++nextPresses; });
+      next->getComponent<cf::UiButton>()->onClick.subscribe([&] { ++nextPresses; });
   tapOn(*next);
   EXPECT_EQ(nextPresses, 1) << "and it takes a tap";
 }
